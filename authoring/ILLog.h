@@ -1,0 +1,33 @@
+#pragma once
+// The run log: one plain-text file per user that only grows. Each line reaches the disk
+// as soon as it is written, so a viewer opened during a run sees the newest lines.
+
+#include <cstdio>
+#include <string>
+
+namespace mavora {
+
+class ILLog {
+public:
+    // Opens <state folder>/<subFolder>/<program title>.log for appending, creating the
+    // folder and the file when missing. `programTitle` defaults to the running program's.
+    explicit ILLog(const std::string& subFolder, const std::string& programTitle = {});
+    virtual ~ILLog();
+    ILLog(const ILLog&) = delete;
+    ILLog& operator=(const ILLog&) = delete;
+
+    // Appends the text as one line; dropped when the file could not be opened.
+    void write(const std::string& text);
+    const std::string& path() const { return path_; }
+    bool isOpen() const { return file_ != nullptr; }
+
+private:
+    std::string path_;
+    std::string subFolder_;
+    std::FILE* file_ = nullptr;
+};
+
+// Full path of the program's log, as the "Show log" command opens it.
+std::string logFilePath(const std::string& subFolder, const std::string& programTitle = {});
+
+} // namespace mavora

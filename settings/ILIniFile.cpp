@@ -1,0 +1,125 @@
+#include "settings/ILIniFile.h"
+
+#include "platform/Paths.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace mavora {
+
+bool ILIniFileValueUntyped::readBool(bool defaultValue) const {
+    if (text_.empty())
+        return defaultValue;
+    return text_ == "true";
+}
+
+int ILIniFileValueUntyped::readInt(int defaultValue) const {
+    if (text_.empty())
+        return defaultValue;
+    size_t i = 0;
+    while (i < text_.size() && (text_[i] == ' ' || (text_[i] >= '\t' && text_[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text_.size() && (text_[i] == '+' || text_[i] == '-'))
+        negative = text_[i++] == '-';
+    if (i >= text_.size() || text_[i] < '0' || text_[i] > '9')
+        return defaultValue;
+    long long value = 0;
+    for (; i < text_.size() && text_[i] >= '0' && text_[i] <= '9'; ++i) {
+        value = value * 10 + (text_[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+void ILIniFileValueUntyped::writeBool(bool value) { text_ = value ? "true" : "false"; }
+
+void ILIniFileValueUntyped::writeInt(int value) { text_ = std::to_string(value); }
+
+bool ILIniFile::load(const std::string& path) {
+    sections_.clear();
+    const std::string readable = shortPath(path);
+    if (readable.empty())
+        return false;
+    std::ifstream file(readable, std::ios::binary);
+    if (!file)
+        return false;
+    std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (const size_t end = data.find('\x1a'); end != std::string::npos)
+        data.resize(end);
+
+    std::string current;
+    std::map<std::string, std::string> pending;
+    const auto store = [&] {
+        if (pending.empty())
+            return;
+        ILIniFileValue& target = sections_[current];
+        target.keys().clear();
+        for (auto& [key, text] : pending)
+            target.value(key).setText(text);
+        pending.clear();
+    };
+
+    size_t start = 0;
+    while (start < data.size()) {
+        size_t end = data.find('\n', start);
+        const bool lastLine = end == std::string::npos;
+        if (lastLine)
+            end = data.size();
+        std::string line = data.substr(start, end - start);
+        if (!lastLine && !line.empty() && line.back() == '\r')
+            line.pop_back();
+        start = end + 1;
+
+        if (!line.empty() && line.front() == '[') {
+            store();
+            current = line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string();
+        } else if (const size_t equals = line.find('='); equals != std::string::npos) {
+            pending[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    store();
+    return true;
+}
+
+bool ILIniFile::save(const std::string& path) const {
+    createDirectoryTree(withoutTrailingSeparator(directoryPart(path)));
+    std::string data;
+    for (const auto& [name, section] : sections_) {
+        data += "[" + name + "]\r\n";
+        for (const auto& [key, value] : section.keys())
+            data += key + "=" + value.text() + "\r\n";
+        data += "\r\n";
+    }
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!file)
+            return false;
+        file.write(data.data(), static_cast<std::streamsize>(data.size()));
+        file.flush();
+        if (!file) {
+            file.close();
+            unlink(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace mavora

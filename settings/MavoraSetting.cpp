@@ -1,0 +1,59 @@
+#include "settings/MavoraSetting.h"
+
+#include "platform/Paths.h"
+#include "settings/ILIniFile.h"
+
+namespace mavora {
+
+std::string defaultWorkingFolder() { return documentsFolder() + "/Mavora"; }
+
+std::string settingsFilePath() {
+    return withTrailingBackslash(appDataFolder()) + "pellund/Mavora/settings.ini";
+}
+
+MavoraSetting::MavoraSetting() : workingFolder(defaultWorkingFolder()) {}
+
+void MavoraSetting::load(const std::string& path) {
+    ILIniFile file;
+    file.load(path);
+    const auto value = [&](const char* section, const char* key) -> ILIniFileValueUntyped& {
+        return file.section(section).value(key);
+    };
+    const auto low8 = [](int v) { return static_cast<std::uint8_t>(v & 0xFF); };
+    vistaTheme = value("Window", "vistaTheme").readBool(true);
+    checkVersion = value("Window", "checkVersion").readBool(true);
+    checkVersionRemind = value("Window", "checkVersionRemind").readBool(true);
+    videoFormat = low8(value("Format", "videoFormat").readInt(2));
+    screenFormat = low8(value("Format", "screenFormat").readInt(1));
+    quality = low8(value("Format", "quality").readInt(0));
+    workingFolder = value("Encoding", "workingFolder").text();
+    if (workingFolder.empty())
+        workingFolder = defaultWorkingFolder();
+    burnerIndex = value("Burner", "burnerIndex").readInt(0);
+    burnerSpeed = value("Burner", "burnerSpeed").readInt(5644);
+    burnEnabled = value("Burner", "burnEnabled").readBool(true);
+    removeFiles = value("Burner", "removeFiles").readBool(true);
+    eject = value("Burner", "eject").readBool(true);
+}
+
+bool MavoraSetting::save(const std::string& path) const {
+    ILIniFile file;
+    const auto value = [&](const char* section, const char* key) -> ILIniFileValueUntyped& {
+        return file.section(section).value(key);
+    };
+    value("Window", "vistaTheme").writeBool(vistaTheme);
+    value("Window", "checkVersion").writeBool(checkVersion);
+    value("Window", "checkVersionRemind").writeBool(checkVersionRemind);
+    value("Format", "videoFormat").writeInt(videoFormat);
+    value("Format", "screenFormat").writeInt(screenFormat);
+    value("Format", "quality").writeInt(quality);
+    value("Encoding", "workingFolder").setText(workingFolder);
+    value("Burner", "burnerIndex").writeInt(burnerIndex);
+    value("Burner", "burnerSpeed").writeInt(burnerSpeed);
+    value("Burner", "burnEnabled").writeBool(burnEnabled);
+    value("Burner", "removeFiles").writeBool(removeFiles);
+    value("Burner", "eject").writeBool(eject);
+    return file.save(path);
+}
+
+} // namespace mavora

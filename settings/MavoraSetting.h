@@ -1,0 +1,37 @@
+#pragma once
+// Every user choice that outlives a run of the program.
+
+#include <cstdint>
+#include <string>
+
+namespace mavora {
+
+class MavoraSetting {
+public:
+    MavoraSetting();
+
+    // Reads every field; missing or empty keys take their load defaults.
+    void load(const std::string& path);
+    // Writes every field into a fresh file. False when the file could not be written.
+    bool save(const std::string& path) const;
+
+    bool vistaTheme = true;
+    bool checkVersionRemind = true;
+    bool checkVersion = true;
+    std::string workingFolder;
+    std::uint8_t videoFormat = 0;  // 0 automatic, 1 PAL, 2 NTSC
+    std::uint8_t screenFormat = 0; // 0 automatic, 1 4:3, 2 16:9
+    std::uint8_t quality = 0;      // 0 high, 1 standard, 2 low
+    std::int32_t burnerIndex = 0;
+    std::int32_t burnerSpeed = 706;
+    bool burnEnabled = true;
+    bool removeFiles = true;
+    bool eject = true;
+};
+
+// The documents folder followed by "/Mavora".
+std::string defaultWorkingFolder();
+// $XDG_CONFIG_HOME/pellund/Mavora/settings.ini
+std::string settingsFilePath();
+
+} // namespace mavora

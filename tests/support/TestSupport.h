@@ -1,0 +1,47 @@
+#pragma once
+// Shared helpers of the test suites.
+
+#include <string>
+#include <vector>
+
+namespace mavora::test {
+
+// A private temporary folder, removed with everything in it at the end of the scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// The folder of the built tools (ffmpeg, dvdauthor, mkisofs, cdrecord).
+std::string toolsFolder();
+// The folder of the built programs (mavora, mavora-cli).
+std::string binFolder();
+// The source folder of the tests (fixtures live there).
+std::string testSourceFolder();
+
+// Makes a small test video with the system's ffmpeg from lavfi sources, for example
+// makeVideo(path, "testsrc2=size=320x240:rate=25", 3, true). Extra output options may be
+// given (for example "-aspect 16:9"). Fails the test when ffmpeg fails.
+void makeVideo(const std::string& path, const std::string& videoSource, double seconds,
+               bool withAudio = true, const std::vector<std::string>& extraOptions = {});
+
+// Runs a program (argument vector, no shell) and returns its exit status and output.
+struct RunResult {
+    int status = -1;
+    std::string output;
+};
+RunResult runProgram(const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& environment = {});
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& contents);
+
+} // namespace mavora::test
