@@ -22,12 +22,15 @@ struct AnchoredChild {
 class AnchorKeeper : public QObject {
 public:
     explicit AnchorKeeper(QWidget* parent) : QObject(parent), parent_(parent) {
+        setObjectName(QLatin1String(name));
         parent->installEventFilter(this);
     }
 
     static AnchorKeeper* of(QWidget* parent) {
-        if (auto* keeper = parent->findChild<AnchorKeeper*>(QString(), Qt::FindDirectChildrenOnly))
-            return keeper;
+        for (QObject* child : parent->children())
+            if (child->objectName() == QLatin1String(name))
+                if (auto* keeper = dynamic_cast<AnchorKeeper*>(child))
+                    return keeper;
         return new AnchorKeeper(parent);
     }
 
@@ -48,6 +51,8 @@ protected:
     }
 
 private:
+    static constexpr const char* name = "mavora-anchor-keeper";
+
     void place(const AnchoredChild& child) const {
         if (child.widget)
             child.widget->setGeometry(anchoredRect(child.designRect, child.designParentSize,
@@ -74,7 +79,30 @@ void anchorAxis(int designStart, int designLength, int designParent, bool nearSi
     }
 }
 
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QWidget* widget, std::function<void()> handler)
+        : QObject(widget), widget_(widget), handler_(std::move(handler)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Resize)
+            handler_();
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+    std::function<void()> handler_;
+};
+
 } // namespace
+
+void onResize(QWidget* widget, std::function<void()> handler) {
+    new ResizeWatcher(widget, std::move(handler));
+}
 
 QRect anchoredRect(const QRect& designRect, const QSize& designParentSize, Anchors anchors,
                    const QSize& parentSize) {

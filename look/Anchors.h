@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
+
 class QWidget;
 
 namespace mavora {
@@ -30,5 +32,8 @@ void placeAnchored(QWidget* child, const QRect& designRect, const QSize& designP
 // anchor on either end keeps the child's centre at the same share of the parent.
 QRect anchoredRect(const QRect& designRect, const QSize& designParentSize, Anchors anchors,
                    const QSize& parentSize);
+
+// Calls `handler` after every resize of `widget`.
+void onResize(QWidget* widget, std::function<void()> handler);
 
 } // namespace mavora

@@ -48,7 +48,8 @@ TVistaButton* makePictureButton(QWidget* parent, look::Glyph glyph, const QRect&
 
 QFont formFont(int pixelSize, bool bold) {
     QFont font(QStringLiteral("Tahoma"));
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
+                     QStringLiteral("DejaVu Sans")});
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
