@@ -111,15 +111,14 @@ QRect anchoredRect(const QRect& designRect, const QSize& designParentSize, Ancho
                anchors.testFlag(Anchor::Left), anchors.testFlag(Anchor::Right), parentSize.width(),
                x, width);
     anchorAxis(designRect.y(), designRect.height(), designParentSize.height(),
-               anchors.testFlag(Anchor::Top), anchors.testFlag(Anchor::Bottom),
-               parentSize.height(), y, height);
+               anchors.testFlag(Anchor::Top), anchors.testFlag(Anchor::Bottom), parentSize.height(),
+               y, height);
     return QRect(x, y, std::max(0, width), std::max(0, height));
 }
 
 void placeAnchored(QWidget* child, const QRect& designRect, const QSize& designParentSize,
                    Anchors anchors) {
-    AnchorKeeper::of(child->parentWidget())
-        ->add({child, designRect, designParentSize, anchors});
+    AnchorKeeper::of(child->parentWidget())->add({child, designRect, designParentSize, anchors});
 }
 
 } // namespace mavora

@@ -35,8 +35,8 @@ TVistaFrame* makeBackdrop(QWidget* parent, look::Backdrop backdrop) {
     return frame;
 }
 
-TVistaButton* makePictureButton(QWidget* parent, look::Glyph glyph, const QRect& place,
-                                int tiles, look::Ground ground, const QString& hint) {
+TVistaButton* makePictureButton(QWidget* parent, look::Glyph glyph, const QRect& place, int tiles,
+                                look::Ground ground, const QString& hint) {
     auto* button = new TVistaButton(parent);
     button->setTiles(tiles);
     button->SetPicture(look::buttonStrip(glyph, place.size(), tiles, ground));
@@ -49,7 +49,7 @@ TVistaButton* makePictureButton(QWidget* parent, look::Glyph glyph, const QRect&
 QFont formFont(int pixelSize, bool bold) {
     QFont font(QStringLiteral("Tahoma"));
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
-                     QStringLiteral("DejaVu Sans")});
+                      QStringLiteral("DejaVu Sans")});
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;

@@ -22,8 +22,8 @@ TVistaManifest* makeLookHolder(QWidget* form, QWidget* panel);
 // A background filling `parent`.
 TVistaFrame* makeBackdrop(QWidget* parent, look::Backdrop backdrop);
 // A picture button at `place` (left, top) with a strip of `tiles` tiles of `tile` size.
-TVistaButton* makePictureButton(QWidget* parent, look::Glyph glyph, const QRect& place,
-                                int tiles, look::Ground ground, const QString& hint = {});
+TVistaButton* makePictureButton(QWidget* parent, look::Glyph glyph, const QRect& place, int tiles,
+                                look::Ground ground, const QString& hint = {});
 // The forms' font (8 points, 11 pixels high); `pixelSize` and `bold` vary it.
 QFont formFont(int pixelSize = 11, bool bold = false);
 

@@ -204,9 +204,9 @@ void drawDarkTile(QPainter& p, const QRectF& r, TileState state) {
         gloss.setColorAt(1, QColor(255, 255, 255, 8));
         p.setPen(Qt::NoPen);
         p.setBrush(gloss);
-        p.drawRoundedRect(QRectF(box.left() + 1, box.top() + 1, box.width() - 2,
-                                 box.height() / 2 - 1),
-                          radius - 1, radius - 1);
+        p.drawRoundedRect(
+            QRectF(box.left() + 1, box.top() + 1, box.width() - 2, box.height() / 2 - 1),
+            radius - 1, radius - 1);
     }
 }
 
@@ -231,9 +231,9 @@ void drawLightTile(QPainter& p, const QRectF& r, TileState state) {
 void drawMenuBadge(QPainter& p, const QRectF& r, TileState state) {
     const QRectF box = r.adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(QColor(0x0b, 0x0b, 0x0b), 1.0));
-    p.setBrush(state == TileState::Normal  ? QColor(0x4b, 0x85, 0xc6)
-               : state == TileState::Hot ? QColor(0x6f, 0xb0, 0xf5)
-                                         : QColor(0x2a, 0x5c, 0x96));
+    p.setBrush(state == TileState::Normal ? QColor(0x4b, 0x85, 0xc6)
+               : state == TileState::Hot  ? QColor(0x6f, 0xb0, 0xf5)
+                                          : QColor(0x2a, 0x5c, 0x96));
     p.drawEllipse(box);
     const qreal cx = box.center().x();
     const qreal cy = box.center().y() + 0.5;
@@ -312,11 +312,10 @@ void paintCaptionGlyph(QPainter& p, CaptionButton button, const QRectF& r, const
         break;
     case CaptionButton::Restore:
         p.drawRect(QRectF(c.x() - 5, c.y() - 1.5, 7, 6));
-        p.drawPolyline(QPolygonF() << QPointF(c.x() - 2.5, c.y() - 2)
-                                   << QPointF(c.x() - 2.5, c.y() - 4.5)
-                                   << QPointF(c.x() + 4.5, c.y() - 4.5)
-                                   << QPointF(c.x() + 4.5, c.y() + 1)
-                                   << QPointF(c.x() + 2.5, c.y() + 1));
+        p.drawPolyline(QPolygonF()
+                       << QPointF(c.x() - 2.5, c.y() - 2) << QPointF(c.x() - 2.5, c.y() - 4.5)
+                       << QPointF(c.x() + 4.5, c.y() - 4.5) << QPointF(c.x() + 4.5, c.y() + 1)
+                       << QPointF(c.x() + 2.5, c.y() + 1));
         break;
     case CaptionButton::Minimize:
         p.drawLine(QPointF(c.x() - 4.5, c.y() + 3.5), QPointF(c.x() + 4.5, c.y() + 3.5));
@@ -383,9 +382,9 @@ QPixmap convertButtonStrip(int tiles) {
             gloss.setColorAt(1, QColor(255, 255, 255, 20));
             p.setPen(Qt::NoPen);
             p.setBrush(gloss);
-            p.drawRoundedRect(QRectF(box.left() + 3, box.top() + 3, box.width() - 6,
-                                     box.height() / 2 - 3),
-                              15, 15);
+            p.drawRoundedRect(
+                QRectF(box.left() + 3, box.top() + 3, box.width() - 6, box.height() / 2 - 3), 15,
+                15);
         }
     });
 }
@@ -431,7 +430,8 @@ QPixmap captionButtonStrip(CaptionButton button) {
 QPixmap windowFramePicture(int n) {
     static const QImage frame = renderWindowFrame();
     const int w = frame.width(), h = frame.height();
-    const int columns[3][2] = {{0, frameSide}, {frameSide, w - 2 * frameSide}, {w - frameSide, frameSide}};
+    const int columns[3][2] = {
+        {0, frameSide}, {frameSide, w - 2 * frameSide}, {w - frameSide, frameSide}};
     const int rows[3][2] = {
         {h - frameBottom, frameBottom}, // keypad row 1-3: bottom
         {frameCaption, h - frameCaption - frameBottom},
@@ -440,8 +440,8 @@ QPixmap windowFramePicture(int n) {
     if (n < 1 || n > 9)
         return {};
     const int row = (n - 1) / 3, column = (n - 1) % 3;
-    return QPixmap::fromImage(frame.copy(columns[column][0], rows[row][0], columns[column][1],
-                                         rows[row][1]));
+    return QPixmap::fromImage(
+        frame.copy(columns[column][0], rows[row][0], columns[column][1], rows[row][1]));
 }
 
 QPixmap backdropPicture(Backdrop backdrop, int n) {
@@ -602,6 +602,8 @@ QIcon programIcon() {
     return icon;
 }
 
-QPixmap logoStrip(int tiles) { return buttonStrip(Glyph::Maker, QSize(48, 44), tiles, Ground::Dark); }
+QPixmap logoStrip(int tiles) {
+    return buttonStrip(Glyph::Maker, QSize(48, 44), tiles, Ground::Dark);
+}
 
 } // namespace mavora::look

@@ -36,7 +36,9 @@ bool TVistaButton::BasicPick(int x, int y) const {
            y <= this->y() + tileHeight();
 }
 
-int TVistaButton::tileHeight() const { return picture_.height() / tiles_; }
+int TVistaButton::tileHeight() const {
+    return picture_.height() / tiles_;
+}
 
 void TVistaButton::setState(int state) {
     state_ = state;

@@ -113,7 +113,9 @@ void TVistaManifest::InitPanelSize() {
         panel_->setGeometry(0, 0, form_->width(), form_->height());
 }
 
-int TVistaManifest::GetClientWidth() const { return panel_ ? panel_->width() : form_->width(); }
+int TVistaManifest::GetClientWidth() const {
+    return panel_ ? panel_->width() : form_->width();
+}
 int TVistaManifest::GetClientHeight() const {
     return panel_ ? panel_->height() : form_->height();
 }
@@ -176,15 +178,15 @@ void TVistaManifest::Paint() {
         return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
     };
     const QRect rects[9] = {
-        box(0, H - h(1), w(1), H),                 // 1
-        box(w(1), H - h(2), W - w(3), H),          // 2
-        box(W - w(3), H - h(3), W, H),             // 3
-        box(0, h(7), w(4), H - h(1)),              // 4
-        box(w(4), h(8), W - w(6), H - h(2)),       // 5
-        box(W - w(6), h(9), W, H - h(3)),          // 6
-        box(0, 0, w(7), h(7)),                     // 7
-        box(w(7), 0, W - w(9), h(8)),              // 8
-        box(W - w(9), 0, W, h(9)),                 // 9
+        box(0, H - h(1), w(1), H),           // 1
+        box(w(1), H - h(2), W - w(3), H),    // 2
+        box(W - w(3), H - h(3), W, H),       // 3
+        box(0, h(7), w(4), H - h(1)),        // 4
+        box(w(4), h(8), W - w(6), H - h(2)), // 5
+        box(W - w(6), h(9), W, H - h(3)),    // 6
+        box(0, 0, w(7), h(7)),               // 7
+        box(w(7), 0, W - w(9), h(8)),        // 8
+        box(W - w(9), 0, W, h(9)),           // 9
     };
     for (int n : {7, 1, 4, 8, 5, 2, 9, 3, 6})
         if (!pictures_[n - 1].isNull() && rects[n - 1].isValid())
@@ -205,9 +207,9 @@ void TVistaManifest::Paint() {
 
 int TVistaManifest::GetPicked(int x, int y) const {
     const int W = form_->width(), H = form_->height();
-    enum { Top, CaptionBand, Middle, BottomBand } row;
+    enum { TopBand, CaptionBand, Middle, BottomBand } row;
     if (y < band)
-        row = Top;
+        row = TopBand;
     else if (y >= H - band)
         row = BottomBand;
     else if (y < h(8))
@@ -215,11 +217,11 @@ int TVistaManifest::GetPicked(int x, int y) const {
     else
         row = Middle;
     if (x < band)
-        return row == Top ? TopLeft : row == BottomBand ? BottomLeft : Left;
+        return row == TopBand ? TopLeft : row == BottomBand ? BottomLeft : Left;
     if (x >= W - band)
-        return row == Top ? TopRight : row == BottomBand ? BottomRight : Right;
+        return row == TopBand ? TopRight : row == BottomBand ? BottomRight : Right;
     switch (row) {
-    case Top:
+    case TopBand:
         return Top;
     case CaptionBand:
         return Caption;

@@ -71,8 +71,12 @@ void TFrmAbout::applyLook(const MavoraSetting& settings) {
     setFixedSize(size());
 }
 
-QString TFrmAbout::versionText() const { return lb_version->text(); }
+QString TFrmAbout::versionText() const {
+    return lb_version->text();
+}
 
-void TFrmAbout::bt_OKClick() { done(QDialog::Accepted); }
+void TFrmAbout::bt_OKClick() {
+    done(QDialog::Accepted);
+}
 
 } // namespace mavora

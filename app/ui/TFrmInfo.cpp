@@ -66,8 +66,12 @@ void TFrmInfo::setLines(const std::vector<std::string>& lines) {
     m_fileinfo->setPlainText(text.join(QLatin1Char('\n')));
 }
 
-QString TFrmInfo::text() const { return m_fileinfo->toPlainText(); }
+QString TFrmInfo::text() const {
+    return m_fileinfo->toPlainText();
+}
 
-void TFrmInfo::bt_OKClick() { done(QDialog::Accepted); }
+void TFrmInfo::bt_OKClick() {
+    done(QDialog::Accepted);
+}
 
 } // namespace mavora

@@ -127,7 +127,9 @@ TfrmMain::~TfrmMain() {
     engine_.onMovieAdded = nullptr;
 }
 
-MavoraSetting& TfrmMain::settings() const { return engine_.settings; }
+MavoraSetting& TfrmMain::settings() const {
+    return engine_.settings;
+}
 
 void TfrmMain::buildLeftColumn() {
     using look::Glyph;
@@ -202,8 +204,9 @@ void TfrmMain::buildVideoSettingsPage(QWidget* page) {
     lb_videoStandard = rightLabel("Video standard", 35);
     lb_TVScreen = rightLabel("TV Screen", 62);
     lb_quality = rightLabel("Quality", 88);
-    cb_videoFormat = makeFixedList(page, {QStringLiteral("Automatic"), QStringLiteral("Pal (Europe)"),
-                                          QStringLiteral("NTSC (USA-Asia)")});
+    cb_videoFormat =
+        makeFixedList(page, {QStringLiteral("Automatic"), QStringLiteral("Pal (Europe)"),
+                             QStringLiteral("NTSC (USA-Asia)")});
     placeAnchored(cb_videoFormat, QRect(128, 32, 194, 21), designPage, anchorsLeftTopRight);
     cb_TVScreen =
         makeFixedList(page, {QStringLiteral("Automatic"), QStringLiteral("4:3 (Fullscreen)"),
@@ -225,9 +228,9 @@ void TfrmMain::buildBurnPage(QWidget* page) {
     lb_target->setGeometry(8, 41, 70, 13);
     cb_burnerList = makeFixedList(page, {});
     placeAnchored(cb_burnerList, QRect(80, 38, 217, 21), designPage, anchorsLeftTopRight);
-    bt_eject = makePictureButton(page, look::Glyph::Eject, QRect(307, 36, 24, 24), 3,
-                                 look::Ground::Light,
-                                 QStringLiteral("Click here to open and close DVD burner"));
+    bt_eject =
+        makePictureButton(page, look::Glyph::Eject, QRect(307, 36, 24, 24), 3, look::Ground::Light,
+                          QStringLiteral("Click here to open and close DVD burner"));
     placeAnchored(bt_eject, QRect(307, 36, 24, 24), designPage, anchorsTopRight);
     cb_speeds = makeFixedList(page, {});
     placeAnchored(cb_speeds, QRect(211, 62, 87, 21), designPage, anchorsTopRight);
@@ -311,9 +314,8 @@ void TfrmMain::buildMenus() {
     pm_videolist->addSeparator();
     it_fileinfo = pm_videolist->addAction(QStringLiteral("File informations"), this,
                                           &TfrmMain::it_fileinfoClick);
-    connect(pm_videolist, &QMenu::aboutToShow, this, [this] {
-        it_fileinfo->setEnabled(vst_movie->firstSelected().isValid());
-    });
+    connect(pm_videolist, &QMenu::aboutToShow, this,
+            [this] { it_fileinfo->setEnabled(vst_movie->firstSelected().isValid()); });
 
     pm_video = new QMenu(this);
     pm_video->addAction(QStringLiteral("TV Format"), this, &TfrmMain::mi_TVFormatClick);

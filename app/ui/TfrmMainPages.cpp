@@ -164,10 +164,9 @@ void TfrmMain::fillSpeeds() {
     const int writer = cb_burnerList->currentIndex();
     settings().burnerIndex = writer;
     cb_speeds->clear();
-    const SpeedChoice choice =
-        speedChoice(writer >= 0 && writer < writers_->count() ? writers_->speeds(writer)
-                                                              : std::vector<int>{},
-                    settings().burnerSpeed);
+    const SpeedChoice choice = speedChoice(
+        writer >= 0 && writer < writers_->count() ? writers_->speeds(writer) : std::vector<int>{},
+        settings().burnerSpeed);
     if (choice.entries.empty()) {
         cb_speeds->setEnabled(false);
         return;
@@ -217,7 +216,9 @@ void TfrmMain::popUnder(QMenu* menu, QWidget* button) {
     menu->popup(button->parentWidget()->mapToGlobal(at));
 }
 
-bool TfrmMain::runIsGoing() const { return bt_next->text() == cancelCaption; }
+bool TfrmMain::runIsGoing() const {
+    return bt_next->text() == cancelCaption;
+}
 
 void TfrmMain::goNextIfFolderOrVideos(int next) {
     if (burnOnly_) {
@@ -320,17 +321,29 @@ void TfrmMain::showProperties(int page) {
     applySettings();
 }
 
-void TfrmMain::mi_TVFormatClick() { showProperties(0); }
+void TfrmMain::mi_TVFormatClick() {
+    showProperties(0);
+}
 
-void TfrmMain::mi_EncodingClick() { showProperties(1); }
+void TfrmMain::mi_EncodingClick() {
+    showProperties(1);
+}
 
-void TfrmMain::mi_AboutClick() { frmAbout->exec(); }
+void TfrmMain::mi_AboutClick() {
+    frmAbout->exec();
+}
 
-void TfrmMain::mi_helpClick() { openDocument(helpPageUrl()); }
+void TfrmMain::mi_helpClick() {
+    openDocument(helpPageUrl());
+}
 
-void TfrmMain::VistaButton3Click() { openDocument(homePageUrl()); }
+void TfrmMain::VistaButton3Click() {
+    openDocument(homePageUrl());
+}
 
-void TfrmMain::Showlog1Click() { openDocument(logFileUrl()); }
+void TfrmMain::Showlog1Click() {
+    openDocument(logFileUrl());
+}
 
 void TfrmMain::bt_ejectClick() {
     const int writer = cb_burnerList->currentIndex();

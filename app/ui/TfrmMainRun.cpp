@@ -6,10 +6,16 @@
 
 namespace mavora {
 
-bool TfrmMain::checkDisc() { return false; }
+bool TfrmMain::checkDisc() {
+    return false;
+}
 
-bool TfrmMain::launchConversion() { return false; }
+bool TfrmMain::launchConversion() {
+    return false;
+}
 
-bool TfrmMain::launchBurn() { return false; }
+bool TfrmMain::launchBurn() {
+    return false;
+}
 
 } // namespace mavora

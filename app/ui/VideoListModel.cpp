@@ -85,7 +85,9 @@ int VideoListModel::rowCount(const QModelIndex& parent) const {
     return isVideoRow(parent) ? detailRows : 0;
 }
 
-int VideoListModel::columnCount(const QModelIndex&) const { return 1; }
+int VideoListModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
 
 bool VideoListModel::hasChildren(const QModelIndex& parent) const {
     return !parent.isValid() ? !keys_.empty() : isVideoRow(parent);
@@ -108,7 +110,8 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         if (video)
-            return QString::fromStdString(fileNamePart(engine_.moviePath(static_cast<size_t>(row))));
+            return QString::fromStdString(
+                fileNamePart(engine_.moviePath(static_cast<size_t>(row))));
         return QString::fromStdString(detailText(movie, index.row()));
     case Qt::DecorationRole:
         if (video)

@@ -19,6 +19,7 @@ VideoListView::VideoListView(QWidget* parent) : QTreeView(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DropOnly);
     setMouseTracking(true);
@@ -30,7 +31,9 @@ VideoListView::VideoListView(QWidget* parent) : QTreeView(parent) {
     setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
-bool VideoListView::isEmptyList() const { return !model() || model()->rowCount() == 0; }
+bool VideoListView::isEmptyList() const {
+    return !model() || model()->rowCount() == 0;
+}
 
 QModelIndex VideoListView::firstSelected() const {
     if (!selectionModel())
@@ -66,9 +69,9 @@ void VideoListView::paintEvent(QPaintEvent* event) {
     const int y = (client.height() - (text.height() + 100)) / 2;
     painter.drawPixmap((client.width() - picture.width()) / 2, y, picture);
     painter.setPen(QColor(0xED, 0xE9, 0xEB));
-    painter.drawText(QRect((client.width() - text.width()) / 2, y + 100, text.width(),
-                           text.height()),
-                     Qt::AlignLeft | Qt::AlignTop, emptyText);
+    painter.drawText(
+        QRect((client.width() - text.width()) / 2, y + 100, text.width(), text.height()),
+        Qt::AlignLeft | Qt::AlignTop, emptyText);
 }
 
 void VideoListView::updateCursor() {
@@ -99,9 +102,13 @@ void VideoListView::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
-void VideoListView::dragEnterEvent(QDragEnterEvent* event) { event->acceptProposedAction(); }
+void VideoListView::dragEnterEvent(QDragEnterEvent* event) {
+    event->acceptProposedAction();
+}
 
-void VideoListView::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
+void VideoListView::dragMoveEvent(QDragMoveEvent* event) {
+    event->acceptProposedAction();
+}
 
 void VideoListView::dropEvent(QDropEvent* event) {
     QStringList paths;

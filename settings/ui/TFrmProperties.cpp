@@ -155,6 +155,8 @@ void TFrmProperties::bt_okClick() {
     done(QDialog::Accepted);
 }
 
-void TFrmProperties::bt_cancelClick() { done(QDialog::Rejected); }
+void TFrmProperties::bt_cancelClick() {
+    done(QDialog::Rejected);
+}
 
 } // namespace mavora

@@ -25,11 +25,10 @@ TFrmNewVersionReminder::TFrmNewVersionReminder(MavoraSetting& shared, QWidget* p
     client_->resize(designClient);
     makeBackdrop(client_, look::Backdrop::Dialog);
 
-    lb_version = new QLabel(
-        QStringLiteral("A new version of Mavora lite is available on %1. "
-                       "Do you want to update the software now?")
-            .arg(QStringLiteral(MAVORA_VERSION_HOST)),
-        client_);
+    lb_version = new QLabel(QStringLiteral("A new version of Mavora lite is available on %1. "
+                                           "Do you want to update the software now?")
+                                .arg(QStringLiteral(MAVORA_VERSION_HOST)),
+                            client_);
     lb_version->setWordWrap(true);
     lb_version->setGeometry(8, 8, 398, 30);
     bt_yes = new QPushButton(QStringLiteral("YES"), client_);
