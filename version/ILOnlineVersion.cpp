@@ -35,8 +35,8 @@ void ILOnlineVersion::retrieve() {
 
 std::string onlineVersionRequest(const std::string& host, const std::string& path,
                                  const std::string& agent) {
-    return "GET " + path + " HTTP/1.0\r\nHost:" + host + "\r\nAccept: */*\r\nUser-Agent: " +
-           agent + " online versioning\r\n\r\n";
+    return "GET " + path + " HTTP/1.0\r\nHost:" + host + "\r\nAccept: */*\r\nUser-Agent: " + agent +
+           " online versioning\r\n\r\n";
 }
 
 } // namespace mavora

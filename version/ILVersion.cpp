@@ -6,7 +6,9 @@
 
 namespace mavora {
 
-ILVersion::ILVersion() : ILVersion(Unretrieved{}) { retrieve(); }
+ILVersion::ILVersion() : ILVersion(Unretrieved{}) {
+    retrieve();
+}
 
 ILVersion::ILVersion(std::uint16_t majorPart, std::uint16_t minorPart, std::uint16_t releasePart,
                      std::uint16_t buildPart)
@@ -14,14 +16,18 @@ ILVersion::ILVersion(std::uint16_t majorPart, std::uint16_t minorPart, std::uint
 
 ILVersion::~ILVersion() = default;
 
-void ILVersion::retrieve() { *this = parseVersionText(MAVORA_VERSION_TEXT); }
+void ILVersion::retrieve() {
+    *this = parseVersionText(MAVORA_VERSION_TEXT);
+}
 
 bool ILVersion::isOlderThan(const ILVersion& other) const {
     return std::tie(major, minor, release, build) <
            std::tie(other.major, other.minor, other.release, other.build);
 }
 
-bool ILVersion::isUnknown() const { return major == 0 && minor == 0 && release == 0 && build == 0; }
+bool ILVersion::isUnknown() const {
+    return major == 0 && minor == 0 && release == 0 && build == 0;
+}
 
 std::string ILVersion::text() const {
     return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(release) +

@@ -9,10 +9,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <optional>
-#include <string>
-#include <system_error>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -49,7 +49,8 @@ struct Endpoint {
 };
 
 bool isPortNumber(const std::string& text) {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     const int port = std::stoi(text);
     return port > 0 && port <= 65535;
@@ -151,8 +152,8 @@ Socket connectTo(const Address& address, Clock::time_point deadline) {
         return {};
     const int on = 1;
     setsockopt(socket.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address.storage),
-                address.length) == 0)
+    if (connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address.storage), address.length) ==
+        0)
         return socket;
     if (errno != EINPROGRESS || !waitFor(socket.fd(), POLLOUT, deadline))
         return {};
