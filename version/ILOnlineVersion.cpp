@@ -12,10 +12,10 @@ constexpr int connectAttempts = 10;
 
 } // namespace
 
-ILOnlineVersion::ILOnlineVersion(std::string host_, std::string path_, std::string agent_,
-                                 ExchangeLimits limits_)
-    : ILVersion(Unretrieved{}), host(std::move(host_)), path(std::move(path_)),
-      agent(std::move(agent_)), limits(limits_) {
+ILOnlineVersion::ILOnlineVersion(std::string serverHost, std::string filePath,
+                                 std::string agentWord, ExchangeLimits exchangeLimits)
+    : ILVersion(Unretrieved{}), host(std::move(serverHost)), path(std::move(filePath)),
+      agent(std::move(agentWord)), limits(exchangeLimits) {
     retrieve();
 }
 
