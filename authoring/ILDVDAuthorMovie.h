@@ -45,12 +45,13 @@ public:
     std::int32_t videoFrameRateDen = 0;
     // Display lines about the file, in the order the program printed them.
     std::vector<std::string> info;
+    // The path given to probe, as filePath() returns it.
+    std::string filePath_;
 
 private:
     void parseLine();
     bool splitInfoLine(std::string& key, std::string& value) const;
 
-    std::string filePath_;
     std::string lineBuffer;
 };
 
