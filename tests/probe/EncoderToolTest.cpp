@@ -2,11 +2,12 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
+#include "process/ILProcessChain.h"
 #include "tests/support/TestSupport.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -69,16 +70,6 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
-// How a conversion run reads the encoder's position: the text after "time=" up to the
-// next blank, as a decimal number.
-std::optional<std::string> positionText(const std::string& line) {
-    const size_t at = line.find("time=");
-    if (at == std::string::npos)
-        return std::nullopt;
-    const size_t end = line.find(' ', at + 5);
-    return line.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5);
-}
-
 std::map<std::string, std::string> streamFacts(const std::string& path, const char* stream) {
     const test::RunResult result = test::runProgram(
         {"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
@@ -136,11 +127,16 @@ TEST(EncoderTool, WritesDvdStreamsIntoAFifoAndReportsSeconds) {
         std::vector<double> positions;
         for (const std::string& line : lines(run.output)) {
             outputLine = outputLine || line.starts_with("Output #0, dvd, to ");
-            if (const auto text = positionText(line)) {
-                char* end = nullptr;
-                positions.push_back(std::strtod(text->c_str(), &end));
-                EXPECT_TRUE(!text->empty() && *end == '\0') << line;
-            }
+            if (line.find("time=") == std::string::npos)
+                continue;
+            // Every position is plain seconds, never a clock time or N/A that would read as 0.
+            const std::string after = line.substr(line.find("time=") + 5);
+            const std::string position = after.substr(0, after.find(' '));
+            EXPECT_TRUE(!position.empty() &&
+                        std::isdigit(static_cast<unsigned char>(position[0])) &&
+                        position.find_first_not_of("0123456789.") == std::string::npos)
+                << line;
+            positions.push_back(parseTime(line));
         }
         EXPECT_TRUE(outputLine) << run.output;
         ASSERT_FALSE(positions.empty()) << run.output;
