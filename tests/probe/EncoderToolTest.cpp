@@ -1,5 +1,7 @@
 // The tools folder's ffmpeg encoding into a FIFO, as a conversion run starts it.
 
+#include "authoring/EncoderParameters.h"
+#include "authoring/ILDVDAuthorMovie.h"
 #include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
 #include "process/ILProcessChain.h"
@@ -164,6 +166,78 @@ TEST(EncoderTool, WritesDvdStreamsIntoAFifoAndReportsSeconds) {
             {std::string("VIDEO_FORMAT=") + c.standard});
         EXPECT_EQ(authored.status, 0) << authored.output;
         EXPECT_EQ(authored.output.find("ERR:"), std::string::npos) << authored.output;
+    }
+}
+
+TEST(EncoderTool, TakesTheConversionRunsArgumentsForEveryShape) {
+    struct Case {
+        const char* name;
+        const char* source;
+        std::vector<std::string> options;
+        VideoFormat standard;
+        ScreenFormat screen;
+        std::uint8_t quality;
+        const char* height;
+        const char* aspect;
+    };
+    const std::vector<Case> cases = {
+        {"wide \"quoted\" & odd.mkv",
+         "testsrc2=size=320x180:rate=25",
+         {},
+         videoFormatPal,
+         screen4x3,
+         1,
+         "576",
+         "4:3"},
+        {"-narrow.avi",
+         "testsrc2=size=160x120:rate=30000/1001",
+         {},
+         videoFormatNtsc,
+         screen16x9,
+         2,
+         "480",
+         "16:9"},
+        {"scope.mp4",
+         "testsrc2=size=376x160:rate=24",
+         {},
+         videoFormatPal,
+         screen16x9,
+         0,
+         "576",
+         "16:9"},
+        {"anamorphic.mpg",
+         "testsrc2=size=720x576:rate=25",
+         {"-c:v", "mpeg2video", "-aspect", "16:9"},
+         videoFormatPal,
+         screen4x3,
+         0,
+         "576",
+         "4:3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const std::string input = folder.file(c.name);
+        test::makeVideo(input, c.source, 1, true, c.options);
+        ILDVDAuthorMovie movie;
+        ASSERT_TRUE(movie.probe(input, test::toolsFolder()));
+        const std::string fifo = folder.file("relay");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const std::string output = folder.file("title.mpg");
+
+        const std::string commandLine =
+            quoteArgument(test::toolsFolder() + "/ffmpeg") + " " +
+            encoderArguments(movie, targetFormat(c.standard, c.screen),
+                             videoBitRateText(videoBitRate(movie.videoDuration)), c.quality, fifo);
+        FifoReader reader(fifo, output);
+        const test::RunResult run = test::runProgram(splitCommandLine(commandLine));
+        reader.finish();
+        ASSERT_EQ(run.status, 0) << commandLine << "\n" << run.output;
+        const auto video = streamFacts(output, "v:0");
+        EXPECT_EQ(video.at("width"), "720");
+        EXPECT_EQ(video.at("height"), c.height);
+        EXPECT_EQ(video.at("display_aspect_ratio"), c.aspect);
+        EXPECT_EQ(streamFacts(output, "a").at("sample_rate"), "48000");
     }
 }
 
