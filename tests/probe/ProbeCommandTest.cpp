@@ -46,6 +46,29 @@ TEST(ProbeCommand, PrintsTheRowsOfEachVideoAndReportsTheInvalidOnes) {
                                  ": No such file or directory\n");
 }
 
+TEST(ProbeCommand, EveryKindOfUnreadableFileGetsTheInvalidMessage) {
+    TempDir folder;
+    const std::string good = folder.file("good.mp4");
+    test::makeVideo(good, "testsrc2=size=96x64:rate=25", 2, true);
+    const std::string contents = test::readFile(good);
+    const std::string truncated = folder.file("truncated.mp4");
+    test::writeFile(truncated, contents.substr(0, contents.size() / 2));
+    const std::string empty = folder.file("empty.mkv");
+    test::writeFile(empty, "");
+    const std::string text = folder.file("list.avi");
+    test::writeFile(text, "1. milk\n2. bread\n");
+    const std::string sound = folder.file("sound.mp3");
+    test::makeVideo(sound, "sine=frequency=440:sample_rate=44100", 2, false);
+
+    for (const std::string& path : {truncated, empty, text, sound}) {
+        const test::RunResult result = test::runProgram({cli(), "probe", path});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "mavora-cli: " + path +
+                                     ": Invalid video file format is not recognized by Mavora "
+                                     "lite.\n");
+    }
+}
+
 TEST(ProbeCommand, AllValidFilesExitWithZero) {
     TempDir folder;
     const std::string clip = folder.file("clip.avi");
