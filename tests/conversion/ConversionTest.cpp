@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <dirent.h>
 #include <fstream>
@@ -36,9 +37,10 @@ int processesMentioning(const std::string& text) {
     return count;
 }
 
+// Run folders left in the temporary folder of the test.
 int runFolders() {
     int count = 0;
-    DIR* tmp = opendir("/tmp");
+    DIR* tmp = opendir(std::getenv("TMPDIR"));
     while (dirent* entry = readdir(tmp))
         if (std::string(entry->d_name).rfind("mavora-run-", 0) == 0)
             ++count;
@@ -83,6 +85,9 @@ protected:
     void SetUp() override {
         setenv("XDG_STATE_HOME", home.file("state").c_str(), 1);
         setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
+        // A temporary folder of our own, so that run folders can be counted.
+        createDirectoryTree(home.file("tmp"));
+        setenv("TMPDIR", home.file("tmp").c_str(), 1);
         engine = std::make_unique<Mavora>("conversion-test");
         engine->setToolsFolder(toolsFolder());
         reports.attach(*engine);
@@ -90,6 +95,8 @@ protected:
     void TearDown() override {
         engine.reset();
         EXPECT_EQ(processesMentioning(media.path()), 0);
+        EXPECT_EQ(runFolders(), 0);
+        unsetenv("TMPDIR");
     }
 
     std::string video(const std::string& name, const std::string& source, double seconds = 2,
