@@ -13,7 +13,6 @@ add_library(mavora_gui STATIC
   look/TVistaManifest.cpp
   look/LookForm.cpp
   app/ui/SpeedList.cpp
-  app/ui/VideoRowTexts.cpp
   app/ui/VideoListModel.cpp
   app/ui/VideoListView.cpp
   app/ui/TFrmAbout.cpp

@@ -6,24 +6,15 @@
 #include "look/TVistaFrame.h"
 #include "look/TVistaManifest.h"
 #include "settings/MavoraSetting.h"
+#include "version/ILVersion.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QStringList>
 
 namespace mavora {
 
 namespace {
 const QSize designClient(233, 115);
-}
-
-ProgramVersion ownProgramVersion() {
-    const QStringList parts = QString::fromLatin1(MAVORA_VERSION_TEXT).split(QLatin1Char('.'));
-    ProgramVersion version;
-    unsigned* fields[] = {&version.major, &version.minor, &version.release, &version.build};
-    for (int i = 0; i < 4 && i < parts.size(); ++i)
-        *fields[i] = parts[i].toUInt() & 0xFFFF;
-    return version;
 }
 
 QString TFrmAbout::versionLine(unsigned major, unsigned minor, unsigned release, unsigned build) {
@@ -58,7 +49,7 @@ TFrmAbout::TFrmAbout(QWidget* parent) : QDialog(parent) {
 }
 
 void TFrmAbout::FormCreate() {
-    const ProgramVersion version = ownProgramVersion();
+    const ILVersion version; // the program's own
     lb_version->setText(versionLine(version.major, version.minor, version.release, version.build));
     VistaTheme->setResizeEnabled(false);
     setFixedSize(size());

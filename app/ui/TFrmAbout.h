@@ -37,10 +37,4 @@ private:
     TVistaManifest* VistaTheme;
 };
 
-// The program's own version, as the build gave it: four numbers.
-struct ProgramVersion {
-    unsigned major = 0, minor = 0, release = 0, build = 0;
-};
-ProgramVersion ownProgramVersion();
-
 } // namespace mavora

@@ -9,6 +9,7 @@
 #include "app/ui/VideoListModel.h"
 #include "app/ui/VideoListView.h"
 #include "app/ui/WriterList.h"
+#include "authoring/MovieRowTexts.h"
 #include "look/TVistaButton.h"
 #include "look/TVistaManifest.h"
 #include "platform/Paths.h"
@@ -368,10 +369,8 @@ void TfrmMain::onMovieAdded() {
     videoList->videoAppended();
     const size_t count = engine_.movieCount();
     if (count > 0 && !(engine_.movie(count - 1).videoDuration > 0)) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Invalid video file format."),
-                        QStringLiteral("Invalid video file format is not recognized by Mavora "
-                                       "lite."),
-                        QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Critical, QString::fromLatin1(invalidVideoCaption),
+                        QString::fromLatin1(invalidVideoMessage), QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("invalidVideoBox"));
         box.exec();
     }

@@ -1,9 +1,8 @@
 #include "app/ui/VideoListModel.h"
 
 #include "app/Mavora.h"
-#include "app/ui/VideoRowTexts.h"
+#include "authoring/MovieRowTexts.h"
 #include "look/LookPictures.h"
-#include "platform/Paths.h"
 
 #include <algorithm>
 
@@ -110,9 +109,8 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         if (video)
-            return QString::fromStdString(
-                fileNamePart(engine_.moviePath(static_cast<size_t>(row))));
-        return QString::fromStdString(detailText(movie, index.row()));
+            return QString::fromStdString(movieRowText(movie));
+        return QString::fromStdString(movieDetailRowTexts(movie).at(index.row()));
     case Qt::DecorationRole:
         if (video)
             return look::rowImage(movie.videoDuration > 0 ? 0 : 6);

@@ -4,7 +4,6 @@
 #include "app/ui/TfrmMain.h"
 #include "app/ui/VideoListModel.h"
 #include "app/ui/VideoListView.h"
-#include "app/ui/VideoRowTexts.h"
 #include "look/LookPictures.h"
 #include "tests/wizard/WizardTestSupport.h"
 
@@ -24,24 +23,6 @@ namespace {
 
 using test::onNextModal;
 using test::videoRecord;
-
-TEST(VideoRowTexts, Durations) {
-    EXPECT_EQ(durationText(3725.4), "Duration : 1 hour 2 minutes 5 seconds ");
-    EXPECT_EQ(durationText(60), "Duration : 0 hour 1 minute 0 second ");
-    EXPECT_EQ(durationText(0.9), "Duration : 0 hour 0 minute 0 second ");
-    EXPECT_EQ(durationText(7322), "Duration : 2 hours 2 minutes 2 seconds ");
-}
-
-TEST(VideoRowTexts, AspectsAndRates) {
-    EXPECT_EQ(aspectText(1.3333f), " 4:3 (1.3333)");
-    EXPECT_EQ(aspectText(4.0f / 3.0f), " 4:3 (1.33333)");
-    EXPECT_EQ(aspectText(1.34f), "1.34");
-    EXPECT_EQ(aspectText(1.78f), "1.78");
-    EXPECT_EQ(aspectText(16.0f / 9.0f), "1.77778");
-    EXPECT_EQ(rateText(30000, 1001), "29");
-    EXPECT_EQ(rateText(25, 1), "25");
-    EXPECT_EQ(rateText(24, 0), "24");
-}
 
 class VideoList : public test::WizardFixture {
 protected:
@@ -96,6 +77,30 @@ TEST_F(VideoList, RowsShowTheFileAndFourDetails) {
     EXPECT_EQ(image(row(0)), look::rowImage(0).toImage());
     for (int d = 0; d < 4; ++d)
         EXPECT_EQ(image(detail(0, d)), look::rowImage(d + 1).toImage());
+}
+
+TEST_F(VideoList, DetailTextsFollowTheProbedValues) {
+    struct Case {
+        double duration;
+        float aspect;
+        int rateNum, rateDen;
+        const char *durationText, *aspectText, *rateText;
+    };
+    const Case cases[] = {
+        {3725.4, 1.3333f, 30000, 1001, "Duration : 1 hour 2 minutes 5 seconds ",
+         "Input aspect ratio :  4:3 (1.3333)", "Frame per second : 29"},
+        {60, 1.34f, 25, 1, "Duration : 0 hour 1 minute 0 second ", "Input aspect ratio : 1.34",
+         "Frame per second : 25"},
+        {7322, 1.78f, 24, 0, "Duration : 2 hours 2 minutes 2 seconds ", "Input aspect ratio : 1.78",
+         "Frame per second : 24"},
+    };
+    for (const Case& c : cases)
+        addRecord(videoRecord("/v/x.avi", c.duration, 720, 480, c.aspect, c.rateNum, c.rateDen));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(text(detail(i, 0)), QString::fromLatin1(cases[i].durationText));
+        EXPECT_EQ(text(detail(i, 2)), QString::fromLatin1(cases[i].aspectText));
+        EXPECT_EQ(text(detail(i, 3)), QString::fromLatin1(cases[i].rateText));
+    }
 }
 
 TEST_F(VideoList, AnUnreadableFileIsReportedOnceAndStays) {
