@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
 #include <QTimer>
 #include <csignal>
 
@@ -48,6 +49,8 @@ int main(int argc, char* argv[]) {
 
     mavora::TfrmMain window(engine, std::make_unique<mavora::NoWriters>());
     window.applySettings();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
     scheduleScreenshot(window);
     const int status = application.exec();
