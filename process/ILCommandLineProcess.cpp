@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <future>
+#include <optional>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -97,21 +98,38 @@ std::vector<std::string> ILCommandLineProcess::execute() {
             onLine(linePrefix + widen(line));
     });
 
-    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    // A stopped run gets this long to end by itself after the stopper's request before it is
+    // killed; the poll slice is how soon a stop is noticed.
+    constexpr auto stopGrace = std::chrono::milliseconds(2000);
+    constexpr auto stopCheck = std::chrono::milliseconds(100);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeLimit;
+    std::optional<Clock::time_point> stopDeadline;
+    bool stopOverdue = false;
     char buffer[LineSplitter::bufferSize];
     while (true) {
+        if (stopper && !stopDeadline && stopper->stopped())
+            stopDeadline = Clock::now() + stopGrace;
+        if (stopDeadline && Clock::now() >= *stopDeadline) {
+            stopOverdue = true;
+            break;
+        }
+        std::optional<Clock::duration> wait;
         if (timeLimit.count() > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd ready{child->outputFd(), POLLIN, 0};
-            const int result =
-                left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
-            if (result < 0 && errno == EINTR)
-                continue;
-            if (result == 0) {
+            wait = deadline - Clock::now();
+            if (*wait <= Clock::duration::zero()) {
                 lastRunTimedOut_ = true;
                 break;
             }
+        }
+        if (stopper)
+            wait = wait ? std::min<Clock::duration>(*wait, stopCheck) : stopCheck;
+        if (wait) {
+            const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(*wait).count();
+            pollfd ready{child->outputFd(), POLLIN, 0};
+            const int result = poll(&ready, 1, static_cast<int>(milliseconds));
+            if (result == 0 || (result < 0 && errno == EINTR))
+                continue;
         }
         const ssize_t count = read(child->outputFd(), buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
@@ -125,11 +143,12 @@ std::vector<std::string> ILCommandLineProcess::execute() {
 
     if (stopper)
         stopper->detach(child->pid());
-    // A program that closed its output but lingers, or overran its time, is ended.
+    // A program that closed its output but lingers, overran its time or did not heed a stop
+    // is ended: its whole group, by force after a grace period.
     std::optional<int> status;
-    if (!lastRunTimedOut_)
+    if (!lastRunTimedOut_ && !stopOverdue && !stopDeadline)
         status = timeLimit.count() > 0 ? child->waitFor(std::chrono::seconds(5)) : child->wait();
-    lastExitStatus_ = status ? *status : child->terminate();
+    lastExitStatus_ = status ? *status : child->terminate(stopOverdue ? stopCheck : stopGrace);
     if (onExit)
         onExit(lastExitStatus_);
     if (onFinished)
