@@ -3,17 +3,12 @@
 #include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
 #include "platform/Text.h"
+#include "process/ChildOutput.h"
 #include "process/LineSplitter.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <future>
-#include <optional>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 
 namespace mavora {
 
@@ -32,31 +27,6 @@ ThreadedRuns& threadedRuns() {
 }
 
 } // namespace
-
-void RunStopper::stop() {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-    for (const int pid : pids_)
-        kill(-pid, SIGTERM);
-}
-
-bool RunStopper::stopped() const {
-    std::lock_guard lock(mutex_);
-    return stopped_;
-}
-
-bool RunStopper::attach(int pid) {
-    std::lock_guard lock(mutex_);
-    pids_.push_back(pid);
-    if (stopped_)
-        kill(-pid, SIGTERM);
-    return !stopped_;
-}
-
-void RunStopper::detach(int pid) {
-    std::lock_guard lock(mutex_);
-    pids_.erase(std::remove(pids_.begin(), pids_.end(), pid), pids_.end());
-}
 
 ILCommandLineProcess::ILCommandLineProcess(std::string folder) : toolsFolder(std::move(folder)) {}
 
@@ -97,58 +67,17 @@ std::vector<std::string> ILCommandLineProcess::execute() {
         if (onLine)
             onLine(linePrefix + widen(line));
     });
-
-    // A stopped run gets this long to end by itself after the stopper's request before it is
-    // killed; the poll slice is how soon a stop is noticed.
-    constexpr auto stopGrace = std::chrono::milliseconds(2000);
-    constexpr auto stopCheck = std::chrono::milliseconds(100);
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + timeLimit;
-    std::optional<Clock::time_point> stopDeadline;
-    bool stopOverdue = false;
-    char buffer[LineSplitter::bufferSize];
-    while (true) {
-        if (stopper && !stopDeadline && stopper->stopped())
-            stopDeadline = Clock::now() + stopGrace;
-        if (stopDeadline && Clock::now() >= *stopDeadline) {
-            stopOverdue = true;
-            break;
-        }
-        std::optional<Clock::duration> wait;
-        if (timeLimit.count() > 0) {
-            wait = deadline - Clock::now();
-            if (*wait <= Clock::duration::zero()) {
-                lastRunTimedOut_ = true;
-                break;
-            }
-        }
-        if (stopper)
-            wait = wait ? std::min<Clock::duration>(*wait, stopCheck) : stopCheck;
-        if (wait) {
-            const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(*wait).count();
-            pollfd ready{child->outputFd(), POLLIN, 0};
-            const int result = poll(&ready, 1, static_cast<int>(milliseconds));
-            if (result == 0 || (result < 0 && errno == EINTR))
-                continue;
-        }
-        const ssize_t count = read(child->outputFd(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        splitter.feed(std::string_view(buffer, static_cast<size_t>(count)));
-    }
-    splitter.finish();
+    lastRunTimedOut_ =
+        readChildOutput(*child, splitter, stopper.get(), timeLimit) == OutputEnd::timedOut;
     child->closeOutput();
 
+    // A program that closed its output but lingers, or overran its time, is ended.
+    const bool exited =
+        !lastRunTimedOut_ && child->waitUntilExited(timeLimit.count() > 0 ? std::chrono::seconds(5)
+                                                                           : std::chrono::seconds(0));
     if (stopper)
         stopper->detach(child->pid());
-    // A program that closed its output but lingers, overran its time or did not heed a stop
-    // is ended: its whole group, by force after a grace period.
-    std::optional<int> status;
-    if (!lastRunTimedOut_ && !stopOverdue && !stopDeadline)
-        status = timeLimit.count() > 0 ? child->waitFor(std::chrono::seconds(5)) : child->wait();
-    lastExitStatus_ = status ? *status : child->terminate(stopOverdue ? stopCheck : stopGrace);
+    lastExitStatus_ = exited ? child->wait() : child->terminate();
     if (onExit)
         onExit(lastExitStatus_);
     if (onFinished)
