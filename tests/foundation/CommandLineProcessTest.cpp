@@ -3,6 +3,7 @@
 #include "platform/CommandLine.h"
 #include "process/LineSplitter.h"
 
+#include <atomic>
 #include <csignal>
 #include <future>
 #include <gtest/gtest.h>
@@ -199,18 +200,34 @@ TEST(CommandLineProcessTest, AStopperEndsThreadedRunsFromAnotherThread) {
     EXPECT_EQ(record.exits, std::vector<int>{128 + SIGTERM});
 }
 
-TEST(CommandLineProcessTest, AStopperKillsAProgramThatIgnoresTheRequest) {
+// A program that ignores SIGTERM is killed once the grace period is over, whether it has
+// gone quiet or keeps printing.
+class StopIgnored : public testing::TestWithParam<const char*> {};
+
+TEST_P(StopIgnored, AStopperKillsAProgramThatIgnoresTheRequest) {
     auto stopper = std::make_shared<RunStopper>();
     Record record;
+    std::atomic<int> group = 0;
     ILCommandLineProcess process;
     record.attach(process);
     process.stopper = stopper;
-    process.onLine = [&](std::string) { stopper->stop(); };
-    process.runThreaded(shellLine("trap '' TERM; echo ready; while :; do sleep 1; done"));
-    ASSERT_EQ(record.finished.get_future().wait_for(60s), std::future_status::ready);
+    process.onLine = [&](std::string line) {
+        if (group == 0)
+            group = std::stoi(line);
+        stopper->stop();
+    };
+    process.runThreaded(shellLine(std::string("trap '' TERM; echo $$; ") + GetParam()));
+    const bool finished = record.finished.get_future().wait_for(60s) == std::future_status::ready;
+    if (!finished && group > 0)
+        kill(-group, SIGKILL); // leave nothing running behind a failed test
+    ASSERT_TRUE(finished) << "the stopped program is still running";
     ILCommandLineProcess::waitForThreadedRuns();
     EXPECT_EQ(record.exits, std::vector<int>{128 + SIGKILL});
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, StopIgnored,
+                         testing::Values("while :; do sleep 1; done",
+                                         "while :; do echo tick; sleep 0.01; done"));
 
 TEST(CommandLineProcessTest, ATimeLimitEndsAProgramThatRunsTooLong) {
     ILCommandLineProcess process;
