@@ -53,6 +53,11 @@ struct OutputCase {
     Lines expected;
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const OutputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class OutputLines : public testing::TestWithParam<OutputCase> {};
 
 TEST_P(OutputLines, ExecuteReturnsAndReportsEveryLine) {

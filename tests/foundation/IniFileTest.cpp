@@ -28,6 +28,11 @@ struct LoadCase {
     Model expected;
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const LoadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class IniLoadTest : public testing::TestWithParam<LoadCase> {};
 
 TEST_P(IniLoadTest, ReadsTheFileIntoTheModel) {

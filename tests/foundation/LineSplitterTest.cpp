@@ -13,6 +13,11 @@ struct SplitCase {
     Lines expected;
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const SplitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 Lines split(const std::vector<std::string>& reads) {
     Lines lines;
     LineSplitter splitter([&](std::string_view line) { lines.emplace_back(line); });

@@ -25,6 +25,11 @@ struct PartsCase {
     std::string title;
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const PartsCase& c, std::ostream* out) {
+    *out << "[" << c.path << "]";
+}
+
 class PathPartsTest : public testing::TestWithParam<PartsCase> {};
 
 TEST_P(PathPartsTest, TakesThePathApartAtEitherSeparator) {
@@ -97,6 +102,10 @@ struct DocumentsCase {
     std::vector<std::string> folders;
     std::string expected; // below home; empty means home itself
 };
+
+void PrintTo(const DocumentsCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DocumentsFolderTest : public testing::TestWithParam<DocumentsCase> {};
 

@@ -11,6 +11,11 @@ struct WidenCase {
     std::string expected;
 };
 
+// Test names show the case, not its bytes.
+void PrintTo(const WidenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class WidenTest : public testing::TestWithParam<WidenCase> {};
 
 TEST_P(WidenTest, KeepsValidUtf8AndTakesOtherBytesAsLatin1) {
