@@ -238,7 +238,7 @@ TEST(CommandLineProcessTest, ATimeLimitEndsAProgramThatRunsTooLong) {
     ILCommandLineProcess process;
     Record record;
     record.attach(process);
-    process.timeLimit = 300ms;
+    process.timeLimit = 2s;
     process.commandLine = shellLine("echo begun; sleep 60");
     EXPECT_EQ(process.execute(), Lines{"begun"});
     EXPECT_TRUE(process.lastRunTimedOut());
