@@ -46,4 +46,13 @@ OutputEnd readChildOutput(ChildProcess& child, LineSplitter& splitter, RunStoppe
     return end;
 }
 
+int reapChild(ChildProcess& child, RunStopper* stopper) {
+    if (stopper) {
+        while (!child.waitUntilExited(std::chrono::milliseconds(250)))
+            stopper->killOverdue();
+        stopper->detach(child.pid());
+    }
+    return child.wait();
+}
+
 } // namespace mavora
