@@ -79,7 +79,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
                 return std::nullopt;
             }
         } else if (auto speed = valueOf("speed="); speed) {
-            if (!readNumber(*speed, number) || number > 1000) {
+            if (!readNumber(*speed, number) || number > 100000) {
                 error = "Bad speed '" + *speed + "'.";
                 return std::nullopt;
             }
