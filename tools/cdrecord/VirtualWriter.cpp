@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,23 @@
 namespace cdrecord {
 
 namespace {
+
+// Set by SIGTERM, SIGINT or SIGHUP during a write, so that the partial image is removed.
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) {
+    stopRequested = 1;
+}
+
+// Blocking calls return with EINTR on these signals instead of going on.
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
 
 struct MediumKind {
     const char* name;
@@ -239,7 +257,11 @@ int VirtualWriter::write(const WriteRequest& request) {
     std::printf("Last chance to quit, starting real write in    0 seconds.\n");
     std::fflush(stdout);
 
-    const int input = open(request.trackFile.c_str(), O_RDONLY | O_CLOEXEC);
+    catchStopSignals();
+    int input;
+    do {
+        input = open(request.trackFile.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (input < 0 && errno == EINTR && !stopRequested);
     if (input < 0) {
         printError("Cannot open '" + request.trackFile + "': " + std::strerror(errno) + ".");
         return 1;
@@ -260,6 +282,11 @@ int VirtualWriter::write(const WriteRequest& request) {
         const size_t wanted = static_cast<size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), total - done));
         const ssize_t count = read(input, buffer.data(), wanted);
+        if (stopRequested) {
+            failure = "Stopped by a signal after " + std::to_string(done / 2048) + " of " +
+                      std::to_string(request.sectors) + " sectors.";
+            break;
+        }
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
@@ -273,7 +300,7 @@ int VirtualWriter::write(const WriteRequest& request) {
         }
         for (ssize_t put = 0; put < count;) {
             const ssize_t written = ::write(output, buffer.data() + put, count - put);
-            if (written < 0 && errno == EINTR)
+            if (written < 0 && errno == EINTR && !stopRequested)
                 continue;
             if (written <= 0) {
                 failure = "Cannot write the image " + image + ": " + std::strerror(errno) + ".";
