@@ -167,6 +167,24 @@ std::optional<int> ChildProcess::waitFor(std::chrono::milliseconds limit) {
     }
 }
 
+bool ChildProcess::waitUntilExited(std::chrono::milliseconds limit) {
+    if (status_ || pid_ <= 0)
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        siginfo_t info{};
+        const int options = WEXITED | WNOWAIT | (limit.count() > 0 ? WNOHANG : 0);
+        const int result = waitid(P_PID, static_cast<id_t>(pid_), &info, options);
+        if (result != 0 && errno == EINTR)
+            continue;
+        if (result != 0 || info.si_pid == pid_)
+            return true; // exited (or not ours to wait for)
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 int ChildProcess::terminate(std::chrono::milliseconds grace) {
     if (pid_ <= 0)
         return 255;

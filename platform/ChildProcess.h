@@ -39,6 +39,9 @@ public:
     int wait();
     // Like wait, but gives up after the time limit and returns nullopt.
     std::optional<int> waitFor(std::chrono::milliseconds limit);
+    // Waits until the child has exited without reaping it, so that its process group id
+    // stays reserved; false when the limit ran out first (no limit: 0).
+    bool waitUntilExited(std::chrono::milliseconds limit = std::chrono::milliseconds(0));
     // SIGTERM to the whole group, SIGKILL after the grace period, then reaps the child.
     // Returns the exit status.
     int terminate(std::chrono::milliseconds grace = std::chrono::milliseconds(2000));

@@ -3,16 +3,12 @@
 #include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
 #include "platform/Text.h"
+#include "process/ChildOutput.h"
 #include "process/LineSplitter.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <condition_variable>
-#include <csignal>
 #include <future>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 
 namespace mavora {
 
@@ -31,31 +27,6 @@ ThreadedRuns& threadedRuns() {
 }
 
 } // namespace
-
-void RunStopper::stop() {
-    std::lock_guard lock(mutex_);
-    stopped_ = true;
-    for (const int pid : pids_)
-        kill(-pid, SIGTERM);
-}
-
-bool RunStopper::stopped() const {
-    std::lock_guard lock(mutex_);
-    return stopped_;
-}
-
-bool RunStopper::attach(int pid) {
-    std::lock_guard lock(mutex_);
-    pids_.push_back(pid);
-    if (stopped_)
-        kill(-pid, SIGTERM);
-    return !stopped_;
-}
-
-void RunStopper::detach(int pid) {
-    std::lock_guard lock(mutex_);
-    pids_.erase(std::remove(pids_.begin(), pids_.end(), pid), pids_.end());
-}
 
 ILCommandLineProcess::ILCommandLineProcess(std::string folder) : toolsFolder(std::move(folder)) {}
 
@@ -96,40 +67,17 @@ std::vector<std::string> ILCommandLineProcess::execute() {
         if (onLine)
             onLine(linePrefix + widen(line));
     });
-
-    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
-    char buffer[LineSplitter::bufferSize];
-    while (true) {
-        if (timeLimit.count() > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd ready{child->outputFd(), POLLIN, 0};
-            const int result =
-                left.count() > 0 ? poll(&ready, 1, static_cast<int>(left.count())) : 0;
-            if (result < 0 && errno == EINTR)
-                continue;
-            if (result == 0) {
-                lastRunTimedOut_ = true;
-                break;
-            }
-        }
-        const ssize_t count = read(child->outputFd(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        splitter.feed(std::string_view(buffer, static_cast<size_t>(count)));
-    }
-    splitter.finish();
+    lastRunTimedOut_ =
+        readChildOutput(*child, splitter, stopper.get(), timeLimit) == OutputEnd::timedOut;
     child->closeOutput();
 
+    // A program that closed its output but lingers, or overran its time, is ended.
+    const bool exited =
+        !lastRunTimedOut_ && child->waitUntilExited(timeLimit.count() > 0 ? std::chrono::seconds(5)
+                                                                           : std::chrono::seconds(0));
     if (stopper)
         stopper->detach(child->pid());
-    // A program that closed its output but lingers, or overran its time, is ended.
-    std::optional<int> status;
-    if (!lastRunTimedOut_)
-        status = timeLimit.count() > 0 ? child->waitFor(std::chrono::seconds(5)) : child->wait();
-    lastExitStatus_ = status ? *status : child->terminate();
+    lastExitStatus_ = exited ? child->wait() : child->terminate();
     if (onExit)
         onExit(lastExitStatus_);
     if (onFinished)

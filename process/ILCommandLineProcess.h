@@ -4,30 +4,14 @@
 // (execute, run) or on a thread of its own (runThreaded).
 
 #include <chrono>
+#include "process/RunStopper.h"
+
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace mavora {
-
-// Lets another thread end the programs of runs that share it.
-class RunStopper {
-public:
-    // Ends the running program's process group; later runs do not start.
-    void stop();
-    bool stopped() const;
-
-private:
-    friend class ILCommandLineProcess;
-    bool attach(int pid);
-    void detach(int pid);
-
-    mutable std::mutex mutex_;
-    std::vector<int> pids_;
-    bool stopped_ = false;
-};
 
 class ILCommandLineProcess {
 public:

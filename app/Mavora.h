@@ -1,0 +1,76 @@
+#pragma once
+// The job engine: the settings, the ordered list of videos, the output folder, the disc
+// label, the run log, and the runs with their callback slots. Every operation is called on
+// one thread (the window's, or the command line's main thread); the callbacks come on
+// worker threads unless said otherwise.
+
+#include "authoring/ILDVDAuthor.h"
+#include "authoring/ILLog.h"
+#include "settings/MavoraSetting.h"
+
+#include <functional>
+#include <string>
+
+namespace mavora {
+
+class Mavora {
+public:
+    // Opens the run log in the folder "pellund/Mavora" of the user's state folder.
+    explicit Mavora(const std::string& logTitle = {});
+    virtual ~Mavora();
+    Mavora(const Mavora&) = delete;
+    Mavora& operator=(const Mavora&) = delete;
+
+    // Empties the list and the disc label; the output folder and the settings stay.
+    virtual void reset();
+    // Probes the file and appends it, readable or not (duration 0 marks an unreadable file).
+    virtual void addMovie(const std::string& path);
+    virtual void removeMovie(size_t index);
+    virtual void moveMovie(size_t target, size_t source);
+
+    // Converts the list into the output folder; false when the run could not start (its
+    // end has been reported already).
+    virtual bool startConversion();
+    // Cancels a running conversion: its programs are ended and the run ends with
+    // onConversionCancelled.
+    virtual void cancel();
+    // Blocks until the conversion has ended and its threads are gone.
+    void waitForConversion();
+    bool conversionRunning() const { return author.running(); }
+
+    std::string moviePath(size_t index) const { return author.moviePath(index); }
+    const ILDVDAuthorMovie& movie(size_t index) const { return author.movie(index); }
+    size_t movieCount() const { return author.movieCount(); }
+    double totalDuration() const { return author.totalDuration(); }
+    bool isTotalDurationZero() const { return totalDuration() == 0.0; }
+
+    void loadSettings(const std::string& path) { settings.load(path); }
+    bool saveSettings(const std::string& path) const { return settings.save(path); }
+    virtual void setToolsFolder(const std::string& folder);
+    const std::string& toolsFolder() const { return toolsFolder_; }
+    std::string outputFolder() const { return author.outputFolder; }
+    void setOutputFolder(const std::string& path) { author.outputFolder = path; }
+    std::string discLabel() const { return discLabel_; }
+    void setDiscLabel(const std::string& text) { discLabel_ = text; }
+
+    MavoraSetting settings;
+    ILDVDAuthor author;
+    ILLog log;
+
+    // Called on the calling thread after each addMovie, with a null sender.
+    std::function<void(void* sender)> onMovieAdded;
+    std::function<void(bool ok, std::string text)> onConversionFinished;
+    std::function<void(std::string text)> onConversionCancelled;
+    std::function<void(std::string line)> onEncoderLine;
+    std::function<void(double seconds)> onEncodeProgress;
+    std::function<void(int ok, std::string text)> onDiscReady;
+    std::function<void(std::string line)> onDiscLine;
+    std::function<void(int ok, std::string text)> onBurnFinished;
+    std::function<void(std::string line)> onBurnLine;
+
+private:
+    std::string discLabel_;
+    std::string toolsFolder_;
+};
+
+} // namespace mavora

@@ -1,0 +1,127 @@
+#include "authoring/EncoderParameters.h"
+
+#include "platform/CommandLine.h"
+
+#include <cmath>
+
+namespace mavora {
+
+namespace {
+
+constexpr float aspect4x3 = 4.0f / 3.0f;
+constexpr float aspect16x9 = 16.0f / 9.0f;
+
+// A border width: half the spare room, made even, never negative.
+int evenPad(long double spare) {
+    const long double half = spare * 0.5L;
+    if (!std::isfinite(static_cast<double>(half)) || half <= 0 || half > 1e6L)
+        return 0;
+    int pad = static_cast<int>(half);
+    pad = (pad >> 1) * 2;
+    return pad <= 0 ? 0 : pad;
+}
+
+} // namespace
+
+std::uint8_t resolveVideoFormat(std::uint8_t videoFormat,
+                                const std::vector<ILDVDAuthorMovie>& movies) {
+    if (videoFormat != videoFormatAutomatic || movies.empty())
+        return videoFormat;
+    const float difference =
+        static_cast<float>(static_cast<double>(movies.front().videoFrameRateNum) - 25.0);
+    return std::fabs(difference) < 0.1f ? videoFormatPal : videoFormatNtsc;
+}
+
+std::uint8_t resolveScreenFormat(std::uint8_t screenFormat,
+                                 const std::vector<ILDVDAuthorMovie>& movies) {
+    if (screenFormat != screenAutomatic || movies.empty())
+        return screenFormat;
+    const ILDVDAuthorMovie& first = movies.front();
+    float aspect = first.videoAspectRatio;
+    if (!(aspect > 1.0f))
+        aspect = static_cast<float>(static_cast<double>(first.videoWidth) / first.videoHeight);
+    const float to4x3 = std::fabs(static_cast<float>(aspect - aspect4x3));
+    const float to16x9 = std::fabs(static_cast<float>(aspect - aspect16x9));
+    return to16x9 < to4x3 ? screen16x9 : screen4x3;
+}
+
+TargetFormat targetFormat(std::uint8_t videoFormat, std::uint8_t screenFormat) {
+    TargetFormat target;
+    if (videoFormat == videoFormatPal) {
+        target.targetOption = "-target pal-dvd";
+        target.height = 576;
+    } else {
+        target.targetOption = "-target ntsc-dvd";
+        target.height = 480;
+    }
+    if (screenFormat == screen4x3) {
+        target.aspectText = "4:3";
+        target.aspect = aspect4x3;
+    } else {
+        target.aspectText = "16:9";
+        target.aspect = aspect16x9;
+    }
+    return target;
+}
+
+std::int64_t videoBitRate(double totalSeconds) {
+    if (!(totalSeconds > 0.0))
+        return 8704000;
+    float fill = 92.0f;
+    if (totalSeconds > 7200.0) {
+        const float k = -0.00049455982f;
+        const float slope = static_cast<float>(static_cast<long double>(totalSeconds) * k);
+        const float offset = static_cast<float>(92.0L - static_cast<long double>(k) * 7200.0L);
+        fill = static_cast<float>(static_cast<long double>(slope) + offset);
+    }
+    const long double megabits = 4474.88L * fill * 0.01L * 8.0L;
+    const std::int64_t bits = static_cast<std::int64_t>(megabits) * 1024 * 1024;
+    std::int64_t rate =
+        static_cast<std::int64_t>(static_cast<long double>(bits) / totalSeconds) - 327680;
+    if (rate >= 8704000)
+        rate = 8704000;
+    if (rate < minimumVideoRate)
+        rate = minimumVideoRate;
+    return rate;
+}
+
+std::string videoBitRateText(std::int64_t rate) { return std::to_string(rate / 1024) + "k"; }
+
+std::string sizeOptions(const TargetFormat& target, int w, int h, float a) {
+    const long double W = target.width;
+    const long double H = target.height;
+    if (a >= target.aspect) {
+        const float scaledHeight = static_cast<float>(H * target.aspect * h / w);
+        const int pad = evenPad(H - scaledHeight);
+        return " -s 720x" + std::to_string(target.height - 2 * pad) + " -padtop " +
+               std::to_string(pad) + " -padbottom " + std::to_string(pad) + " -aspect " +
+               target.aspectText + " ";
+    }
+    const float scaledWidth = static_cast<float>((w * (W / target.aspect)) / h);
+    const int pad = evenPad(W - scaledWidth);
+    return " -s " + std::to_string(target.width - 2 * pad) + "x" + std::to_string(target.height) +
+           " -padleft " + std::to_string(pad) + " -padright " + std::to_string(pad) +
+           " -aspect " + target.aspectText + " ";
+}
+
+std::string scalerOption(std::uint8_t quality) {
+    switch (quality) {
+    case 1:
+        return " -sws_flags bicublin";
+    case 2:
+        return " -sws_flags bilinear";
+    default:
+        return " -sws_flags bicubic";
+    }
+}
+
+std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& target,
+                             const std::string& rateText, std::uint8_t quality,
+                             const std::string& pipeName) {
+    return "-i " + quoteArgument(movie.filePath()) + " " + target.targetOption + " " + " -b " +
+           rateText + " -ab 320k" + scalerOption(quality) +
+           sizeOptions(target, movie.videoWidth, movie.videoHeight, movie.videoAspectRatio) +
+           " " + pipeName;
+}
+
+} // namespace mavora

@@ -1,0 +1,54 @@
+#pragma once
+// The encoder options of a conversion: the standard and shape (an automatic choice follows
+// the first video), the one video bit rate of the run, and each video's picture size and
+// black borders.
+
+#include "authoring/ILDVDAuthorMovie.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mavora {
+
+enum VideoFormat : std::uint8_t { videoFormatAutomatic = 0, videoFormatPal = 1, videoFormatNtsc = 2 };
+enum ScreenFormat : std::uint8_t { screenAutomatic = 0, screen4x3 = 1, screen16x9 = 2 };
+
+// An automatic standard follows the first video's frame rate numerator (25 → PAL, else
+// NTSC); an empty list leaves it unchanged.
+std::uint8_t resolveVideoFormat(std::uint8_t videoFormat,
+                                const std::vector<ILDVDAuthorMovie>& movies);
+// An automatic shape follows the first video's aspect (nearer to 16:9 → 16:9, else 4:3).
+std::uint8_t resolveScreenFormat(std::uint8_t screenFormat,
+                                 const std::vector<ILDVDAuthorMovie>& movies);
+
+struct TargetFormat {
+    std::string targetOption; // "-target pal-dvd" or "-target ntsc-dvd"
+    int width = 720;
+    int height = 480;
+    std::string aspectText; // "4:3" or "16:9"
+    float aspect = 16.0f / 9.0f;
+};
+TargetFormat targetFormat(std::uint8_t resolvedVideoFormat, std::uint8_t resolvedScreenFormat);
+
+// The lowest video rate we ever ask for: below it DVD video turns to mush, and the total
+// would not fit a disc anyway (the size check before burning says so).
+constexpr std::int64_t minimumVideoRate = 1000 * 1024;
+
+// Video bits per second for a run of `totalSeconds`: about 92 % of a disc, less fill past
+// two hours, minus the audio rate, capped at 8500k and held at the minimum above.
+std::int64_t videoBitRate(double totalSeconds);
+// The rate as the encoder takes it: kbit/s (rate / 1024, truncated) followed by "k".
+std::string videoBitRateText(std::int64_t rate);
+
+// " -s WxH -padtop P -padbottom P -aspect A " (letterbox) or the -padleft/-padright form.
+std::string sizeOptions(const TargetFormat& target, int width, int height, float aspect);
+// " -sws_flags bicubic|bicublin|bilinear" by quality 0 (and any other)|1|2.
+std::string scalerOption(std::uint8_t quality);
+
+// The encoder arguments of one video, without the program: -i "file" -target ... pipe
+std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& target,
+                             const std::string& rateText, std::uint8_t quality,
+                             const std::string& pipeName);
+
+} // namespace mavora

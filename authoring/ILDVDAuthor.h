@@ -1,0 +1,79 @@
+#pragma once
+// Turns the video list into a DVD-Video folder: one encoder per video writes into a relay
+// pipe, the authoring program reads the relays one after the other as its project
+// description (written into a further pipe) lists them, and writes the folder. No
+// intermediate file is written.
+
+#include "authoring/ILConverter.h"
+#include "authoring/ILDVDAuthorMovie.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mavora {
+
+class ILDVDAuthor : public ILConverter {
+public:
+    ILDVDAuthor();
+    // Cancels a run still going and waits for its end.
+    ~ILDVDAuthor() override;
+    ILDVDAuthor(const ILDVDAuthor&) = delete;
+    ILDVDAuthor& operator=(const ILDVDAuthor&) = delete;
+
+    // Starts a conversion of the whole list into `outputFolder` and returns once every
+    // program has been started and the project description handed over. A run that cannot
+    // start reports onFinished(false, reason) before returning false.
+    bool run() override;
+    void cancel() override;
+    // Blocks until the current run, if any, has ended and its threads are gone.
+    void waitForRun();
+    bool running() const;
+
+    void reportProgress(const ILDVDAuthorMovie* movie, double seconds) override;
+    void reportLine(const ILDVDAuthorMovie* movie, const std::string& text) override;
+    void itemFinished(const ILDVDAuthorMovie* movie) override;
+    void reportFailure(const ILDVDAuthorMovie* movie, const std::string& reason) override;
+
+    // The list; it must not change while a run goes on.
+    void clearMovies();
+    void addMovie(const std::string& path);
+    void addProbedMovie(const ILDVDAuthorMovie& movie);
+    void removeMovie(size_t index);
+    void moveMovie(size_t target, size_t source);
+    std::string moviePath(size_t index) const;
+    const ILDVDAuthorMovie& movie(size_t index) const;
+    size_t movieCount() const { return movies.size(); }
+    double totalDuration() const;
+
+    // The project description handed to the authoring program for these input names.
+    static std::string projectDescription(const std::vector<std::string>& inputNames);
+
+    std::vector<ILDVDAuthorMovie> movies;
+    std::vector<double> progress;
+    std::string outputFolder;
+    std::string toolsFolder;
+    std::uint8_t videoFormat = 0;
+    std::uint8_t screenFormat = 0;
+    std::uint8_t quality = 0;
+
+    // The encoder command line of each video of the last run, as it was started.
+    std::vector<std::string> lastCommandLines() const;
+    std::string lastAuthoringCommandLine() const;
+
+private:
+    struct Run;
+    void endRun(Run& run, std::optional<int> authoringStatus);
+    bool failStart(const std::string& reason);
+
+    mutable std::mutex runMutex_;
+    std::unique_ptr<Run> run_;
+    std::mutex reportMutex_;
+    std::vector<std::string> lastCommandLines_;
+    std::string lastAuthoringCommandLine_;
+};
+
+} // namespace mavora

@@ -1,0 +1,49 @@
+#include "process/ChildOutput.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace mavora {
+
+OutputEnd readChildOutput(ChildProcess& child, LineSplitter& splitter, RunStopper* stopper,
+                          std::chrono::milliseconds timeLimit) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeLimit;
+    const bool limited = timeLimit.count() > 0;
+    char buffer[LineSplitter::bufferSize];
+    OutputEnd end = OutputEnd::finished;
+    while (true) {
+        // Wake up now and then to enforce the time limit and the grace of a stopped run.
+        int waitMs = stopper ? 250 : -1;
+        if (limited) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                end = OutputEnd::timedOut;
+                break;
+            }
+            waitMs = waitMs < 0 ? static_cast<int>(left.count())
+                                : std::min<int>(waitMs, static_cast<int>(left.count()));
+        }
+        pollfd ready{child.outputFd(), POLLIN, 0};
+        const int result = poll(&ready, 1, waitMs);
+        if (result < 0 && errno != EINTR)
+            break;
+        if (result <= 0) {
+            if (stopper)
+                stopper->killOverdue();
+            continue;
+        }
+        const ssize_t count = read(child.outputFd(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        splitter.feed(std::string_view(buffer, static_cast<size_t>(count)));
+    }
+    splitter.finish();
+    return end;
+}
+
+} // namespace mavora

@@ -1,0 +1,21 @@
+#pragma once
+// Reads a child's joined output to its end and cuts it into lines.
+
+#include "platform/ChildProcess.h"
+#include "process/LineSplitter.h"
+#include "process/RunStopper.h"
+
+#include <chrono>
+#include <optional>
+
+namespace mavora {
+
+enum class OutputEnd { finished, timedOut };
+
+// Feeds everything the child prints to the splitter until the output ends (the splitter is
+// finished too). A stopped run is killed when it overstays its grace period. A time limit
+// of 0 means none.
+OutputEnd readChildOutput(ChildProcess& child, LineSplitter& splitter, RunStopper* stopper,
+                          std::chrono::milliseconds timeLimit = std::chrono::milliseconds(0));
+
+} // namespace mavora

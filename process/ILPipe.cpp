@@ -1,0 +1,230 @@
+#include "process/ILPipe.h"
+
+#include "platform/Paths.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace mavora {
+
+namespace {
+
+// A temporary folder without blanks in its path: some programs split names at blanks.
+std::string temporaryBase() {
+    const char* base = std::getenv("TMPDIR");
+    std::string folder = base && *base ? base : "/tmp";
+    if (folder.find_first_of(" \t\n\"'&<>") != std::string::npos || !isDirectory(folder))
+        folder = "/tmp";
+    return withoutTrailingSeparator(folder);
+}
+
+std::uint64_t counterNow() {
+    return static_cast<std::uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+void closeQuietly(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+} // namespace
+
+RunFolder::RunFolder() {
+    std::string pattern = temporaryBase() + "/mavora-run-XXXXXX";
+    if (mkdtemp(pattern.data()))
+        path_ = pattern;
+}
+
+RunFolder::~RunFolder() { remove(); }
+
+void RunFolder::remove() {
+    if (!path_.empty())
+        deletePath(path_);
+}
+
+std::string pipeLetters(std::uint64_t counter) {
+    std::string letters;
+    for (std::uint32_t part : {static_cast<std::uint32_t>(counter),
+                               static_cast<std::uint32_t>(counter >> 32)}) {
+        while (part != 0) {
+            letters.push_back(static_cast<char>('a' + part % 10));
+            part /= 10;
+        }
+    }
+    return letters;
+}
+
+ILPipeIn::ILPipeIn(const RunFolder& folder) : ILPipeIn(folder, O_RDONLY) {}
+
+ILPipeIn::ILPipeIn(const RunFolder& folder, int openMode) : openMode_(openMode) {
+    create(folder);
+}
+
+ILPipeIn::~ILPipeIn() {
+    close();
+    closeQuietly(releaseHandle_);
+}
+
+void ILPipeIn::create(const RunFolder& folder) {
+    if (!folder.valid())
+        return;
+    // Names come from the clock; one that exists already is tried again with the next value.
+    std::uint64_t counter = counterNow();
+    for (int attempt = 0; attempt < 1000; ++attempt, ++counter) {
+        const std::string candidate = folder.path() + "/" + pipeLetters(counter);
+        if (mkfifo(candidate.c_str(), 0600) == 0) {
+            name_ = candidate;
+            return;
+        }
+        if (errno != EEXIST)
+            return;
+    }
+}
+
+bool ILPipeIn::connect() {
+    if (name_.empty() || released_)
+        return false;
+    int fd;
+    do {
+        fd = ::open(name_.c_str(), openMode_ | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    std::lock_guard lock(mutex_);
+    if (fd < 0 || released_) {
+        closeQuietly(fd);
+        return false;
+    }
+    closeQuietly(handle_);
+    handle_ = fd;
+    return true;
+}
+
+void ILPipeIn::release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    // Holding the FIFO open for reading and writing makes every open of it, now or later,
+    // return at once; connect() then sees the release. A side that is connected already is
+    // left alone: its peer's end (or death) ends the data as usual.
+    if (releaseHandle_ < 0 && handle_ < 0 && !name_.empty())
+        releaseHandle_ = ::open(name_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+}
+
+void ILPipeIn::close() {
+    std::lock_guard lock(mutex_);
+    closeQuietly(handle_);
+}
+
+ILPipeOut::ILPipeOut(const RunFolder& folder) : ILPipeIn(folder, O_WRONLY) {}
+
+ILPipeInOut::ILPipeInOut(const RunFolder& folder) : ILPipeIn(folder, O_WRONLY) {}
+
+bool ILPipeInOut::writeAll(const std::string& bytes) {
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(handle(), bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        written += static_cast<size_t>(count);
+    }
+    return true;
+}
+
+ILPipe::ILPipe(const RunFolder& folder) : in(folder), out(folder) {}
+
+ILPipe::~ILPipe() {
+    release();
+    join();
+}
+
+void ILPipe::start() {
+    if (thread_.joinable())
+        return;
+    thread_ = std::thread([this] { copy(); });
+}
+
+void ILPipe::setReaderState(int state) {
+    std::lock_guard lock(mutex_);
+    if (readerState_ == 0)
+        readerState_ = state;
+    readerChanged_.notify_all();
+}
+
+bool ILPipe::waitForReader() {
+    std::unique_lock lock(mutex_);
+    readerChanged_.wait(lock, [this] { return readerState_ != 0; });
+    return readerState_ == 1;
+}
+
+void ILPipe::release() {
+    setReaderState(2);
+    out.release();
+    in.release();
+}
+
+void ILPipe::join() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void ILPipe::copy() {
+    if (!out.connect()) {
+        setReaderState(2);
+        out.close();
+        in.close();
+        return;
+    }
+    setReaderState(1);
+    if (in.connect()) {
+        // splice moves the data inside the kernel; plain copies are the fallback.
+        bool useSplice = true;
+        std::vector<char> buffer(static_cast<size_t>(bufferSize > 0 ? bufferSize : 4096));
+        while (!in.released()) {
+            ssize_t count = -1;
+            if (useSplice) {
+                count = splice(in.handle(), nullptr, out.handle(), nullptr, 1 << 20,
+                               SPLICE_F_MOVE | SPLICE_F_MORE);
+                if (count < 0 && errno == EINVAL) {
+                    useSplice = false;
+                    continue;
+                }
+            } else {
+                count = ::read(in.handle(), buffer.data(), buffer.size());
+                if (count > 0) {
+                    ssize_t done = 0;
+                    while (done < count) {
+                        const ssize_t w =
+                            ::write(out.handle(), buffer.data() + done,
+                                    static_cast<size_t>(count - done));
+                        if (w < 0 && errno == EINTR)
+                            continue;
+                        if (w <= 0)
+                            break; // the reader went away: keep draining the writer
+                        done += w;
+                    }
+                }
+            }
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0 && errno == EPIPE && useSplice) {
+                useSplice = false; // reader gone: drain the rest with plain reads
+                continue;
+            }
+            if (count <= 0)
+                break;
+            copied_ += static_cast<std::uint64_t>(count);
+        }
+    }
+    out.close();
+    in.close();
+}
+
+} // namespace mavora

@@ -1,0 +1,121 @@
+#pragma once
+// Named pipes between programs. Each end is a FIFO in the private folder of a run; a
+// program opens it by name as if it were a file. The relay ILPipe joins an inbound end
+// (a writer program opens it) to an outbound end (a reader program opens it) with a copying
+// thread, so the writer may start before or after the reader arrives.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace mavora {
+
+// A private folder (mode 0700) for the FIFOs of one run, removed with them at the end.
+class RunFolder {
+public:
+    RunFolder();
+    ~RunFolder();
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    const std::string& path() const { return path_; }
+    bool valid() const { return !path_.empty(); }
+    // Removes the folder and every FIFO in it now.
+    void remove();
+
+private:
+    std::string path_;
+};
+
+// The letters of a pipe name: the decimal digits of the low and then the high 32 bits of
+// the counter, last digit first, each digit d written as the letter 'a' + d.
+std::string pipeLetters(std::uint64_t counter);
+
+// One FIFO. connect() waits until a program has opened the other side; release() ends
+// that wait (now or later) so that nothing waits for a program that never comes.
+class ILPipeIn {
+public:
+    explicit ILPipeIn(const RunFolder& folder);
+    virtual ~ILPipeIn();
+    ILPipeIn(const ILPipeIn&) = delete;
+    ILPipeIn& operator=(const ILPipeIn&) = delete;
+
+    // Full path of the FIFO; empty when it could not be made.
+    const std::string& name() const { return name_; }
+    // Opens our side; true once a program opened the other one, false when released or
+    // when the FIFO does not exist.
+    bool connect();
+    void release();
+    bool released() const { return released_.load(); }
+    int handle() const { return handle_; }
+    // Closes our side: the peer then sees the end of the data.
+    void close();
+
+protected:
+    ILPipeIn(const RunFolder& folder, int openMode);
+
+private:
+    void create(const RunFolder& folder);
+
+    std::string name_;
+    int openMode_;
+    int handle_ = -1;
+    int releaseHandle_ = -1;
+    std::atomic<bool> released_{false};
+    std::mutex mutex_;
+};
+
+// The end that a reader program opens: we write into it.
+class ILPipeOut : public ILPipeIn {
+public:
+    explicit ILPipeOut(const RunFolder& folder);
+};
+
+// The end that carries a description to a program (we write into it).
+class ILPipeInOut : public ILPipeIn {
+public:
+    explicit ILPipeInOut(const RunFolder& folder);
+    // Writes all bytes; false when the reader went away.
+    bool writeAll(const std::string& bytes);
+};
+
+// The relay: copies everything the writer program puts into `in` to the reader program
+// that opened `out`. It waits for the reader first, then for the writer.
+class ILPipe {
+public:
+    explicit ILPipe(const RunFolder& folder);
+    virtual ~ILPipe();
+    ILPipe(const ILPipe&) = delete;
+    ILPipe& operator=(const ILPipe&) = delete;
+
+    // Starts the copying thread and returns once it runs.
+    virtual void start();
+    // Blocks until the reader program has opened `out`; false when the relay was released
+    // before that.
+    bool waitForReader();
+    // Ends every wait of the relay: the thread stops copying and closes both ends.
+    void release();
+    // Waits for the copying thread to end.
+    void join();
+    // Bytes copied so far.
+    std::uint64_t bytesCopied() const { return copied_.load(); }
+
+    ILPipeIn in;
+    ILPipeOut out;
+    int bufferSize = 4096;
+
+private:
+    void copy();
+    void setReaderState(int state);
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable readerChanged_;
+    int readerState_ = 0; // 0 waiting, 1 connected, 2 released
+    std::atomic<std::uint64_t> copied_{0};
+};
+
+} // namespace mavora

@@ -1,0 +1,124 @@
+#include "process/ILProcessChain.h"
+
+#include "authoring/ILConverter.h"
+#include "authoring/ILDVDAuthorMovie.h"
+#include "platform/ChildProcess.h"
+#include "platform/CommandLine.h"
+#include "platform/Text.h"
+#include "process/ChildOutput.h"
+#include "process/ILPipe.h"
+
+#include <cstdlib>
+#include <deque>
+
+namespace mavora {
+
+double parseTime(std::string_view line) {
+    const size_t found = line.find("time=");
+    if (found == std::string_view::npos)
+        return -1.0;
+    const size_t start = found + 5;
+    if (start > line.size())
+        return -1.0;
+    const size_t blank = line.find(' ', start);
+    const std::string number(line.substr(start, blank == std::string_view::npos ? std::string_view::npos
+                                                                                : blank - start));
+    return std::strtod(number.c_str(), nullptr);
+}
+
+ILDVDProcess::~ILDVDProcess() {
+    kill();
+    join();
+}
+
+void ILDVDProcess::start() {
+    if (thread_.joinable())
+        return;
+    thread_ = std::thread([this] {
+        const std::optional<int> status =
+            runProgram(commandLine + " " + arguments, [this](std::string_view line) {
+                if (onOutputLine)
+                    onOutputLine(line);
+            });
+        if (onProgramEnded)
+            onProgramEnded(status);
+    });
+}
+
+void ILDVDProcess::kill() { stopper_.stop(); }
+
+void ILDVDProcess::join() {
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+        thread_.join();
+}
+
+std::optional<int> ILDVDProcess::runProgram(const std::string& line,
+                                            const LineSplitter::LineHandler& handler) {
+    if (stopper_.stopped())
+        return std::nullopt;
+    std::optional<ChildProcess> child =
+        ChildProcess::start({splitCommandLine(line), environment, true});
+    if (!child)
+        return std::nullopt;
+    stopper_.attach(child->pid());
+    LineSplitter splitter(handler);
+    readChildOutput(*child, splitter, &stopper_);
+    child->closeOutput();
+    child->waitUntilExited();
+    stopper_.detach(child->pid());
+    return child->wait();
+}
+
+ILFFMPEGProcess::~ILFFMPEGProcess() {
+    if (pipe)
+        pipe->release();
+    kill();
+    join();
+}
+
+void ILFFMPEGProcess::start() {
+    if (thread_.joinable())
+        return;
+    thread_ = std::thread([this] { encode(); });
+}
+
+void ILFFMPEGProcess::encode() {
+    // The encoder starts only when the reader has come to this video.
+    if (!pipe || !pipe->waitForReader() || stopper_.stopped())
+        return;
+    std::deque<std::string> lastLines;
+    const std::optional<int> status = runProgram(commandLine, [&](std::string_view line) {
+        const double position = parseTime(line);
+        if (position >= 0.0) {
+            if (converter)
+                converter->reportProgress(movie, position);
+            return;
+        }
+        lastLines.emplace_back(line);
+        if (lastLines.size() > 3)
+            lastLines.pop_front();
+        if (converter)
+            converter->reportLine(movie, "Encoder : " + widen(line));
+    });
+    if (converter && !stopper_.stopped()) {
+        const std::string file = movie ? movie->filePath() : std::string();
+        if (!status) {
+            converter->reportFailure(movie, "The encoder could not be started for \"" + file +
+                                                "\" (" + splitCommandLine(commandLine).front() +
+                                                ")");
+        } else if (*status != 0) {
+            std::string reason = "The encoder failed on \"" + file + "\" (exit status " +
+                                 std::to_string(*status) + ")";
+            if (!lastLines.empty())
+                reason += ": " + widen(lastLines.back());
+            converter->reportFailure(movie, reason);
+        }
+    }
+    // Without an encoder the reader would wait for data for ever.
+    if (!status)
+        pipe->release();
+    if (converter)
+        converter->itemFinished(movie);
+}
+
+} // namespace mavora

@@ -1,0 +1,108 @@
+#include "authoring/EncoderParameters.h"
+
+#include <gtest/gtest.h>
+
+using namespace mavora;
+
+namespace {
+
+ILDVDAuthorMovie movieOf(int width, int height, float aspect, int rateNum = 25,
+                         const std::string& path = "/v/a.mkv") {
+    ILDVDAuthorMovie movie;
+    movie.filePath_ = path;
+    movie.videoWidth = width;
+    movie.videoHeight = height;
+    movie.videoAspectRatio = aspect;
+    movie.videoFrameRateNum = rateNum;
+    movie.videoFrameRateDen = 1;
+    movie.videoDuration = 10;
+    return movie;
+}
+
+} // namespace
+
+TEST(VideoBitRate, FollowsTheTotalDuration) {
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {{600, "8500k"},  {3600, "8500k"}, {3823, "8500k"}, {5400, "5925k"},
+                          {7200, "4364k"}, {9000, "3390k"}, {10800, "2742k"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(videoBitRateText(videoBitRate(c.seconds)), c.text) << c.seconds;
+    // Below the cap the rate is the full 64-bit figure.
+    EXPECT_EQ(videoBitRate(5400), 6067662);
+    EXPECT_EQ(videoBitRate(9000), 3472359);
+    EXPECT_EQ(videoBitRate(10800), 2808047);
+    // Very short totals do not overflow into small rates.
+    EXPECT_EQ(videoBitRate(1), 8704000);
+    EXPECT_EQ(videoBitRate(0.01), 8704000);
+}
+
+TEST(VideoBitRate, NeverFallsBelowTheMinimumForVeryLongTotals) {
+    EXPECT_EQ(videoBitRate(69880), minimumVideoRate);
+    EXPECT_EQ(videoBitRate(200000), minimumVideoRate);
+    EXPECT_GT(videoBitRate(20000), minimumVideoRate);
+}
+
+TEST(SizeOptions, LetterboxAndPillarbox) {
+    struct Case {
+        std::uint8_t standard, shape;
+        int width, height;
+        float aspect;
+        const char* options;
+    };
+    const Case cases[] = {
+        {1, 1, 1280, 720, 1.7778f, "-s 720x432 -padtop 72 -padbottom 72 -aspect 4:3"},
+        {1, 1, 640, 480, 1.3333334f, "-s 720x576 -padtop 0 -padbottom 0 -aspect 4:3"},
+        {1, 2, 1280, 720, 1.7777778f, "-s 720x576 -padtop 0 -padbottom 0 -aspect 16:9"},
+        {1, 2, 640, 480, 1.3333334f, "-s 540x576 -padleft 90 -padright 90 -aspect 16:9"},
+        {2, 2, 640, 480, 1.3333334f, "-s 540x480 -padleft 90 -padright 90 -aspect 16:9"},
+        {2, 1, 1920, 1080, 1.7777778f, "-s 720x360 -padtop 60 -padbottom 60 -aspect 4:3"},
+        {2, 1, 852, 480, 1.775f, "-s 720x364 -padtop 58 -padbottom 58 -aspect 4:3"},
+        {1, 2, 1920, 816, 2.3529f, "-s 720x436 -padtop 70 -padbottom 70 -aspect 16:9"},
+        {1, 1, 704, 576, 1.2222f, "-s 660x576 -padleft 30 -padright 30 -aspect 4:3"},
+        {1, 2, 720, 576, 1.7778f, "-s 720x576 -padtop 0 -padbottom 0 -aspect 16:9"},
+        {1, 1, 720, 576, 1.7778f, "-s 720x576 -padtop 0 -padbottom 0 -aspect 4:3"},
+        // An unreadable video: no size, aspect 1.0 gives the full frame.
+        {1, 1, 0, 0, 1.0f, "-s 720x576 -padleft 0 -padright 0 -aspect 4:3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sizeOptions(targetFormat(c.standard, c.shape), c.width, c.height, c.aspect),
+                  std::string(" ") + c.options + " ")
+            << c.width << "x" << c.height;
+}
+
+TEST(Resolution, AutomaticChoicesFollowTheFirstVideo) {
+    EXPECT_EQ(resolveVideoFormat(0, {}), 0);
+    EXPECT_EQ(targetFormat(0, 0).targetOption, "-target ntsc-dvd");
+    for (const auto& [numerator, expected] :
+         std::vector<std::pair<int, int>>{{25, 1}, {24, 2}, {30, 2}, {50, 2}, {30000, 2}})
+        EXPECT_EQ(resolveVideoFormat(0, {movieOf(640, 480, 1.333f, numerator)}), expected)
+            << numerator;
+    EXPECT_EQ(resolveVideoFormat(2, {movieOf(640, 480, 1.333f, 25)}), 2);
+
+    EXPECT_EQ(resolveScreenFormat(0, {movieOf(640, 480, 1.5f)}), screen4x3);
+    EXPECT_EQ(resolveScreenFormat(0, {movieOf(640, 480, 1.6f)}), screen16x9);
+    EXPECT_EQ(resolveScreenFormat(0, {movieOf(640, 480, 1.0f)}), screen4x3);
+    EXPECT_EQ(resolveScreenFormat(0, {movieOf(1280, 720, 1.0f)}), screen16x9);
+    // Only the first video decides.
+    EXPECT_EQ(resolveScreenFormat(0, {movieOf(640, 480, 1.3333f), movieOf(1280, 720, 1.7778f)}),
+              screen4x3);
+}
+
+TEST(EncoderArguments, HaveTheirTwoBlanksAndQuoteTheFile) {
+    const ILDVDAuthorMovie movie = movieOf(1280, 720, 1.7778f, 25, "/clips/a.mkv");
+    const TargetFormat target = targetFormat(1, 2);
+    EXPECT_EQ(encoderArguments(movie, target, videoBitRateText(videoBitRate(3600)), 0,
+                               "/tmp/run/hgfedcba"),
+              "-i \"/clips/a.mkv\" -target pal-dvd  -b 8500k -ab 320k -sws_flags bicubic -s "
+              "720x576 -padtop 0 -padbottom 0 -aspect 16:9  /tmp/run/hgfedcba");
+    EXPECT_EQ(scalerOption(1), " -sws_flags bicublin");
+    EXPECT_EQ(scalerOption(2), " -sws_flags bilinear");
+    EXPECT_EQ(scalerOption(7), " -sws_flags bicubic");
+
+    const ILDVDAuthorMovie hostile = movieOf(640, 480, 1.333f, 25, "/c/a\" -y \"b.avi");
+    const std::string arguments = encoderArguments(hostile, target, "8500k", 0, "/p");
+    EXPECT_NE(arguments.find("-i \"/c/a\\\" -y \\\"b.avi\" "), std::string::npos) << arguments;
+}

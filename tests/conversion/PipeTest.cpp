@@ -1,0 +1,135 @@
+#include "platform/Paths.h"
+#include "process/ILPipe.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace mavora;
+
+namespace {
+
+bool isFifo(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+std::string readAll(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    std::string data;
+    char buffer[65536];
+    ssize_t count;
+    while ((count = read(fd, buffer, sizeof buffer)) > 0)
+        data.append(buffer, static_cast<size_t>(count));
+    close(fd);
+    return data;
+}
+
+void writeAll(const std::string& path, const std::string& data) {
+    const int fd = open(path.c_str(), O_WRONLY);
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t count = write(fd, data.data() + done, data.size() - done);
+        if (count <= 0)
+            break;
+        done += static_cast<size_t>(count);
+    }
+    close(fd);
+}
+
+} // namespace
+
+TEST(PipeNames, SpellTheCounterDigitsBackwardsAsLetters) {
+    EXPECT_EQ(pipeLetters(1234), "edcb");
+    EXPECT_EQ(pipeLetters((std::uint64_t{12} << 32) | 907), "hajcb");
+    EXPECT_EQ(pipeLetters(std::uint64_t{5} << 32), "f");
+    EXPECT_EQ(pipeLetters(0), "");
+}
+
+TEST(PipeEnds, AreUniqueFifosInAPrivateFolderThatIsRemoved) {
+    std::string folderPath;
+    {
+        RunFolder folder;
+        ASSERT_TRUE(folder.valid());
+        folderPath = folder.path();
+        struct stat info {};
+        ASSERT_EQ(stat(folderPath.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_EQ(folderPath.find(' '), std::string::npos);
+
+        std::vector<std::unique_ptr<ILPipeIn>> ends;
+        std::set<std::string> names;
+        for (int i = 0; i < 100; ++i) {
+            ends.push_back(std::make_unique<ILPipeIn>(folder));
+            ends.push_back(std::make_unique<ILPipeOut>(folder));
+            ends.push_back(std::make_unique<ILPipeInOut>(folder));
+        }
+        for (const auto& end : ends) {
+            EXPECT_TRUE(isFifo(end->name())) << end->name();
+            EXPECT_EQ(directoryPart(end->name()), folderPath + "/");
+            names.insert(end->name());
+        }
+        EXPECT_EQ(names.size(), ends.size());
+    }
+    EXPECT_FALSE(fileExists(folderPath));
+}
+
+TEST(Relay, CopiesAWriterThatCameBeforeTheReaderInOrder) {
+    RunFolder folder;
+    auto relay = std::make_shared<ILPipe>(folder);
+    relay->start();
+    std::string data(3 << 20, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7 + i / 4096);
+    std::thread writer([&] { writeAll(relay->in.name(), data); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string received = readAll(relay->out.name());
+    writer.join();
+    relay->join();
+    EXPECT_TRUE(relay->waitForReader());
+    EXPECT_EQ(received.size(), data.size());
+    EXPECT_TRUE(received == data);
+}
+
+TEST(Relay, AnEmptyWriterGivesTheReaderAnEmptyInput) {
+    RunFolder folder;
+    ILPipe relay(folder);
+    relay.start();
+    std::thread writer([&] { writeAll(relay.in.name(), ""); });
+    EXPECT_EQ(readAll(relay.out.name()), "");
+    writer.join();
+    relay.join();
+}
+
+TEST(Relay, IsReleasedWhenItsProgramsNeverCome) {
+    RunFolder folder;
+    // Nobody at all.
+    ILPipe lonely(folder);
+    lonely.start();
+    lonely.release();
+    lonely.join();
+    EXPECT_FALSE(lonely.waitForReader());
+
+    // A reader but never a writer: the reader sees the end of its input.
+    ILPipe halfway(folder);
+    halfway.start();
+    std::string received = "unset";
+    std::thread reader([&] { received = readAll(halfway.out.name()); });
+    EXPECT_TRUE(halfway.waitForReader());
+    halfway.release();
+    reader.join();
+    halfway.join();
+    EXPECT_EQ(received, "");
+}
+
+TEST(Relay, AReleaseBeforeTheThreadOpensStillEndsIt) {
+    RunFolder folder;
+    ILPipe relay(folder);
+    relay.release();
+    relay.start();
+    relay.join();
+    EXPECT_FALSE(relay.waitForReader());
+}

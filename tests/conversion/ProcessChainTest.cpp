@@ -1,0 +1,23 @@
+#include "process/ILProcessChain.h"
+
+#include <gtest/gtest.h>
+
+using namespace mavora;
+
+TEST(ParseTime, ReadsSecondsAfterTimeEquals) {
+    struct Case {
+        const char* line;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"frame=  25 fps=0.0 q=2.0 size=  1kB time=10.00 bitrate=1.0kbits/s", 10.0},
+        {"time=12.48", 12.48},
+        {"time=", 0.0},                   // nothing after it: progress 0
+        {"size= 1kB time=N/A bitrate", 0.0}, // not a number: progress 0
+        {"time=00:00:10.00 bitrate", 0.0}, // a clock reading stops at the colon
+        {"Stream #0:0: Video: mpeg2video", -1.0},
+        {"", -1.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(parseTime(c.line), c.seconds) << c.line;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Runs the system's encoder for one request in our own process group, passes its output
+// on with the position rewritten to seconds, and hands on the signals that end us.
+
+#include "tools/ffmpeg/EncodeRequest.h"
+
+namespace mavora::tool {
+
+// Returns the encoder's exit status (128 + signal number when a signal ended it), or 127
+// when the encoder cannot be started.
+int runSystemEncoder(const EncodeRequest& request);
+
+} // namespace mavora::tool

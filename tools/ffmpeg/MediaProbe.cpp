@@ -1,0 +1,183 @@
+#include "tools/ffmpeg/MediaProbe.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+}
+
+#include <algorithm>
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+
+namespace mavora::tool {
+
+namespace {
+
+// Collects what libavformat logs while the input description is printed.
+std::string* capturedLog = nullptr;
+
+void captureLog(void*, int level, const char* format, va_list arguments) {
+    if (capturedLog == nullptr || level > av_log_get_level())
+        return;
+    char buffer[4096];
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    if (length > 0)
+        capturedLog->append(buffer,
+                            std::min<size_t>(static_cast<size_t>(length), sizeof buffer - 1));
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Today's dump indents stream lines by two blanks; our callers look for four, the way the
+// encoder printed them before. The lines under each stream move along with it.
+void indentStreamLines(std::vector<std::string>& lines) {
+    bool inStreams = false;
+    for (std::string& line : lines) {
+        inStreams = inStreams || line.starts_with("  Stream #");
+        if (inStreams && line.starts_with("  "))
+            line.insert(0, "  ");
+    }
+}
+
+std::vector<std::string> describeInput(AVFormatContext* context, const std::string& path) {
+    std::string text;
+    capturedLog = &text;
+    av_log_set_callback(captureLog);
+    av_dump_format(context, 0, path.c_str(), 0);
+    av_log_set_callback(av_log_default_callback);
+    capturedLog = nullptr;
+    std::vector<std::string> lines = splitLines(text);
+    indentStreamLines(lines);
+    return lines;
+}
+
+// The stream the encoder would pick: the largest picture, a default stream first; cover
+// pictures of audio files are no video.
+int chooseVideoStream(const AVFormatContext* context) {
+    int best = -1;
+    long long bestScore = -1;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        const AVCodecParameters* codec = stream->codecpar;
+        if (codec->codec_type != AVMEDIA_TYPE_VIDEO || codec->width <= 0 || codec->height <= 0 ||
+            (stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        const long long score = static_cast<long long>(codec->width) * codec->height +
+                                ((stream->disposition & AV_DISPOSITION_DEFAULT) ? 5000000LL : 0);
+        if (score > bestScore) {
+            best = static_cast<int>(i);
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+double durationSeconds(const AVFormatContext* context, const AVStream* stream) {
+    if (context->duration != AV_NOPTS_VALUE && context->duration > 0)
+        return static_cast<double>(context->duration) / AV_TIME_BASE;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        return static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    return 0.0;
+}
+
+std::string errorText(int code) {
+    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buffer, sizeof buffer);
+    return buffer;
+}
+
+template <typename Number> std::string shortest(Number value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string fixed(double value, int decimals) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ptr);
+}
+
+} // namespace
+
+std::string localFileUrl(const std::string& path) {
+    if (path.starts_with('/'))
+        return path;
+    return "./" + path;
+}
+
+MediaFacts probeMedia(const std::string& path) {
+    MediaFacts facts;
+    AVFormatContext* context = nullptr;
+    int result = avformat_open_input(&context, localFileUrl(path).c_str(), nullptr, nullptr);
+    if (result < 0) {
+        facts.error = errorText(result);
+        return facts;
+    }
+    result = avformat_find_stream_info(context, nullptr);
+    if (result < 0) {
+        facts.error = errorText(result);
+        avformat_close_input(&context);
+        return facts;
+    }
+    facts.description = describeInput(context, path);
+
+    const int index = chooseVideoStream(context);
+    if (index < 0) {
+        facts.error = "no video stream";
+        avformat_close_input(&context);
+        return facts;
+    }
+    AVStream* stream = context->streams[index];
+    facts.durationSeconds = durationSeconds(context, stream);
+    if (facts.durationSeconds <= 0.0) {
+        facts.error = "unknown duration";
+        avformat_close_input(&context);
+        return facts;
+    }
+    facts.isVideo = true;
+    facts.width = stream->codecpar->width;
+    facts.height = stream->codecpar->height;
+    AVRational pixelAspect = av_guess_sample_aspect_ratio(context, stream, nullptr);
+    if (pixelAspect.num <= 0 || pixelAspect.den <= 0)
+        pixelAspect = AVRational{1, 1};
+    facts.aspectRatio = static_cast<float>(static_cast<double>(facts.width) * pixelAspect.num /
+                                           (static_cast<double>(facts.height) * pixelAspect.den));
+    AVRational rate = av_guess_frame_rate(context, stream, nullptr);
+    if (rate.num <= 0 || rate.den <= 0)
+        rate = stream->avg_frame_rate;
+    facts.frameRateNum = rate.num;
+    facts.frameRateDen = rate.den;
+    avformat_close_input(&context);
+    return facts;
+}
+
+std::vector<std::string> infoLines(const MediaFacts& facts) {
+    if (!facts.isVideo)
+        return {};
+    const std::string prefix = "ffmpeg info : ";
+    return {
+        prefix + "videoWidth=" + std::to_string(facts.width),
+        prefix + "videoHeight=" + std::to_string(facts.height),
+        prefix + "videoAspectRatio=" + shortest(facts.aspectRatio),
+        prefix + "videoDuration=" + fixed(facts.durationSeconds, 6),
+        prefix + "videoFrameRateNum=" + std::to_string(facts.frameRateNum),
+        prefix + "videoFrameRateDen=" + std::to_string(facts.frameRateDen),
+        prefix + "end",
+    };
+}
+
+} // namespace mavora::tool

@@ -1,0 +1,47 @@
+// The tools folder's ffmpeg. "ffmpeg -i FILE" describes a video and prints its
+// "ffmpeg info : " facts; any other command line is an encode in the older encoder's
+// dialect, which the system's ffmpeg carries out.
+
+#include "tools/ffmpeg/EncodeRequest.h"
+#include "tools/ffmpeg/EncoderRun.h"
+#include "tools/ffmpeg/MediaProbe.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+int describe(const std::string& path) {
+    const mavora::tool::MediaFacts facts = mavora::tool::probeMedia(path);
+    for (const std::string& line : facts.description)
+        std::printf("%s\n", line.c_str());
+    for (const std::string& line : mavora::tool::infoLines(facts))
+        std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    if (!facts.isVideo) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), facts.error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() == 2 && arguments[0] == "-i")
+        return describe(arguments[1]);
+    if (arguments.empty()) {
+        std::fputs("usage: ffmpeg -i FILE                  describe a video\n"
+                   "       ffmpeg -i FILE [OPTIONS] OUTPUT encode it for a DVD\n",
+                   stderr);
+        return 1;
+    }
+    const mavora::tool::ParsedRequest parsed = mavora::tool::parseEncodeRequest(arguments);
+    if (!parsed.request) {
+        std::fprintf(stderr, "ffmpeg: %s\n", parsed.error.c_str());
+        return 1;
+    }
+    return mavora::tool::runSystemEncoder(*parsed.request);
+}
