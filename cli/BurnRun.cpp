@@ -1,0 +1,268 @@
+#include "cli/BurnRun.h"
+
+#include "app/BurnLines.h"
+#include "app/DiscCheck.h"
+#include "app/Mavora.h"
+#include "burning/ToolCommands.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <unistd.h>
+
+namespace mavora::cli {
+
+namespace {
+
+// The address of the disc image writer of our cdrecord.
+const char* const imageWriterAddress = "1000,0,0";
+
+// Prints what the runs report, from any thread, and lets the main thread wait for an end.
+class RunReport {
+public:
+    explicit RunReport(ILLog& log) : log_(log), showBar_(isatty(STDERR_FILENO) != 0) {}
+
+    void message(const std::string& line) {
+        std::lock_guard lock(mutex_);
+        clearBar();
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        log_.write(line);
+    }
+
+    void burnLine(const std::string& line) {
+        const BurnLineEffect effect = burnLineEffect(line, 100);
+        if (effect.kind == BurnLineEffect::message) {
+            message(line);
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        if (effect.kind == BurnLineEffect::fixating) {
+            clearBar();
+            std::printf("Fixating...\n");
+            std::fflush(stdout);
+        } else if (effect.kind == BurnLineEffect::progress && showBar_) {
+            const int filled = effect.barPosition * 40 / 100;
+            std::fprintf(stderr, "\rBurning [%s%s] %3d%%", std::string(filled, '#').c_str(),
+                         std::string(40 - filled, '.').c_str(), effect.barPosition);
+            barShown_ = true;
+        }
+    }
+
+    void finish(int ok, const std::string& text) {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        ok_ = ok;
+        text_ = text;
+        changed_.notify_all();
+    }
+
+    // Waits for finish(); returns its flag and text.
+    int wait(std::string& text) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return done_; });
+        clearBar();
+        done_ = false;
+        text = text_;
+        return ok_;
+    }
+
+private:
+    void clearBar() {
+        if (barShown_)
+            std::fprintf(stderr, "\r%60s\r", "");
+        barShown_ = false;
+    }
+
+    ILLog& log_;
+    bool showBar_;
+    bool barShown_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool done_ = false;
+    int ok_ = 0;
+    std::string text_;
+};
+
+void printRefusal(const DiscMessage& message) {
+    std::fprintf(stderr, "mavora-cli: %s\n", message.text.c_str());
+}
+
+// The command line cannot ask: a written rewritable disc is erased (as the wizard's OK
+// would), any other question is answered with Cancel.
+DiscDialogs commandLineDialogs() {
+    return {printRefusal, [](const DiscMessage& question) {
+                if (question.text == eraseDiscQuestion().text) {
+                    std::printf("%s\n", question.text.c_str());
+                    return true;
+                }
+                printRefusal(question);
+                return false;
+            }};
+}
+
+bool readSpeed(const std::string& text, int& speed) {
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    speed = std::atoi(text.c_str());
+    return speed > 0;
+}
+
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/')
+        return path;
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) ? joinPath(buffer, path) : path;
+}
+
+} // namespace
+
+bool takeBurnOptions(Arguments& arguments, BurnChoice& choice, std::string& error) {
+    Arguments rest;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        if (option == "--") {
+            rest.insert(rest.end(), arguments.begin() + static_cast<long>(i), arguments.end());
+            break;
+        }
+        const bool takesValue =
+            option == "--device" || option == "--iso" || option == "--speed" || option == "--label";
+        if (option == "--eject") {
+            choice.eject = true;
+            continue;
+        }
+        if (!takesValue) {
+            rest.push_back(option);
+            continue;
+        }
+        if (i + 1 == arguments.size()) {
+            error = option + " needs a value";
+            return false;
+        }
+        const std::string& value = arguments[++i];
+        if (option == "--device")
+            choice.device = value;
+        else if (option == "--iso")
+            choice.iso = value;
+        else if (option == "--label")
+            choice.label = value;
+        else if (!readSpeed(value, choice.speed)) {
+            error = "--speed needs a positive whole number, not '" + value + "'";
+            return false;
+        }
+    }
+    if (!choice.device.empty() && !choice.iso.empty()) {
+        error = "--device and --iso cannot be used together";
+        return false;
+    }
+    if (choice.iso == "" &&
+        std::find(arguments.begin(), arguments.end(), "--iso") != arguments.end()) {
+        error = "--iso needs a file name";
+        return false;
+    }
+    arguments = rest;
+    return true;
+}
+
+int chooseWriter(Mavora& engine, const BurnChoice& choice) {
+    const std::string writer = toolPath(engine.toolsFolder(), "cdrecord");
+    if (access(writer.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "mavora-cli: The disc writer cannot be started: %s\n", writer.c_str());
+        return 1;
+    }
+    std::string address = choice.device;
+    if (!choice.iso.empty()) {
+        const std::string image = absolutePath(choice.iso);
+        if (fileExists(image)) {
+            std::fprintf(stderr,
+                         "mavora-cli: %s exists already; remove it or choose another name\n",
+                         image.c_str());
+            return 1;
+        }
+        // The disc image writer writes where MAVORA_IMAGE says; the runs inherit it.
+        setenv("MAVORA_IMAGE", image.c_str(), 1);
+        address = imageWriterAddress;
+    }
+    engine.cdRecord.discover();
+    const auto& burners = engine.cdRecord.burners;
+    if (burners.empty()) {
+        std::fprintf(stderr, "mavora-cli: No DVD writer was found.\n");
+        return 1;
+    }
+    if (!address.empty()) {
+        int index = -1;
+        for (size_t i = 0; i < burners.size(); ++i)
+            if (burners[i].address == address)
+                index = static_cast<int>(i);
+        if (index < 0) {
+            std::fprintf(stderr, "mavora-cli: No DVD writer at %s (see 'mavora-cli devices').\n",
+                         address.c_str());
+            return 1;
+        }
+        engine.settings.burnerIndex = index;
+    } else if (engine.settings.burnerIndex < 0 ||
+               static_cast<size_t>(engine.settings.burnerIndex) >= burners.size()) {
+        engine.settings.burnerIndex = 0;
+    }
+    const ILBurner& drive = burners[static_cast<size_t>(engine.settings.burnerIndex)];
+    engine.settings.burnerSpeed =
+        choice.speed > 0 ? choice.speed : (drive.speeds.empty() ? 0 : drive.speeds.front().speed);
+    engine.setDiscLabel(choice.label);
+    std::printf("Writer: %s (%s)\n", drive.displayName.c_str(), drive.address.c_str());
+    return 0;
+}
+
+int checkDiscBeforeConversion(Mavora& engine) {
+    return checkDisc(engine, commandLineDialogs()) ? 0 : 1;
+}
+
+int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
+    if (burnOnly) {
+        if (!checkBurnStart(engine, commandLineDialogs()))
+            return 1;
+    } else if (!checkDisc(engine, commandLineDialogs())) {
+        return 1;
+    }
+    RunReport report(engine.log);
+    std::string text;
+
+    engine.onDiscLine = [&](std::string line) {
+        if (!contains(line, "Copyright"))
+            report.message(line);
+    };
+    engine.onDiscReady = [&](int ok, std::string reason) { report.finish(ok, reason); };
+    engine.prepareDisc();
+    if (!report.wait(text)) {
+        std::fprintf(stderr, "mavora-cli: The disc could not be prepared%s\n",
+                     text.empty() ? "." : (": " + text).c_str());
+        return 1;
+    }
+
+    engine.onBurnLine = [&](std::string line) { report.burnLine(line); };
+    engine.onBurnFinished = [&](int ok, std::string reason) { report.finish(ok, reason); };
+    engine.burn();
+    const int ok = report.wait(text);
+    // The runners may still be on their way out; they hold our callbacks.
+    ILCommandLineProcess::waitForThreadedRuns();
+    if (!ok) {
+        report.message("Operations failed.");
+        std::fprintf(stderr, "mavora-cli: The burn failed%s\n",
+                     text.empty() ? "." : (": " + text).c_str());
+        return 1;
+    }
+    if (choice.eject) {
+        ILBurner drive;
+        if (engine.chosenBurner(drive))
+            engine.cdRecord.ejectDisc(drive);
+    }
+    report.message("Birn finished");
+    if (!choice.iso.empty())
+        std::printf("Image: %s\n", absolutePath(choice.iso).c_str());
+    return 0;
+}
+
+} // namespace mavora::cli
