@@ -5,6 +5,7 @@
 #include "burning/ILBurner.h"
 #include "burning/ILMkisofsSizeCommand.h"
 #include "burning/ToolCommands.h"
+#include "platform/ChildProcess.h"
 #include "platform/Text.h"
 #include "process/ILPipe.h"
 
@@ -100,6 +101,9 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
                     (lines.empty() ? std::string(".") : ": " + widen(lines.back())));
     }
 
+    // The writer may close its end while the relay still pushes into it (it has read the
+    // whole track): that must end the copy, not the program.
+    ignoreBrokenPipes();
     auto pipeline = std::make_shared<BurnPipeline>();
     if (!pipeline->folder.valid() || pipeline->relay->in.name().empty() ||
         pipeline->relay->out.name().empty())
