@@ -155,6 +155,11 @@ bool takeBurnOptions(Arguments& arguments, BurnChoice& choice, std::string& erro
             return false;
         }
     }
+    // An ISO 9660 volume label holds at most 32 characters; the image builder refuses more.
+    if (choice.label.size() > 32) {
+        error = "--label holds at most 32 characters";
+        return false;
+    }
     if (!choice.device.empty() && !choice.iso.empty()) {
         error = "--device and --iso cannot be used together";
         return false;
@@ -169,10 +174,14 @@ bool takeBurnOptions(Arguments& arguments, BurnChoice& choice, std::string& erro
 }
 
 int chooseWriter(Mavora& engine, const BurnChoice& choice) {
-    const std::string writer = toolPath(engine.toolsFolder(), "cdrecord");
-    if (access(writer.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "mavora-cli: The disc writer cannot be started: %s\n", writer.c_str());
-        return 1;
+    // Both programs are needed; find out before a disc is touched.
+    for (const auto& [program, role] :
+         {std::pair{"cdrecord", "disc writer"}, std::pair{"mkisofs", "image builder"}}) {
+        const std::string path = toolPath(engine.toolsFolder(), program);
+        if (access(path.c_str(), X_OK) != 0) {
+            std::fprintf(stderr, "mavora-cli: The %s cannot be started: %s\n", role, path.c_str());
+            return 1;
+        }
     }
     std::string address = choice.device;
     if (!choice.iso.empty()) {

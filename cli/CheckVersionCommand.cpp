@@ -2,6 +2,8 @@
 
 namespace mavora::cli {
 
-int checkVersionCommand(const Arguments&) { return usageError("'check-version' is not available yet"); }
+int checkVersionCommand(const Arguments&) {
+    return usageError("'check-version' is not available yet");
+}
 
 } // namespace mavora::cli

@@ -2,6 +2,8 @@
 
 namespace mavora::cli {
 
-int convertCommand(const Arguments&) { return usageError("'convert' is not available yet"); }
+int convertCommand(const Arguments&) {
+    return usageError("'convert' is not available yet");
+}
 
 } // namespace mavora::cli

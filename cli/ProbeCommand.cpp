@@ -2,6 +2,8 @@
 
 namespace mavora::cli {
 
-int probeCommand(const Arguments&) { return usageError("'probe' is not available yet"); }
+int probeCommand(const Arguments&) {
+    return usageError("'probe' is not available yet");
+}
 
 } // namespace mavora::cli
