@@ -276,12 +276,27 @@ int VirtualWriter::write(const WriteRequest& request) {
     const std::int64_t total = request.sectors * 2048;
     std::int64_t done = 0;
     std::int64_t shownMegabytes = -1;
+    // From a pipe the data moves into the image inside the kernel (splice); from anything
+    // else it is read and written.
+    bool useSplice = true;
+    fcntl(input, F_SETPIPE_SZ, 1 << 20); // fewer wake-ups; fails harmlessly on a file
     std::vector<char> buffer(1 << 20);
     std::string failure;
     while (done < total && failure.empty()) {
         const size_t wanted = static_cast<size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), total - done));
-        const ssize_t count = read(input, buffer.data(), wanted);
+        ssize_t count;
+        bool written = false;
+        if (useSplice) {
+            count = splice(input, nullptr, output, nullptr, wanted, SPLICE_F_MOVE | SPLICE_F_MORE);
+            if (count < 0 && errno == EINVAL && done == 0) {
+                useSplice = false;
+                continue;
+            }
+            written = true;
+        } else {
+            count = read(input, buffer.data(), wanted);
+        }
         if (stopRequested) {
             failure = "Stopped by a signal after " + std::to_string(done / 2048) + " of " +
                       std::to_string(request.sectors) + " sectors.";
@@ -290,7 +305,9 @@ int VirtualWriter::write(const WriteRequest& request) {
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0) {
-            failure = std::string("Read error on the input: ") + std::strerror(errno) + ".";
+            failure = std::string(written ? "Cannot write the image " + image + ": "
+                                          : "Read error on the input: ") +
+                      std::strerror(errno) + ".";
             break;
         }
         if (count == 0) {
@@ -298,15 +315,15 @@ int VirtualWriter::write(const WriteRequest& request) {
                       std::to_string(request.sectors) + " sectors were read.";
             break;
         }
-        for (ssize_t put = 0; put < count;) {
-            const ssize_t written = ::write(output, buffer.data() + put, count - put);
-            if (written < 0 && errno == EINTR && !stopRequested)
+        for (ssize_t put = 0; !written && put < count;) {
+            const ssize_t result = ::write(output, buffer.data() + put, count - put);
+            if (result < 0 && errno == EINTR && !stopRequested)
                 continue;
-            if (written <= 0) {
+            if (result <= 0) {
                 failure = "Cannot write the image " + image + ": " + std::strerror(errno) + ".";
                 break;
             }
-            put += written;
+            put += result;
         }
         done += count;
         if ((done >> 20) != shownMegabytes) {
