@@ -1,10 +1,12 @@
 #include "app/Mavora.h"
 
+#include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 
 namespace mavora {
 
 Mavora::Mavora(const std::string& logTitle) : log("pellund/Mavora", logTitle) {
+    ignoreBrokenPipes();
     setToolsFolder(defaultToolsFolder());
 }
 

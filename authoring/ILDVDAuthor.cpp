@@ -108,13 +108,15 @@ bool ILDVDAuthor::run() {
                              (videoFormat == videoFormatPal ? "PAL" : "NTSC")};
     lastAuthoringCommandLine_ = authoring.commandLine + " " + authoring.arguments;
     authoring.onOutputLine = [this, &current](std::string_view line) {
-        // Progress lines of the authoring program are noise; errors and warnings are news.
+        // Its progress lines and its many warnings about timestamps are noise; errors are
+        // news, and say why a run failed.
         if (startsWith(line, "ERR:")) {
-            std::lock_guard lock(current.problemsMutex);
-            current.authoringErrors.push_back(widen(line));
-        }
-        if (startsWith(line, "ERR:") || startsWith(line, "WARN:"))
+            {
+                std::lock_guard lock(current.problemsMutex);
+                current.authoringErrors.push_back(widen(line));
+            }
             reportLine(nullptr, "Author : " + widen(line));
+        }
     };
     authoring.onProgramEnded = [this, &current](std::optional<int> status) {
         endRun(current, status);
@@ -122,6 +124,12 @@ bool ILDVDAuthor::run() {
     {
         std::lock_guard lock(runMutex_);
         run_ = std::move(run);
+        // A cancel from another thread that came while the run was being prepared.
+        if (cancelled) {
+            for (const auto& process : current.encoderProcesses)
+                process->kill();
+            current.authoringProcess.kill();
+        }
     }
 
     for (const auto& relay : current.relays)

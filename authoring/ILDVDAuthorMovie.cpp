@@ -1,12 +1,66 @@
 #include "authoring/ILDVDAuthorMovie.h"
 
 #include "platform/CommandLine.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "process/ILCommandLineProcess.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <limits>
 
 namespace mavora {
+
+namespace {
+
+const std::string infoPrefix = "ffmpeg info : ";
+
+// Numbers are read the way the C library reads them in the "C" locale, whatever locale
+// the program runs in: leading white space skipped, reading stops where the number ends,
+// no number gives 0.
+std::string_view numberStart(std::string_view text) {
+    const size_t start = text.find_first_not_of(" \t\n\v\f\r");
+    if (start == std::string_view::npos)
+        return {};
+    text.remove_prefix(start);
+    if (text.starts_with('+') && !text.substr(1).starts_with('-'))
+        text.remove_prefix(1);
+    return text;
+}
+
+std::int32_t readInteger(std::string_view text) {
+    text = numberStart(text);
+    std::int64_t value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec == std::errc::result_out_of_range)
+        return text.starts_with('-') ? std::numeric_limits<std::int32_t>::min()
+                                     : std::numeric_limits<std::int32_t>::max();
+    if (result.ec != std::errc())
+        return 0;
+    if (value > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (value < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+float readFloat(std::string_view text) {
+    text = numberStart(text);
+    float value = 0.0f;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() ? value : 0.0f;
+}
+
+} // namespace
+
+ILDVDAuthorMovie::ILDVDAuthorMovie() {
+    reset();
+}
+
+ILDVDAuthorMovie::ILDVDAuthorMovie(std::string path) : filePath_(std::move(path)) {
+    reset();
+}
+
+ILDVDAuthorMovie::~ILDVDAuthorMovie() = default;
 
 void ILDVDAuthorMovie::reset() {
     videoWidth = 0;
@@ -17,40 +71,84 @@ void ILDVDAuthorMovie::reset() {
     videoFrameRateDen = 0;
 }
 
-void ILDVDAuthorMovie::probe(const std::string& path, const std::string& toolsFolder) {
+std::string ILDVDAuthorMovie::filePath() const {
+    return filePath_;
+}
+
+bool ILDVDAuthorMovie::probe(const std::string& path, const std::string& toolsFolder,
+                             std::chrono::milliseconds timeLimit) {
+    // A record probed a second time starts from nothing, so no fact of the earlier file stays.
+    reset();
+    info.clear();
+    lineBuffer.clear();
     filePath_ = path;
-    ILCommandLineProcess runner(toolsFolder);
-    runner.timeLimit = std::chrono::seconds(30);
-    runner.commandLine = quoteArgument(toolsFolder + "/ffmpeg") + " -i " + quoteArgument(path);
-    const std::string prefix = "ffmpeg info : ";
-    for (const std::string& line : runner.execute()) {
-        if (!startsWith(line, prefix)) {
-            info.push_back(widen(line));
-            continue;
-        }
-        const std::string pair = line.substr(prefix.size());
-        const size_t equals = pair.find('=');
-        if (equals == std::string::npos)
-            continue;
-        const std::string key = pair.substr(0, equals);
-        const char* value = pair.c_str() + equals + 1;
-        if (key == "videoWidth")
-            videoWidth = std::atoi(value);
-        else if (key == "videoHeight")
-            videoHeight = std::atoi(value);
-        else if (key == "videoAspectRatio")
-            videoAspectRatio = std::strtof(value, nullptr);
-        else if (key == "videoDuration")
-            videoDuration = std::strtod(value, nullptr);
-        else if (key == "videoFrameRateNum")
-            videoFrameRateNum = std::atoi(value);
-        else if (key == "videoFrameRateDen")
-            videoFrameRateDen = std::atoi(value);
-    }
-    if (runner.lastRunTimedOut())
+
+    ILCommandLineProcess program(toolsFolder);
+    program.commandLine =
+        quoteArgument(joinPath(toolsFolder, "ffmpeg")) + " -i " + quoteArgument(path);
+    program.timeLimit = timeLimit;
+    for (const std::string& line : program.execute())
+        parseOutput(line + "\n");
+    lineBuffer.clear();
+    if (program.lastRunTimedOut())
         reset();
+
     if (videoHeight != 0 && (videoAspectRatio == 0.0f || videoAspectRatio == 1.0f))
-        videoAspectRatio = static_cast<float>(static_cast<double>(videoWidth) / videoHeight);
+        videoAspectRatio =
+            static_cast<float>(static_cast<double>(videoWidth) / static_cast<double>(videoHeight));
+    return videoDuration > 0.0;
+}
+
+void ILDVDAuthorMovie::parseOutput(std::string_view bytes) {
+    size_t lineStart = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\n')
+            continue;
+        lineBuffer.append(bytes.substr(lineStart, i - lineStart));
+        if (lineBuffer.ends_with('\r'))
+            lineBuffer.pop_back();
+        parseLine();
+        lineBuffer.clear();
+        lineStart = i + 1;
+    }
+    lineBuffer.append(bytes.substr(lineStart));
+}
+
+bool ILDVDAuthorMovie::splitInfoLine(std::string& key, std::string& value) const {
+    if (!lineBuffer.starts_with(infoPrefix))
+        return false;
+    const size_t equals = lineBuffer.find('=');
+    if (equals == std::string::npos)
+        return false;
+    key = lineBuffer.substr(infoPrefix.size(), equals - infoPrefix.size());
+    value = lineBuffer.substr(equals + 1);
+    return true;
+}
+
+void ILDVDAuthorMovie::parseLine() {
+    std::string key;
+    std::string value;
+    if (splitInfoLine(key, value)) {
+        if (key == "videoWidth")
+            videoWidth = readInteger(value);
+        else if (key == "videoHeight")
+            videoHeight = readInteger(value);
+        else if (key == "videoAspectRatio")
+            videoAspectRatio = readFloat(value);
+        else if (key == "videoDuration")
+            videoDuration = readFloat(value);
+        else if (key == "videoFrameRateNum")
+            videoFrameRateNum = readInteger(value);
+        else if (key == "videoFrameRateDen")
+            videoFrameRateDen = readInteger(value);
+        else
+            return;
+        info.push_back(widen(key + " " + value));
+        return;
+    }
+    if (lineBuffer.starts_with("Input") || lineBuffer.starts_with("  Duration") ||
+        lineBuffer.starts_with("    Stream"))
+        info.push_back(widen(lineBuffer));
 }
 
 } // namespace mavora

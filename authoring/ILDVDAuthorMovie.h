@@ -1,32 +1,58 @@
 #pragma once
-// One probed video: its path, the properties the encoder parameters need and the lines
-// shown in the file information.
+// One video file of the job: its path and the facts that the encoder settings and the
+// video list need, read from what the tools folder's ffmpeg prints for "-i FILE".
 
+#include <chrono>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mavora {
 
 class ILDVDAuthorMovie {
 public:
-    ILDVDAuthorMovie() { reset(); }
-    virtual ~ILDVDAuthorMovie() = default;
+    // A probe whose program has not ended by then is ended; the file counts as unreadable.
+    static constexpr std::chrono::seconds probeTimeLimit{30};
+
+    ILDVDAuthorMovie();
+    // A record for the path that has not been probed (start values).
+    explicit ILDVDAuthorMovie(std::string path);
     ILDVDAuthorMovie(const ILDVDAuthorMovie&) = default;
     ILDVDAuthorMovie& operator=(const ILDVDAuthorMovie&) = default;
+    ILDVDAuthorMovie(ILDVDAuthorMovie&&) = default;
+    ILDVDAuthorMovie& operator=(ILDVDAuthorMovie&&) = default;
+    virtual ~ILDVDAuthorMovie();
 
+    // Puts the six facts back to their start values; the path and info stay.
     virtual void reset();
-    // Runs the tools folder's ffmpeg -i on the file and reads its info lines.
-    virtual void probe(const std::string& path, const std::string& toolsFolder);
-    virtual std::string filePath() const { return filePath_; }
+    // Runs `toolsFolder`/ffmpeg -i on the file on this thread and reads the facts and the
+    // display lines from its output. True when the file is a video (duration above 0).
+    virtual bool probe(const std::string& path, const std::string& toolsFolder,
+                       std::chrono::milliseconds timeLimit = probeTimeLimit);
+    virtual std::string filePath() const;
 
-    std::string filePath_;
-    double videoDuration = 0.0;
-    int videoWidth = 0;
-    int videoHeight = 0;
-    float videoAspectRatio = 1.0f;
-    int videoFrameRateNum = 0;
-    int videoFrameRateDen = 0;
+    // Takes one block of the program's output: every line feed ends a line (a carriage
+    // return just before it is dropped, also across blocks), and each line is read.
+    // Text after the last line feed waits for the next block.
+    void parseOutput(std::string_view bytes);
+
+    double videoDuration = 0.0; // seconds; 0 means the file is not a video we can read
+    std::int32_t videoWidth = 0;
+    std::int32_t videoHeight = 0;
+    float videoAspectRatio = 1.0f; // display aspect ratio, width divided by height
+    std::int32_t videoFrameRateNum = 0;
+    std::int32_t videoFrameRateDen = 0;
+    // Display lines about the file, in the order the program printed them.
     std::vector<std::string> info;
+    // The path given to probe, as filePath() returns it.
+    std::string filePath_;
+
+private:
+    void parseLine();
+    bool splitInfoLine(std::string& key, std::string& value) const;
+
+    std::string lineBuffer;
 };
 
 } // namespace mavora

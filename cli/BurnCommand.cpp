@@ -1,4 +1,5 @@
 #include "app/Mavora.h"
+#include "app/RunBanner.h"
 #include "cli/BurnRun.h"
 #include "cli/Commands.h"
 #include "platform/Paths.h"
@@ -58,6 +59,7 @@ int burnCommand(const Arguments& given) {
     engine.setOutputFolder(folder);
     if (const int status = chooseWriter(engine, choice))
         return status;
+    writeBurnBanner(engine.log);
     return prepareAndBurn(engine, choice, true);
 }
 

@@ -3,14 +3,15 @@
 #include "app/BurnLines.h"
 #include "app/DiscCheck.h"
 #include "app/Mavora.h"
+#include "app/MessageFilters.h"
 #include "burning/ToolCommands.h"
+#include "cli/RunEvents.h"
+#include "cli/Terminal.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <unistd.h>
 
 namespace mavora::cli {
@@ -19,73 +20,6 @@ namespace {
 
 // The address of the disc image writer of our cdrecord.
 const char* const imageWriterAddress = "1000,0,0";
-
-// Prints what the runs report, from any thread, and lets the main thread wait for an end.
-class RunReport {
-public:
-    explicit RunReport(ILLog& log) : log_(log), showBar_(isatty(STDERR_FILENO) != 0) {}
-
-    void message(const std::string& line) {
-        std::lock_guard lock(mutex_);
-        clearBar();
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
-        log_.write(line);
-    }
-
-    void burnLine(const std::string& line) {
-        const BurnLineEffect effect = burnLineEffect(line, 100);
-        if (effect.kind == BurnLineEffect::message) {
-            message(line);
-            return;
-        }
-        std::lock_guard lock(mutex_);
-        if (effect.kind == BurnLineEffect::fixating) {
-            clearBar();
-            std::printf("Fixating...\n");
-            std::fflush(stdout);
-        } else if (effect.kind == BurnLineEffect::progress && showBar_) {
-            const int filled = effect.barPosition * 40 / 100;
-            std::fprintf(stderr, "\rBurning [%s%s] %3d%%", std::string(filled, '#').c_str(),
-                         std::string(40 - filled, '.').c_str(), effect.barPosition);
-            barShown_ = true;
-        }
-    }
-
-    void finish(int ok, const std::string& text) {
-        std::lock_guard lock(mutex_);
-        done_ = true;
-        ok_ = ok;
-        text_ = text;
-        changed_.notify_all();
-    }
-
-    // Waits for finish(); returns its flag and text.
-    int wait(std::string& text) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return done_; });
-        clearBar();
-        done_ = false;
-        text = text_;
-        return ok_;
-    }
-
-private:
-    void clearBar() {
-        if (barShown_)
-            std::fprintf(stderr, "\r%60s\r", "");
-        barShown_ = false;
-    }
-
-    ILLog& log_;
-    bool showBar_;
-    bool barShown_ = false;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool done_ = false;
-    int ok_ = 0;
-    std::string text_;
-};
 
 void printRefusal(const DiscMessage& message) {
     std::fprintf(stderr, "mavora-cli: %s\n", message.text.c_str());
@@ -230,37 +164,63 @@ int checkDiscBeforeConversion(Mavora& engine) {
 }
 
 int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
-    if (burnOnly) {
-        if (!checkBurnStart(engine, commandLineDialogs()))
-            return 1;
-    } else if (!checkDisc(engine, commandLineDialogs())) {
+    // After a conversion the disc was checked before it began, as the wizard does.
+    if (burnOnly && !checkBurnStart(engine, commandLineDialogs()))
         return 1;
-    }
-    RunReport report(engine.log);
-    std::string text;
+    RunEvents events;
+    Terminal terminal;
+    int ok = 0;
+    std::string reason;
+    const auto finish = [&](int result, const std::string& text) {
+        events.post([&, result, text] {
+            terminal.finishProgress();
+            ok = result;
+            reason = text;
+            events.stop();
+        });
+    };
 
     engine.onDiscLine = [&](std::string line) {
-        if (!contains(line, "Copyright"))
-            report.message(line);
+        events.post([&, line] {
+            if (const auto filtered = filterDiscLine(line)) {
+                engine.log.write(filtered->logged);
+                terminal.message(filtered->shown);
+            }
+        });
     };
-    engine.onDiscReady = [&](int ok, std::string reason) { report.finish(ok, reason); };
+    engine.onDiscReady = finish;
     engine.prepareDisc();
-    if (!report.wait(text)) {
+    events.runUntilStopped();
+    if (!ok) {
+        ILCommandLineProcess::waitForThreadedRuns();
         std::fprintf(stderr, "mavora-cli: The disc could not be prepared%s\n",
-                     text.empty() ? "." : (": " + text).c_str());
+                     reason.empty() ? "." : (": " + reason).c_str());
         return 1;
     }
 
-    engine.onBurnLine = [&](std::string line) { report.burnLine(line); };
-    engine.onBurnFinished = [&](int ok, std::string reason) { report.finish(ok, reason); };
+    engine.onBurnLine = [&](std::string line) {
+        events.post([&, line] {
+            const BurnLineEffect effect = burnLineEffect(line, 100);
+            if (effect.kind == BurnLineEffect::progress)
+                terminal.progress(effect.barPosition, "Burning...");
+            else if (effect.kind == BurnLineEffect::fixating)
+                terminal.progress(effect.barPosition, "Fixating...");
+            else if (effect.kind == BurnLineEffect::message) {
+                engine.log.write(line);
+                terminal.message(line);
+            }
+        });
+    };
+    engine.onBurnFinished = finish;
     engine.burn();
-    const int ok = report.wait(text);
-    // The runners may still be on their way out; they hold our callbacks.
+    events.runUntilStopped();
+    // The runners may still be on their way out, holding our callbacks.
     ILCommandLineProcess::waitForThreadedRuns();
     if (!ok) {
-        report.message("Operations failed.");
+        terminal.message("Operations failed.");
+        engine.log.write(reason);
         std::fprintf(stderr, "mavora-cli: The burn failed%s\n",
-                     text.empty() ? "." : (": " + text).c_str());
+                     reason.empty() ? "." : (": " + reason).c_str());
         return 1;
     }
     if (choice.eject) {
@@ -268,9 +228,9 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
         if (engine.chosenBurner(drive))
             engine.cdRecord.ejectDisc(drive);
     }
-    report.message("Birn finished");
+    terminal.message("Birn finished");
     if (!choice.iso.empty())
-        std::printf("Image: %s\n", absolutePath(choice.iso).c_str());
+        terminal.message("Image: " + absolutePath(choice.iso));
     return 0;
 }
 

@@ -32,8 +32,8 @@ int chooseWriter(Mavora& engine, const BurnChoice& choice);
 // The disc check made before a conversion that ends with a burn. Returns 0 or the exit status.
 int checkDiscBeforeConversion(Mavora& engine);
 
-// Checks the folder (its existence and size when `burnOnly`) and the disc, prepares the
-// disc and burns the engine's output folder. Returns 0 only for a successful burn.
+// Prepares the disc and burns the engine's output folder; a burn-only run first checks the
+// folder, the disc and the size. Returns 0 only for a successful burn.
 int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly);
 
 } // namespace mavora::cli

@@ -1,9 +1,260 @@
+#include "app/ILTimeEstimer.h"
+#include "app/Mavora.h"
+#include "app/MessageFilters.h"
+#include "app/RunBanner.h"
+#include "cli/BurnRun.h"
 #include "cli/Commands.h"
+#include "cli/RunEvents.h"
+#include "cli/Terminal.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 namespace mavora::cli {
 
-int convertCommand(const Arguments&) {
-    return usageError("'convert' is not available yet");
+namespace {
+
+const char* const convertUsage =
+    "Usage: mavora-cli convert [OPTIONS] [--] FILE...\n"
+    "Converts the videos into one DVD-Video folder (one title, one chapter per video).\n"
+    "\n"
+    "  --standard auto|pal|ntsc   TV standard (auto: from the first video)\n"
+    "  --shape auto|4:3|16:9      screen shape (auto: from the first video)\n"
+    "  --quality high|standard|low\n"
+    "  --output DIR               the DVD folder to make (default: the working folder of\n"
+    "                             the settings and the first video's name)\n"
+    "  --force                    remove an existing output folder first\n"
+    "  --burn                     then burn the folder, as 'burn' does, with its options:\n"
+    "     [--device ADDR | --iso FILE] [--speed N] [--label TEXT] [--eject]\n"
+    "  --help                     show this help\n"
+    "\n"
+    "Ctrl-C cancels the conversion. Exit status: 0 when the folder is complete, 1 when a\n"
+    "video is invalid or the conversion failed, 2 for wrong arguments, 130 when cancelled.\n";
+
+struct ConvertOptions {
+    std::uint8_t standard = 0;
+    std::uint8_t shape = 0;
+    std::uint8_t quality = 0;
+    std::string output;
+    bool force = false;
+    std::vector<std::string> files;
+};
+
+std::optional<std::uint8_t> choice(const std::string& value,
+                                   std::initializer_list<const char*> names) {
+    std::uint8_t index = 0;
+    for (const char* name : names) {
+        if (value == name)
+            return index;
+        ++index;
+    }
+    return std::nullopt;
+}
+
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/')
+        return path;
+    char current[PATH_MAX];
+    if (!getcwd(current, sizeof current))
+        return path;
+    return joinPath(current, path);
+}
+
+// Parses the arguments; returns an exit status when the command should end right away.
+std::optional<int> parse(const Arguments& arguments, ConvertOptions& options) {
+    bool onlyFiles = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= arguments.size())
+                return std::nullopt;
+            return arguments[++i];
+        };
+        if (onlyFiles || argument.empty() || argument.front() != '-' || argument == "-") {
+            options.files.push_back(argument);
+        } else if (argument == "--") {
+            onlyFiles = true;
+        } else if (argument == "--help") {
+            std::fputs(convertUsage, stdout);
+            return 0;
+        } else if (argument == "--force") {
+            options.force = true;
+        } else if (argument == "--standard" || argument == "--shape" || argument == "--quality" ||
+                   argument == "--output") {
+            const auto text = value();
+            if (!text)
+                return usageError(argument + " needs a value");
+            std::optional<std::uint8_t> index;
+            if (argument == "--standard")
+                index = choice(*text, {"auto", "pal", "ntsc"});
+            else if (argument == "--shape")
+                index = choice(*text, {"auto", "4:3", "16:9"});
+            else if (argument == "--quality")
+                index = choice(*text, {"high", "standard", "low"});
+            else
+                index = 0;
+            if (!index)
+                return usageError("unknown value '" + *text + "' for " + argument);
+            if (argument == "--standard")
+                options.standard = *index;
+            else if (argument == "--shape")
+                options.shape = *index;
+            else if (argument == "--quality")
+                options.quality = *index;
+            else
+                options.output = *text;
+        } else {
+            return usageError("unknown option '" + argument + "' (see convert --help)");
+        }
+    }
+    if (options.files.empty())
+        return usageError("convert needs at least one video file (see convert --help)");
+    return std::nullopt;
+}
+
+// The index of the video being encoded at `seconds` into the whole run.
+size_t currentVideo(const Mavora& engine, double seconds) {
+    double end = 0.0;
+    for (size_t i = 0; i < engine.movieCount(); ++i) {
+        end += engine.movie(i).videoDuration;
+        if (seconds < end)
+            return i;
+    }
+    return engine.movieCount() == 0 ? 0 : engine.movieCount() - 1;
+}
+
+} // namespace
+
+int convertCommand(const Arguments& given) {
+    // The burn options (allowed with --burn only) are taken out first.
+    Arguments arguments = given;
+    BurnChoice burnChoice;
+    std::string burnError;
+    const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
+    const auto burnFlag = std::find(arguments.begin(), optionsEnd, "--burn");
+    const bool burn = burnFlag != optionsEnd;
+    if (burn)
+        arguments.erase(burnFlag);
+    const size_t before = arguments.size();
+    if (!takeBurnOptions(arguments, burnChoice, burnError))
+        return usageError(burnError);
+    if (!burn && arguments.size() != before)
+        return usageError("--device, --iso, --speed, --label and --eject need --burn");
+    ConvertOptions options;
+    if (const auto status = parse(arguments, options))
+        return *status;
+
+    RunEvents events;
+    Mavora engine;
+    handleStopSignals([&engine](int) { engine.cancel(); });
+    engine.loadSettings(settingsFilePath());
+    engine.settings.videoFormat = options.standard;
+    engine.settings.screenFormat = options.shape;
+    engine.settings.quality = options.quality;
+
+    bool allValid = true;
+    for (const std::string& file : options.files) {
+        engine.addMovie(absolutePath(file));
+        if (!(engine.movie(engine.movieCount() - 1).videoDuration > 0.0)) {
+            std::fprintf(stderr,
+                         "%s: Invalid video file format is not recognized by Mavora lite.\n",
+                         file.c_str());
+            allValid = false;
+        }
+    }
+    if (!allValid)
+        return 1;
+
+    const std::string output =
+        options.output.empty()
+            ? withTrailingBackslash(engine.settings.workingFolder) + fileTitle(engine.moviePath(0))
+            : absolutePath(options.output);
+    if (fileExists(output)) {
+        if (!options.force) {
+            std::fprintf(stderr, "mavora-cli: %s exists already; use --force to replace it.\n",
+                         output.c_str());
+            return 1;
+        }
+        const std::string protectedFolders[] = {engine.settings.workingFolder};
+        if (!deletePath(output, protectedFolders)) {
+            std::fprintf(stderr, "mavora-cli: cannot remove %s.\n", output.c_str());
+            return 1;
+        }
+    }
+    engine.setOutputFolder(output);
+    if (burn) {
+        if (const int status = chooseWriter(engine, burnChoice))
+            return status;
+        if (const int status = checkDiscBeforeConversion(engine))
+            return status;
+    }
+
+    Terminal terminal;
+    ILTimeEstimer estimer;
+    const double total = engine.totalDuration();
+    int exitStatus = 1;
+    std::string failure;
+
+    engine.onEncodeProgress = [&](double seconds) {
+        events.post([&, seconds] {
+            if (!estimer.active())
+                estimer.start();
+            else
+                estimer.addProgress(static_cast<float>(seconds) / static_cast<float>(total));
+            const size_t video = currentVideo(engine, seconds);
+            std::string text = remainingTimeText(estimer.remainingSeconds());
+            text += (text.empty() ? "" : " | ") + std::string("video ") +
+                    std::to_string(video + 1) + "/" + std::to_string(engine.movieCount()) + ": " +
+                    fileNamePart(engine.moviePath(video));
+            terminal.progress(static_cast<int>(100.0 * seconds / total), text);
+        });
+    };
+    engine.onEncoderLine = [&](std::string line) {
+        events.post([&, line] {
+            if (const auto filtered = filterEncoderLine(line)) {
+                engine.log.write(filtered->logged);
+                terminal.message(filtered->shown);
+            }
+        });
+    };
+    engine.onConversionFinished = [&](bool ok, std::string text) {
+        events.post([&, ok, text] {
+            estimer.stop();
+            terminal.finishProgress();
+            if (ok) {
+                terminal.message("Convertion terminated");
+                terminal.message("DVD folder: " + output);
+                exitStatus = 0;
+            } else {
+                failure = text;
+                engine.log.write(text);
+            }
+            events.stop();
+        });
+    };
+    engine.onConversionCancelled = [&](std::string) {
+        events.post([&] {
+            estimer.stop();
+            terminal.finishProgress();
+            failure = "The conversion was cancelled.";
+            exitStatus = 130;
+            events.stop();
+        });
+    };
+
+    writeConversionBanner(engine.log);
+    engine.startConversion();
+    events.runUntilStopped();
+    engine.waitForConversion();
+    if (exitStatus != 0) {
+        std::fprintf(stderr, "mavora-cli: %s\n", failure.c_str());
+        return exitStatus;
+    }
+    return burn ? prepareAndBurn(engine, burnChoice, false) : 0;
 }
 
 } // namespace mavora::cli

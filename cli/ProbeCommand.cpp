@@ -1,9 +1,78 @@
+#include "authoring/ILDVDAuthorMovie.h"
+#include "authoring/MovieRowTexts.h"
 #include "cli/Commands.h"
+#include "platform/Paths.h"
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace mavora::cli {
 
-int probeCommand(const Arguments&) {
-    return usageError("'probe' is not available yet");
+namespace {
+
+const char* const probeUsage =
+    "Usage: mavora-cli probe [--] FILE...\n"
+    "Shows what Mavora lite sees in each video file: the rows of the wizard's video list.\n"
+    "Exit status: 0 when every file is a video, 1 when one is not, 2 on a usage error.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this help\n"
+    "  --version  show the version\n"
+    "  --         the arguments after it are files, also when they begin with '-'\n";
+
+void reportInvalid(const std::string& path, const char* reason) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "mavora-cli: %s: %s\n", path.c_str(), reason);
+}
+
+} // namespace
+
+int probeCommand(const Arguments& arguments) {
+    std::vector<std::string> files;
+    bool optionsEnded = false;
+    for (const std::string& argument : arguments) {
+        if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
+            files.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help") {
+            std::fputs(probeUsage, stdout);
+            return 0;
+        } else if (argument == "--version") {
+            std::printf("%s\n", MAVORA_VERSION_TEXT);
+            return 0;
+        } else {
+            return usageError("probe: unknown option '" + argument + "' (see probe --help)");
+        }
+    }
+    if (files.empty())
+        return usageError("probe: no video file given (see probe --help)");
+
+    const std::string toolsFolder = defaultToolsFolder();
+    const std::string encoder = joinPath(toolsFolder, "ffmpeg");
+    if (access(encoder.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "mavora-cli: the encoder program %s is missing\n", encoder.c_str());
+        return 2;
+    }
+
+    bool anyInvalid = false;
+    for (const std::string& path : files) {
+        if (!fileExists(path)) {
+            reportInvalid(path, "No such file or directory");
+            anyInvalid = true;
+            continue;
+        }
+        ILDVDAuthorMovie movie;
+        if (!movie.probe(path, toolsFolder)) {
+            reportInvalid(path, invalidVideoMessage);
+            anyInvalid = true;
+            continue;
+        }
+        std::printf("%s\n", movieRowText(movie).c_str());
+        for (const std::string& detail : movieDetailRowTexts(movie))
+            std::printf("  %s\n", detail.c_str());
+    }
+    return anyInvalid ? 1 : 0;
 }
 
 } // namespace mavora::cli

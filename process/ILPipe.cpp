@@ -1,5 +1,6 @@
 #include "process/ILPipe.h"
 
+#include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 
 #include <cerrno>
@@ -38,6 +39,8 @@ void closeQuietly(int& fd) {
 } // namespace
 
 RunFolder::RunFolder() {
+    // Writers into these pipes must see EPIPE when their reader goes, not die of SIGPIPE.
+    ignoreBrokenPipes();
     std::string pattern = temporaryBase() + "/mavora-run-XXXXXX";
     if (mkdtemp(pattern.data()))
         path_ = pattern;

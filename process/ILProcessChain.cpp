@@ -114,9 +114,9 @@ void ILFFMPEGProcess::encode() {
             converter->reportFailure(movie, reason);
         }
     }
-    // Without an encoder the reader would wait for data for ever.
-    if (!status)
-        pipe->release();
+    // An encoder that never opened its output (it could not start, or failed first) would
+    // leave the reader waiting for data for ever.
+    pipe->release();
     if (converter)
         converter->itemFinished(movie);
 }

@@ -54,7 +54,7 @@ TEST_F(BurnCommand, BurnsAFolderIntoAnImage) {
     EXPECT_EQ(test::volumeId(image()), "Summer 2024");
     EXPECT_TRUE(contains(run.output, "Writer: Disc image writer (1000,0,0)"));
     EXPECT_TRUE(contains(run.output, "[cdr] disk status:              empty"));
-    EXPECT_TRUE(contains(run.output, "\nFixating...\n"));
+    EXPECT_TRUE(contains(run.output, "\n[100%] Fixating...\n"));
     EXPECT_TRUE(contains(run.output, "\nBirn finished\n"));
     EXPECT_FALSE(contains(run.output, "Last chance to quit")) << "hidden, as the wizard hides it";
     EXPECT_FALSE(contains(run.output, "Blanking"));

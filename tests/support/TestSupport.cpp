@@ -3,6 +3,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -52,6 +53,49 @@ void makeVideo(const std::string& path, const std::string& videoSource, double s
     arguments.push_back(path);
     const RunResult result = runProgram(arguments);
     ASSERT_EQ(result.status, 0) << "ffmpeg could not make " << path << ":\n" << result.output;
+}
+
+namespace {
+// The text after `key` up to the next comma (or the line end).
+std::string field(const std::string& text, const std::string& key) {
+    const size_t at = text.find(key);
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + key.size();
+    size_t end = text.find_first_of(",\n", start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+} // namespace
+
+DvdInfo readDvd(const std::string& folderOrImage) {
+    DvdInfo info;
+    const RunResult result = runProgram({"lsdvd", "-x", folderOrImage});
+    info.report = result.output;
+    if (result.status != 0 || result.output.find("Title: 01") == std::string::npos)
+        return info;
+    info.readable = true;
+    const std::string& text = result.output;
+    for (size_t at = text.find("\nTitle: "); at != std::string::npos; at = text.find("\nTitle: ", at + 1))
+        ++info.titles;
+    const std::string length = field(text, "Title: 01, Length: ");
+    int hours = 0, minutes = 0;
+    double seconds = 0;
+    if (std::sscanf(length.c_str(), "%d:%d:%lf", &hours, &minutes, &seconds) == 3)
+        info.lengthSeconds = hours * 3600 + minutes * 60 + seconds;
+    const size_t chaptersAt = text.find("Chapters: ");
+    if (chaptersAt != std::string::npos)
+        info.chapters = std::atoi(text.c_str() + chaptersAt + 10);
+    info.format = field(text, "Format: ");
+    info.aspect = field(text, "Aspect ratio: ");
+    info.width = std::atoi(field(text, "Width: ").c_str());
+    info.height = std::atoi(field(text, "Height: ").c_str());
+    const size_t audioAt = text.find("Audio: 1,");
+    if (audioAt != std::string::npos) {
+        const std::string audio = text.substr(audioAt);
+        info.audioFormat = field(audio, "Format: ");
+        info.audioFrequency = std::atoi(field(audio, "Frequency: ").c_str());
+    }
+    return info;
 }
 
 std::string readFile(const std::string& path) {

@@ -41,6 +41,22 @@ struct RunResult {
 RunResult runProgram(const std::vector<std::string>& arguments,
                      const std::vector<std::string>& environment = {});
 
+// What libdvdread (through lsdvd) reads of a DVD-Video folder or image: its first title.
+struct DvdInfo {
+    bool readable = false;
+    int titles = 0;
+    double lengthSeconds = 0;
+    int chapters = 0;
+    std::string format; // "PAL" or "NTSC"
+    std::string aspect; // "4/3" or "16/9"
+    int width = 0;
+    int height = 0;
+    std::string audioFormat; // "ac3", "mpeg1", ...
+    int audioFrequency = 0;
+    std::string report; // lsdvd's whole output, for failure messages
+};
+DvdInfo readDvd(const std::string& folderOrImage);
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& contents);
 

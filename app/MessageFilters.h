@@ -1,0 +1,21 @@
+#pragma once
+// What the message list and the run log make of the lines that the programs of a run
+// print. The wizard and the command line show the same.
+
+#include <optional>
+#include <string>
+
+namespace mavora {
+
+struct FilteredLine {
+    std::string shown;  // the message list's text
+    std::string logged; // the run log's text
+};
+
+// An encoder line: its output description becomes "[Enc] Output, dvd", banner lines are
+// dropped, everything else is shown and logged as it stands.
+std::optional<FilteredLine> filterEncoderLine(const std::string& line);
+// A line of the disc preparation: everything but copyright lines.
+std::optional<FilteredLine> filterDiscLine(const std::string& line);
+
+} // namespace mavora

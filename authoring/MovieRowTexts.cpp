@@ -1,0 +1,73 @@
+#include "authoring/MovieRowTexts.h"
+
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace mavora {
+
+namespace {
+
+// Each unit always shows; only a count above 1 takes the plural.
+std::string countText(std::int64_t count, const char* singular, const char* plural) {
+    return std::to_string(count) + (count > 1 ? plural : singular);
+}
+
+// A number the way an output stream writes a double by default: six significant digits,
+// no trailing zeros, and a '.' whatever the locale.
+std::string streamNumber(double value) {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    return std::string(buffer, result.ptr);
+}
+
+} // namespace
+
+std::string movieRowText(const ILDVDAuthorMovie& movie) {
+    return fileNamePart(movie.filePath());
+}
+
+std::string durationRowText(double seconds) {
+    // Whole seconds of the single-precision value. A value that is no number or beyond
+    // any film's length shows as 0 or is capped, never loops.
+    double left = static_cast<float>(seconds);
+    if (!(left >= 0.0))
+        left = 0.0;
+    left = std::min(left, 1e15);
+    const auto hours = static_cast<std::int64_t>(left / 3600.0);
+    left -= static_cast<double>(hours) * 3600.0;
+    const auto minutes = static_cast<std::int64_t>(left / 60.0);
+    left -= static_cast<double>(minutes) * 60.0;
+    const auto wholeSeconds = static_cast<std::int64_t>(left);
+    return "Duration : " + countText(hours, " hour ", " hours ") +
+           countText(minutes, " minute ", " minutes ") +
+           countText(wholeSeconds, " second ", " seconds ");
+}
+
+std::string videoFormatRowText(std::int32_t width, std::int32_t height) {
+    return "Input video format : " + std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string aspectRatioRowText(float aspectRatio) {
+    const double aspect = aspectRatio;
+    const std::string number = streamNumber(aspect);
+    const bool fourByThree = aspect >= 1.33 && aspect < 1.34;
+    return "Input aspect ratio : " + (fourByThree ? " 4:3 (" + number + ")" : number);
+}
+
+std::string frameRateRowText(std::int32_t numerator, std::int32_t denominator) {
+    const std::int64_t rate =
+        denominator != 0 ? static_cast<std::int64_t>(numerator) / denominator : numerator;
+    return "Frame per second : " + std::to_string(rate);
+}
+
+std::array<std::string, 4> movieDetailRowTexts(const ILDVDAuthorMovie& movie) {
+    return {durationRowText(movie.videoDuration),
+            videoFormatRowText(movie.videoWidth, movie.videoHeight),
+            aspectRatioRowText(movie.videoAspectRatio),
+            frameRateRowText(movie.videoFrameRateNum, movie.videoFrameRateDen)};
+}
+
+} // namespace mavora

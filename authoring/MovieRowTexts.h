@@ -1,0 +1,32 @@
+#pragma once
+// The texts of a video's row in the video list and of its four detail rows. The wizard and
+// mavora-cli show the same texts.
+
+#include "authoring/ILDVDAuthorMovie.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace mavora {
+
+// The message and the caption for a file whose duration is not above 0.
+inline constexpr const char* invalidVideoMessage =
+    "Invalid video file format is not recognized by Mavora lite.";
+inline constexpr const char* invalidVideoCaption = "Invalid video file format.";
+
+// The file name of the video's path.
+std::string movieRowText(const ILDVDAuthorMovie& movie);
+// "Duration : 1 hour 2 minutes 5 seconds " (whole seconds, ends with a blank).
+std::string durationRowText(double seconds);
+// "Input video format : 720x576"
+std::string videoFormatRowText(std::int32_t width, std::int32_t height);
+// "Input aspect ratio :  4:3 (1.33333)" or "Input aspect ratio : 1.77778"
+std::string aspectRatioRowText(float aspectRatio);
+// "Frame per second : 29" (whole frames per second)
+std::string frameRateRowText(std::int32_t numerator, std::int32_t denominator);
+
+// The four detail rows in their order: duration, format, aspect ratio, frame rate.
+std::array<std::string, 4> movieDetailRowTexts(const ILDVDAuthorMovie& movie);
+
+} // namespace mavora

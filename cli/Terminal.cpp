@@ -1,0 +1,50 @@
+#include "cli/Terminal.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace mavora::cli {
+
+Terminal::Terminal() : interactive_(isatty(STDOUT_FILENO) == 1) {}
+
+void Terminal::clearProgress() {
+    if (interactive_ && !progressLine_.empty())
+        std::printf("\r\033[K");
+}
+
+void Terminal::message(const std::string& text) {
+    clearProgress();
+    std::printf("%s\n", text.c_str());
+    if (interactive_ && !progressLine_.empty())
+        std::printf("%s", progressLine_.c_str());
+    std::fflush(stdout);
+}
+
+void Terminal::progress(int percent, const std::string& text) {
+    const std::string line = "[" + std::to_string(percent) + "%] " + text;
+    if (interactive_) {
+        if (line == progressLine_)
+            return;
+        clearProgress();
+        progressLine_ = line;
+        std::printf("%s", progressLine_.c_str());
+    } else {
+        // Plain output: one line per step of the percentage.
+        if (percent == lastPercent_)
+            return;
+        std::printf("%s\n", line.c_str());
+    }
+    lastPercent_ = percent;
+    std::fflush(stdout);
+}
+
+void Terminal::finishProgress() {
+    if (interactive_ && !progressLine_.empty()) {
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    progressLine_.clear();
+    lastPercent_ = -1;
+}
+
+} // namespace mavora::cli

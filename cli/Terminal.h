@@ -1,0 +1,28 @@
+#pragma once
+// Output of a run on the terminal: messages on lines of their own and, when standard
+// output is a terminal, one progress line redrawn in place below them.
+
+#include <string>
+
+namespace mavora::cli {
+
+class Terminal {
+public:
+    Terminal();
+    // A message line; the progress line is drawn again below it.
+    void message(const std::string& text);
+    // The progress line: percentage and free text (remaining time, current item).
+    void progress(int percent, const std::string& text);
+    // Ends the progress line so that later output starts on a fresh line.
+    void finishProgress();
+    bool interactive() const { return interactive_; }
+
+private:
+    void clearProgress();
+
+    bool interactive_;
+    std::string progressLine_;
+    int lastPercent_ = -1;
+};
+
+} // namespace mavora::cli

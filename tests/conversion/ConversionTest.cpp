@@ -1,0 +1,274 @@
+// Conversions with the real encoder and authoring program, read back with libdvdread.
+
+#include "app/Mavora.h"
+#include "platform/Paths.h"
+#include "tests/support/TestSupport.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+using namespace mavora;
+using namespace mavora::test;
+
+namespace {
+
+// Processes whose command line mentions `text` (our children and their children).
+int processesMentioning(const std::string& text) {
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        std::string commandLine = readFile(std::string("/proc/") + entry->d_name + "/cmdline");
+        for (char& c : commandLine)
+            if (c == '\0')
+                c = ' ';
+        if (commandLine.find(text) != std::string::npos)
+            ++count;
+    }
+    closedir(proc);
+    return count;
+}
+
+// Run folders left in the temporary folder of the test.
+int runFolders() {
+    int count = 0;
+    DIR* tmp = opendir(std::getenv("TMPDIR"));
+    while (dirent* entry = readdir(tmp))
+        if (std::string(entry->d_name).rfind("mavora-run-", 0) == 0)
+            ++count;
+    closedir(tmp);
+    return count;
+}
+
+// Collects what a run reports.
+struct Reports {
+    std::mutex mutex;
+    int finished = 0;
+    int cancelled = 0;
+    bool ok = false;
+    std::string text;
+    std::vector<double> progress;
+    std::vector<std::string> lines;
+
+    void attach(Mavora& engine) {
+        engine.onConversionFinished = [this](bool success, std::string message) {
+            std::lock_guard lock(mutex);
+            ++finished;
+            ok = success;
+            text = message;
+        };
+        engine.onConversionCancelled = [this](std::string) {
+            std::lock_guard lock(mutex);
+            ++cancelled;
+        };
+        engine.onEncodeProgress = [this](double seconds) {
+            std::lock_guard lock(mutex);
+            progress.push_back(seconds);
+        };
+        engine.onEncoderLine = [this](std::string line) {
+            std::lock_guard lock(mutex);
+            lines.push_back(line);
+        };
+    }
+};
+
+class Conversion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_STATE_HOME", home.file("state").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
+        // A temporary folder of our own, so that run folders can be counted.
+        createDirectoryTree(home.file("tmp"));
+        setenv("TMPDIR", home.file("tmp").c_str(), 1);
+        engine = std::make_unique<Mavora>("conversion-test");
+        engine->setToolsFolder(toolsFolder());
+        reports.attach(*engine);
+    }
+    void TearDown() override {
+        engine.reset();
+        EXPECT_EQ(processesMentioning(media.path()), 0);
+        EXPECT_EQ(runFolders(), 0);
+        unsetenv("TMPDIR");
+    }
+
+    std::string video(const std::string& name, const std::string& source, double seconds = 2,
+                      const std::vector<std::string>& extra = {}) {
+        const std::string path = media.file(name);
+        makeVideo(path, source, seconds, true, extra);
+        return path;
+    }
+
+    // Runs a conversion to its end and returns what libdvdread reads of the folder.
+    DvdInfo convert(const std::string& output) {
+        engine->setOutputFolder(output);
+        engine->startConversion();
+        engine->waitForConversion();
+        return readDvd(output);
+    }
+
+    TempDir home;
+    TempDir media;
+    std::unique_ptr<Mavora> engine;
+    Reports reports;
+};
+
+const char* const pal43 = "testsrc2=size=192x144:rate=25";
+const char* const ntsc169 = "testsrc2=size=256x144:rate=30000/1001";
+
+} // namespace
+
+TEST_F(Conversion, OneVideoBecomesADvdFolder) {
+    engine->addMovie(video("one.mp4", pal43));
+    const int foldersBefore = runFolders();
+    const DvdInfo dvd = convert(media.file("out"));
+    ASSERT_TRUE(dvd.readable) << dvd.report;
+    EXPECT_EQ(reports.finished, 1);
+    EXPECT_TRUE(reports.ok) << reports.text;
+    EXPECT_EQ(reports.text, "Success");
+    EXPECT_EQ(dvd.titles, 1);
+    EXPECT_EQ(dvd.chapters, 1);
+    EXPECT_EQ(dvd.format, "PAL");
+    EXPECT_EQ(dvd.aspect, "4/3");
+    EXPECT_EQ(dvd.width, 720);
+    EXPECT_EQ(dvd.height, 576);
+    EXPECT_EQ(dvd.audioFrequency, 48000);
+    EXPECT_NEAR(dvd.lengthSeconds, 2.0, 0.5);
+    // Progress grows to the total; the last report carries the whole duration.
+    ASSERT_FALSE(reports.progress.empty());
+    EXPECT_DOUBLE_EQ(reports.progress.back(), engine->totalDuration());
+    EXPECT_EQ(runFolders(), foldersBefore);
+    EXPECT_TRUE(fileExists(media.file("out/VIDEO_TS/VIDEO_TS.IFO")));
+}
+
+TEST_F(Conversion, ThreeVideosAreOneTitleWithAChapterEachAndTheFirstDecides) {
+    engine->addMovie(video("first.mkv", pal43));
+    engine->addMovie(video("second.mp4", ntsc169, 1.5));
+    engine->addMovie(video("third.avi", ntsc169, 1));
+    const DvdInfo dvd = convert(media.file("three"));
+    ASSERT_TRUE(dvd.readable) << dvd.report << reports.text;
+    EXPECT_TRUE(reports.ok) << reports.text;
+    EXPECT_EQ(dvd.titles, 1);
+    EXPECT_EQ(dvd.chapters, 3);
+    EXPECT_NEAR(dvd.lengthSeconds, engine->totalDuration(), 0.5);
+    EXPECT_EQ(dvd.format, "PAL");
+    EXPECT_EQ(dvd.aspect, "4/3");
+    for (size_t i = 1; i < reports.progress.size(); ++i)
+        EXPECT_LE(reports.progress[i - 1], reports.progress[i] + 1.0) << i;
+    // The setting stays automatic; only the run's copy was resolved.
+    EXPECT_EQ(engine->settings.videoFormat, 0);
+    EXPECT_EQ(engine->author.videoFormat, 1);
+}
+
+TEST_F(Conversion, StandardAndShapeFollowTheVideoOrTheChoice) {
+    struct Case {
+        const char* source;
+        std::uint8_t standard, shape;
+        const char* format;
+        const char* aspect;
+    };
+    const Case cases[] = {
+        {ntsc169, 0, 0, "NTSC", "16/9"},
+        {pal43, 2, 2, "NTSC", "16/9"},
+        {ntsc169, 1, 1, "PAL", "4/3"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        engine->reset();
+        engine->addMovie(video("v" + std::to_string(n) + ".mp4", c.source, 1));
+        engine->settings.videoFormat = c.standard;
+        engine->settings.screenFormat = c.shape;
+        const DvdInfo dvd = convert(media.file("out" + std::to_string(n++)));
+        ASSERT_TRUE(dvd.readable) << dvd.report << reports.text;
+        EXPECT_EQ(dvd.format, c.format) << c.source;
+        EXPECT_EQ(dvd.aspect, c.aspect) << c.source;
+        EXPECT_EQ(dvd.height, std::string(c.format) == "PAL" ? 576 : 480);
+    }
+}
+
+TEST_F(Conversion, CancelDuringTheSecondVideoEndsEverythingOnce) {
+    engine->addMovie(video("short.mp4", pal43, 1));
+    engine->addMovie(video("long.mp4", "testsrc2=size=320x240:rate=25", 30));
+    engine->setOutputFolder(media.file("cancelled"));
+    const int foldersBefore = runFolders();
+    ASSERT_TRUE(engine->startConversion());
+    // Wait until the second video is being encoded.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard lock(reports.mutex);
+            if (!reports.progress.empty() && reports.progress.back() > 1.5)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const auto cancelledAt = std::chrono::steady_clock::now();
+    engine->cancel();
+    engine->waitForConversion();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(10));
+    EXPECT_EQ(reports.cancelled, 1);
+    EXPECT_EQ(reports.finished, 0);
+    EXPECT_EQ(processesMentioning(media.path()), 0);
+    EXPECT_EQ(runFolders(), foldersBefore);
+
+    // The engine takes a new run at once.
+    engine->reset();
+    engine->addMovie(media.file("short.mp4"));
+    const DvdInfo dvd = convert(media.file("after"));
+    EXPECT_TRUE(dvd.readable) << dvd.report;
+    EXPECT_EQ(reports.finished, 1);
+    EXPECT_TRUE(reports.ok) << reports.text;
+    EXPECT_EQ(reports.cancelled, 1);
+}
+
+TEST_F(Conversion, FailuresEndQuicklyWithAReasonThatNamesTheCause) {
+    const std::string good = video("good.mp4", pal43, 1);
+    engine->addMovie(good);
+
+    // A tools folder without the authoring program, and one without the encoder.
+    TempDir tools;
+    symlink((toolsFolder() + "/ffmpeg").c_str(), tools.file("ffmpeg").c_str());
+    engine->setToolsFolder(tools.path());
+    convert(media.file("no-author"));
+    EXPECT_EQ(reports.finished, 1);
+    EXPECT_FALSE(reports.ok);
+    EXPECT_NE(reports.text.find("dvdauthor"), std::string::npos) << reports.text;
+
+    TempDir noEncoder;
+    symlink("/usr/bin/dvdauthor", noEncoder.file("dvdauthor").c_str());
+    engine->setToolsFolder(noEncoder.path());
+    convert(media.file("no-encoder"));
+    EXPECT_EQ(reports.finished, 2);
+    EXPECT_FALSE(reports.ok);
+    EXPECT_NE(reports.text.find("encoder could not be started"), std::string::npos)
+        << reports.text;
+
+    // An encoder that fails on its input: a file that looked like a video but is not.
+    engine->setToolsFolder(toolsFolder());
+    ILDVDAuthorMovie broken = engine->movie(0);
+    broken.filePath_ = media.file("broken.mp4");
+    writeFile(broken.filePath_, "this is no video at all");
+    engine->reset();
+    engine->author.addProbedMovie(broken);
+    convert(media.file("broken-out"));
+    EXPECT_EQ(reports.finished, 3);
+    EXPECT_FALSE(reports.ok);
+    EXPECT_NE(reports.text.find("encoder failed on"), std::string::npos) << reports.text;
+    EXPECT_NE(reports.text.find("broken.mp4"), std::string::npos) << reports.text;
+
+    // An output folder that cannot be made: it would lie below a file.
+    engine->reset();
+    engine->addMovie(good);
+    writeFile(media.file("plain-file"), "x");
+    convert(media.file("plain-file/out"));
+    EXPECT_EQ(reports.finished, 4);
+    EXPECT_FALSE(reports.ok);
+    EXPECT_NE(reports.text.find("output folder"), std::string::npos) << reports.text;
+}

@@ -1,0 +1,116 @@
+// mavora-cli convert as a user runs it.
+
+#include "platform/ChildProcess.h"
+#include "platform/Paths.h"
+#include "tests/support/TestSupport.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace mavora;
+using namespace mavora::test;
+
+namespace {
+
+class ConvertCommand : public ::testing::Test {
+protected:
+    std::vector<std::string> environment() const {
+        return {"XDG_STATE_HOME=" + home.file("state"), "XDG_CONFIG_HOME=" + home.file("config"),
+                "HOME=" + home.path(), "TMPDIR=" + home.path()};
+    }
+    RunResult cli(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), binFolder() + "/mavora-cli");
+        return runProgram(arguments, environment());
+    }
+
+    TempDir home;
+    TempDir media;
+};
+
+} // namespace
+
+TEST_F(ConvertCommand, MakesTheFolderAndLogsTheRun) {
+    const std::string clip = media.file("holiday 'clip' \"1\".mp4");
+    makeVideo(clip, "testsrc2=size=160x120:rate=25", 1);
+    const RunResult result = cli({"convert", "--output", media.file("dvd"), "--", clip});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("Convertion terminated"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("[Enc] Output, dvd"), std::string::npos);
+    EXPECT_TRUE(readDvd(media.file("dvd")).readable);
+
+    const std::string log = readFile(home.file("state/pellund/Mavora/mavora-cli.log"));
+    EXPECT_NE(log.find("Start new compilation"), std::string::npos) << log;
+    EXPECT_NE(log.find("Output, dvd"), std::string::npos);
+
+    // A second run into the same folder is refused, unless forced.
+    const RunResult again = cli({"convert", "--output", media.file("dvd"), clip});
+    EXPECT_NE(again.status, 0);
+    EXPECT_NE(again.output.find("--force"), std::string::npos) << again.output;
+    EXPECT_EQ(cli({"convert", "--force", "--output", media.file("dvd"), clip}).status, 0);
+}
+
+TEST_F(ConvertCommand, DefaultOutputIsTheWorkingFolderAndTheFirstTitle) {
+    const std::string clip = media.file("first.mkv");
+    makeVideo(clip, "testsrc2=size=160x120:rate=25", 1);
+    createDirectoryTree(home.file("config/pellund/Mavora"));
+    writeFile(home.file("config/pellund/Mavora/settings.ini"),
+              "[Encoding]\r\nworkingFolder=" + home.file("work") + "\r\n");
+    EXPECT_EQ(cli({"convert", clip}).status, 0);
+    EXPECT_TRUE(fileExists(home.file("work/first/VIDEO_TS/VIDEO_TS.IFO")));
+}
+
+TEST_F(ConvertCommand, RefusesInvalidVideosBeforeEncodingAnything) {
+    const std::string good = media.file("good.mp4");
+    makeVideo(good, "testsrc2=size=160x120:rate=25", 1);
+    writeFile(media.file("notes.txt"), "not a video");
+    const RunResult result =
+        cli({"convert", "--output", media.file("never"), good, media.file("notes.txt")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("notes.txt: Invalid video file format is not recognized by "
+                                 "Mavora lite."),
+              std::string::npos)
+        << result.output;
+    EXPECT_FALSE(fileExists(media.file("never")));
+}
+
+TEST_F(ConvertCommand, WrongArgumentsAreUsageErrors) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"convert"}, {"convert", "--standard", "secam", "a.mp4"}, {"convert", "--bogus"},
+             {"convert", "--output"}}) {
+        const RunResult result = cli(arguments);
+        EXPECT_EQ(result.status, 2) << arguments.back() << result.output;
+        EXPECT_NE(result.output.find("mavora-cli:"), std::string::npos);
+    }
+    EXPECT_EQ(cli({"convert", "--help"}).status, 0);
+}
+
+TEST_F(ConvertCommand, InterruptCancelsCleanly) {
+    const std::string clip = media.file("long.mp4");
+    makeVideo(clip, "testsrc2=size=320x240:rate=25", 30);
+    std::vector<std::string> environment = this->environment();
+    auto child = ChildProcess::start(
+        {{binFolder() + "/mavora-cli", "convert", "--output", media.file("dvd"), clip},
+         environment, true});
+    ASSERT_TRUE(child);
+    // Wait for the first progress line, then interrupt as Ctrl-C would.
+    std::string output;
+    char buffer[4096];
+    while (output.find("%]") == std::string::npos) {
+        const ssize_t count = read(child->outputFd(), buffer, sizeof buffer);
+        if (count <= 0)
+            break;
+        output.append(buffer, static_cast<size_t>(count));
+    }
+    kill(child->pid(), SIGINT);
+    ssize_t count;
+    while ((count = read(child->outputFd(), buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<size_t>(count));
+    const auto status = child->waitFor(std::chrono::seconds(20));
+    ASSERT_TRUE(status.has_value()) << output;
+    EXPECT_EQ(*status, 130) << output;
+    EXPECT_NE(output.find("cancelled"), std::string::npos) << output;
+    // No FIFO folder is left behind.
+    EXPECT_EQ(runProgram({"find", home.path(), "-name", "mavora-run-*"}).output, "");
+}

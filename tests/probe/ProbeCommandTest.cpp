@@ -1,0 +1,100 @@
+// mavora-cli probe: the video list's rows in a terminal.
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace mavora {
+namespace {
+
+using test::TempDir;
+
+std::string cli() {
+    return test::binFolder() + "/mavora-cli";
+}
+
+TEST(ProbeCommand, PrintsTheRowsOfEachVideoAndReportsTheInvalidOnes) {
+    TempDir folder;
+    const std::string pal = folder.file("pal clip.mkv");
+    test::makeVideo(pal, "testsrc2=size=352x288:rate=25", 3.4, true, {"-vf", "setsar=16/11"});
+    const std::string ntsc = folder.file("-ntsc.mp4");
+    test::makeVideo(ntsc, "testsrc2=size=160x120:rate=30000/1001", 61.2, false,
+                    {"-vf", "scale=64:48"});
+    const std::string text = folder.file("readme.txt");
+    test::writeFile(text, "hello\n");
+    const std::string empty = folder.file("empty.mpg");
+    test::writeFile(empty, "");
+
+    const test::RunResult result =
+        test::runProgram({cli(), "probe", pal, text, "--", ntsc, empty, folder.file("gone.avi")});
+    EXPECT_EQ(result.status, 1);
+    const std::string invalid = ": Invalid video file format is not recognized by Mavora lite.\n";
+    EXPECT_EQ(result.output, "pal clip.mkv\n"
+                             "  Duration : 0 hour 0 minute 3 seconds \n"
+                             "  Input video format : 352x288\n"
+                             "  Input aspect ratio : 1.77778\n"
+                             "  Frame per second : 25\n"
+                             "mavora-cli: " +
+                                 text + invalid +
+                                 "-ntsc.mp4\n"
+                                 "  Duration : 0 hour 1 minute 1 second \n"
+                                 "  Input video format : 64x48\n"
+                                 "  Input aspect ratio :  4:3 (1.33333)\n"
+                                 "  Frame per second : 29\n"
+                                 "mavora-cli: " +
+                                 empty + invalid + "mavora-cli: " + folder.file("gone.avi") +
+                                 ": No such file or directory\n");
+}
+
+TEST(ProbeCommand, EveryKindOfUnreadableFileGetsTheInvalidMessage) {
+    TempDir folder;
+    const std::string good = folder.file("good.mp4");
+    test::makeVideo(good, "testsrc2=size=96x64:rate=25", 2, true);
+    const std::string contents = test::readFile(good);
+    const std::string truncated = folder.file("truncated.mp4");
+    test::writeFile(truncated, contents.substr(0, contents.size() / 2));
+    const std::string empty = folder.file("empty.mkv");
+    test::writeFile(empty, "");
+    const std::string text = folder.file("list.avi");
+    test::writeFile(text, "1. milk\n2. bread\n");
+    const std::string sound = folder.file("sound.mp3");
+    test::makeVideo(sound, "sine=frequency=440:sample_rate=44100", 2, false);
+
+    for (const std::string& path : {truncated, empty, text, sound}) {
+        const test::RunResult result = test::runProgram({cli(), "probe", path});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "mavora-cli: " + path +
+                                     ": Invalid video file format is not recognized by Mavora "
+                                     "lite.\n");
+    }
+}
+
+TEST(ProbeCommand, AllValidFilesExitWithZero) {
+    TempDir folder;
+    const std::string clip = folder.file("clip.avi");
+    test::makeVideo(clip, "testsrc2=size=96x64:rate=24", 1, false);
+    const test::RunResult result = test::runProgram({cli(), "probe", clip});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(result.output.starts_with("clip.avi\n  Duration : 0 hour 0 minute 1 second \n"));
+}
+
+TEST(ProbeCommand, FollowsTheUsualCommandLineConventions) {
+    const test::RunResult help = test::runProgram({cli(), "probe", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.output.starts_with("Usage: mavora-cli probe")) << help.output;
+
+    const test::RunResult version = test::runProgram({cli(), "probe", "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, std::string(MAVORA_VERSION_TEXT) + "\n");
+
+    for (const std::vector<std::string>& wrong : {std::vector<std::string>{cli(), "probe"},
+                                                  {cli(), "probe", "--fast", "a.avi"},
+                                                  {cli(), "probe", "--"}}) {
+        const test::RunResult result = test::runProgram(wrong);
+        EXPECT_EQ(result.status, 2) << result.output;
+        EXPECT_TRUE(result.output.starts_with("mavora-cli: probe: ")) << result.output;
+    }
+}
+
+} // namespace
+} // namespace mavora
