@@ -156,5 +156,38 @@ TEST_F(BurnCommand, DevicesAndUsage) {
     EXPECT_TRUE(contains(unknownDevice.output, "No DVD writer at 7,7,7"));
 }
 
+TEST_F(BurnCommand, ConvertThenBurn) {
+    const std::string clip = dir.file("clip.mp4");
+    test::makeVideo(clip, "testsrc2=size=160x120:rate=25", 2);
+    const std::string folder = dir.file("dvd");
+    const RunResult run = cli(
+        {"convert", "--output", folder, "--burn", "--iso", image(), "--label", "Clip", "--", clip});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_LT(run.output.find("Convertion terminated"), run.output.find("Birn finished"));
+    EXPECT_TRUE(test::readDvd(image()).readable);
+    EXPECT_EQ(test::dvdReport(image()), test::dvdReport(folder));
+    EXPECT_EQ(test::volumeId(image()), "Clip");
+
+    // A refused disc stops the run before anything is converted.
+    const RunResult cd =
+        cli({"convert", "--output", dir.file("dvd2"), "--burn", "--iso", dir.file("cd.iso"), clip},
+            "cd-r");
+    EXPECT_NE(cd.status, 0);
+    EXPECT_TRUE(contains(cd.output, "You must insert a DVD Disk. You have inserted a CD-R"));
+    EXPECT_FALSE(fileExists(dir.file("dvd2")));
+    EXPECT_FALSE(fileExists(dir.file("cd.iso")));
+
+    // No burn after a failed conversion.
+    const std::string broken = dir.file("broken.mp4");
+    test::writeFile(broken, "not a video");
+    const RunResult failed = cli({"convert", "--output", dir.file("dvd3"), "--burn", "--iso",
+                                  dir.file("failed.iso"), broken});
+    EXPECT_NE(failed.status, 0);
+    EXPECT_FALSE(contains(failed.output, "[mkfs]")) << failed.output;
+    EXPECT_FALSE(fileExists(dir.file("failed.iso")));
+
+    EXPECT_EQ(cli({"convert", "--iso", image(), clip}).status, 2) << "burn options need --burn";
+}
+
 } // namespace
 } // namespace mavora
