@@ -4,9 +4,15 @@
 // three pages, and the pop-up menus behind them. The window holds display state only;
 // the job lives in the engine.
 
+#include "app/ILTimeEstimer.h"
+#include "app/ui/RunMessages.h"
+#include "version/VersionCheck.h"
+
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -19,6 +25,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class QTimer;
 
 namespace mavora {
 
@@ -33,6 +40,7 @@ class TVistaManifest;
 class VideoListModel;
 class VideoListView;
 class WriterList;
+struct DiscMessage;
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -153,7 +161,59 @@ public:
     // The filter of the add-video dialog.
     static QStringList openDialogFilters();
 
+    // Start-up and shut-down. Where the first activation looks (tests point it elsewhere):
+    // an empty tools folder or settings file means the program's own.
+    struct StartUpPlaces {
+        std::string toolsFolder;
+        std::string settingsFile;
+        VersionServer versionServer;
+    };
+    StartUpPlaces startUp;
+    // The one-time start-up at the first activation: tools, writers, settings, callbacks,
+    // version check; then the start timer checks the version once more.
+    void ApplicationEventsActivate();
+    bool activated() const { return activated_; }
+    void t_startTimer();
+    QTimer* t_start = nullptr;
+    std::string settingsFile() const;
+
+    // The whole programme's length in seconds, which progress is measured against; set
+    // when a conversion starts.
+    float totalSeconds() const { return totalSeconds_; }
+    void setTotalSeconds(float seconds) { totalSeconds_ = seconds; }
+    // The message list of the progress page, one entry per row.
+    const std::vector<std::string>& messages() const { return messages_; }
+    void appendMessage(const std::string& text);
+    void clearMessages();
+    // The message boxes of a run start (modal).
+    void showMessage(const DiscMessage& message);
+    bool askUser(const DiscMessage& message);
+
+protected:
+    // Handles the run's events (codes 1124-1136); every other event passes on untouched.
+    bool event(QEvent* event) override;
+    // Cancels a running conversion, waits for its end and saves the settings.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void handleRunMessage(const RunEvent& message);
+    void encodeProgress(float seconds);
+    void conversionDone(const RunEvent& message);
+    void conversionCancelled();
+    void discReady(const RunEvent& message);
+    void burnLine(const std::string& line);
+    void runDone(const RunEvent& message);
+    void volumeChanged(const std::string& device);
+    // Ends a run whose stage failed, with the reason in the list and the log.
+    void failRun(const std::string& reason);
+    void showVersionReminder(VersionCheckPoint point);
+
+    ILTimeEstimer estimator_;
+    float totalSeconds_ = 0.0f;
+    std::vector<std::string> messages_;
+    bool activated_ = false;
+    std::unique_ptr<RunBridge> bridge_ = std::make_unique<RunBridge>(this);
+
     void buildLeftColumn();
     void buildPages();
     void buildVideosPage(QWidget* page);

@@ -15,6 +15,10 @@ public:
     virtual std::vector<int> speeds(int index) const = 0;
     // Opens the tray; waits for the command to end.
     virtual void eject(int index) = 0;
+    // The device the medium notices name ("sr0"); empty when not known.
+    virtual std::string deviceName(int) const { return {}; }
+    // Asks the writer for its speeds again (the medium changed).
+    virtual void refreshSpeeds(int) {}
 };
 
 // A machine without writers.

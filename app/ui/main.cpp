@@ -1,11 +1,12 @@
 // The wizard program: one main window on the engine.
 
 #include "app/Mavora.h"
+#include "app/ui/EngineWriters.h"
 #include "app/ui/TfrmMain.h"
 #include "app/ui/WriterList.h"
 #include "look/LookForm.h"
 #include "look/LookPictures.h"
-#include "settings/MavoraSetting.h"
+#include "process/ILCommandLineProcess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,17 +45,18 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(mavora::formFont());
 
     mavora::Mavora engine;
-    const std::string settingsFile = mavora::settingsFilePath();
-    engine.loadSettings(settingsFile);
-
-    mavora::TfrmMain window(engine, std::make_unique<mavora::NoWriters>());
-    window.applySettings();
+    mavora::TfrmMain window(engine, std::make_unique<mavora::EngineWriters>(engine));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
-    scheduleScreenshot(window);
+    // The start-up work runs once the window is up, as on its first activation; closing
+    // the window saves the settings.
+    QTimer::singleShot(0, &window, [&window] {
+        window.ApplicationEventsActivate();
+        scheduleScreenshot(window);
+    });
     const int status = application.exec();
-    engine.cancel();
-    engine.saveSettings(settingsFile);
+    // A burn cannot be stopped: the program ends once its writer is done with the disc.
+    mavora::ILCommandLineProcess::waitForThreadedRuns();
     return status;
 }

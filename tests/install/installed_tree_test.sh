@@ -10,10 +10,15 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -x "$prefix/bin/mavora-cli" ] || fail "bin/mavora-cli missing"
-for tool in ffmpeg dvdauthor mkisofs; do
+# The wizard is installed whenever it was built.
+if [ -x "$build/bin/mavora" ]; then
+  [ -x "$prefix/bin/mavora" ] || fail "bin/mavora missing"
+fi
+for tool in ffmpeg dvdauthor mkisofs cdrecord; do
   [ -x "$prefix/lib/mavora/$tool" ] || [ -x "$prefix/libexec/mavora/$tool" ] || fail "tool $tool missing"
 done
 [ -f "$prefix/share/applications/mavora.desktop" ] || fail "desktop entry missing"
+grep -qx "Exec=mavora" "$prefix/share/applications/mavora.desktop" || fail "desktop entry does not start mavora"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/mavora.svg" ] || fail "icon missing"
 
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=160x120:rate=25 -t 1 "$work/clip.mp4"

@@ -1,0 +1,222 @@
+// The events of a running job on the progress page, raised through the engine's slots from
+// worker threads as the runs raise them.
+
+#include "app/ui/RunMessages.h"
+#include "app/ui/TfrmMain.h"
+#include "tests/wizard/WizardTestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace mavora {
+namespace {
+
+using test::FixedWriters;
+
+// Writers that name their devices and count how often their speeds were asked for again.
+class NamedWriters : public FixedWriters {
+public:
+    NamedWriters(std::vector<int>* ejects, int* refreshes)
+        : FixedWriters({{"[sr0] first", {8, 4}}, {"[sr1] second", {16}}}, ejects),
+          refreshes_(refreshes) {}
+    std::string deviceName(int index) const override { return index == 0 ? "sr0" : "sr1"; }
+    void refreshSpeeds(int) override { ++*refreshes_; }
+
+private:
+    int* refreshes_;
+};
+
+class RunMessages : public test::WizardFixture {
+protected:
+    void SetUp() override {
+        WizardFixture::SetUp();
+        engine->settings.burnEnabled = false;
+        engine->settings.eject = true;
+        makeWindow(std::make_unique<NamedWriters>(&ejects, &refreshes));
+        mailbox = std::make_shared<RunMailbox>(window.get());
+        installForwarders(*engine, mailbox);
+        window->setPage(TfrmMain::ProgressPage);
+        window->bt_next->setText(QStringLiteral("Cancel"));
+        window->pb_encode->setRange(0, 600);
+        window->pb_burn->setRange(0, 100);
+        window->setTotalSeconds(600.0f);
+    }
+    void TearDown() override {
+        mailbox->close();
+        WizardFixture::TearDown();
+    }
+    // Runs `raise` on a worker thread, as the runs do, then handles what it posted.
+    void fromWorker(const std::function<void()>& raise) {
+        std::thread worker(raise);
+        worker.join();
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    std::string logText() const { return test::readFile(engine->log.path()); }
+    bool listed(const std::string& text) const {
+        const auto& list = window->messages();
+        return std::find(list.begin(), list.end(), text) != list.end();
+    }
+    QString action() const { return window->lb_action->text(); }
+
+    std::vector<int> ejects;
+    int refreshes = 0;
+    std::shared_ptr<RunMailbox> mailbox;
+};
+
+TEST_F(RunMessages, ProgressMovesTheBarTitleAndRemainingTime) {
+    fromWorker([&] { engine->onEncodeProgress(60.0); });
+    // The first report only starts the estimate.
+    EXPECT_EQ(window->lb_time->text(), QString());
+    EXPECT_EQ(window->pb_encode->value(), 60);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Mavora Zere 10%"));
+    QTest::qWait(50);
+    fromWorker([&] { engine->onEncodeProgress(150.9); });
+    EXPECT_EQ(window->pb_encode->value(), 150);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Mavora Zere 25%"));
+    EXPECT_TRUE(window->lb_time->text().startsWith(QStringLiteral("Remaining time : ")))
+        << window->lb_time->text().toStdString();
+}
+
+TEST_F(RunMessages, EncoderLinesAreFilteredForTheListAndTheLog) {
+    fromWorker([&] {
+        engine->onEncoderLine("Encoder : Output #0, dvd, to 'pipe':");
+        engine->onEncoderLine("Encoder : ffmpeg version 5.1 Copyright (c) 2000-2022");
+        engine->onEncoderLine("Encoder : [mpeg2video] something worth telling");
+    });
+    EXPECT_EQ(window->messages(),
+              (std::vector<std::string>{"[Enc] Output, dvd",
+                                        "Encoder : [mpeg2video] something worth telling"}));
+    EXPECT_EQ(window->st_message->count(), 2);
+    const std::string log = logText();
+    EXPECT_NE(log.find("Output, dvd\n"), std::string::npos);
+    EXPECT_EQ(log.find("Output #0"), std::string::npos);
+    EXPECT_EQ(log.find("Copyright"), std::string::npos);
+    EXPECT_NE(log.find("something worth telling"), std::string::npos);
+}
+
+TEST_F(RunMessages, AConversionWithoutBurningEndsTerminatedWithoutEject) {
+    fromWorker([&] { engine->onConversionFinished(true, "Success"); });
+    EXPECT_TRUE(listed("Convertion terminated"));
+    EXPECT_EQ(action(), QStringLiteral("Operations terminated. Click Next to continue."));
+    EXPECT_EQ(window->bt_next->text(), QStringLiteral("Next >"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Mavora Zere"));
+    EXPECT_TRUE(ejects.empty());
+    EXPECT_FALSE(listed("Birn finished"));
+}
+
+TEST_F(RunMessages, AFailedConversionSaysWhyAndDoesNotGoOnToTheDisc) {
+    engine->settings.burnEnabled = true;
+    fromWorker([&] { engine->onConversionFinished(false, "The encoder failed on a.avi"); });
+    EXPECT_EQ(action(), QStringLiteral("Operations failed. Click Next to continue."));
+    EXPECT_TRUE(listed("The encoder failed on a.avi"));
+    EXPECT_FALSE(listed("Convertion terminated"));
+    EXPECT_NE(logText().find("The encoder failed on a.avi"), std::string::npos);
+    EXPECT_EQ(window->bt_next->text(), QStringLiteral("Next >"));
+}
+
+TEST_F(RunMessages, ACancelledConversionSaysSo) {
+    fromWorker([&] { engine->onConversionCancelled("Success"); });
+    EXPECT_EQ(action(), QStringLiteral("Operations cancelled. Click Next to continue."));
+    EXPECT_EQ(window->bt_next->text(), QStringLiteral("Next >"));
+}
+
+TEST_F(RunMessages, BurnLinesMoveTheBarOrBecomeMessages) {
+    struct Case {
+        std::string line;
+        int bar;     // -1: unchanged
+        bool listed; // shown and logged
+    };
+    const Case cases[] = {
+        {"[cdr] Track 01:   12 of 4400 MB written (fifo 100%) [buf  99%]  16.0x.", 0, false},
+        {"[cdr] Track 01: 2200 of 4400 MB written (fifo 100%) [buf  99%]  16.0x.", 50, false},
+        {"[cdr] Track 01: 2200 MB written", 0, false},
+        {"[cdr] Track 01:    1 of    0 MB written", 0, false},
+        {"[mkfs] see [cdr] Track 01: 1 of 2 MB", -1, true},
+        {"[mkfs]  45.10% done, estimate finish Tue Dec 15 08:00:00 2026", -1, false},
+        {"[cdr] Cdrecord for Mavora lite Copyright (C) the makers", -1, false},
+        {"[cdr] Starting to write CD/DVD at speed 16.0", -1, true},
+    };
+    for (const Case& c : cases) {
+        window->pb_burn->setValue(33);
+        fromWorker([&] { engine->onBurnLine(c.line); });
+        EXPECT_EQ(window->pb_burn->value(), c.bar < 0 ? 33 : c.bar) << c.line;
+        EXPECT_EQ(listed(c.line), c.listed) << c.line;
+        EXPECT_EQ(logText().find(c.line) != std::string::npos, c.listed) << c.line;
+    }
+    fromWorker([&] { engine->onBurnLine("[cdr] Fixating..."); });
+    EXPECT_EQ(window->pb_burn->value(), 100);
+    EXPECT_EQ(action(), QStringLiteral("Fixating..."));
+}
+
+TEST_F(RunMessages, ABurnThatSucceededEjectsWhenSetAndFinishes) {
+    engine->settings.burnEnabled = true;
+    engine->settings.burnerIndex = 1;
+    fromWorker([&] { engine->onBurnFinished(1, ""); });
+    EXPECT_EQ(ejects, std::vector<int>{1});
+    EXPECT_TRUE(listed("Birn finished"));
+    EXPECT_EQ(action(), QStringLiteral("Operations terminated. Click Next to continue."));
+    EXPECT_TRUE(window->lastBurnSucceeded());
+}
+
+TEST_F(RunMessages, ABurnThatFailedIsReportedAsFailedAndKeepsTheDisc) {
+    engine->settings.burnEnabled = true;
+    fromWorker([&] { engine->onBurnFinished(0, "The writer stopped: medium error"); });
+    EXPECT_EQ(action(), QStringLiteral("Operations failed. Click Next to continue."));
+    EXPECT_TRUE(listed("The writer stopped: medium error"));
+    EXPECT_FALSE(listed("Birn finished"));
+    EXPECT_TRUE(ejects.empty());
+    EXPECT_FALSE(window->lastBurnSucceeded());
+}
+
+TEST_F(RunMessages, ADiscThatCouldNotBePreparedIsNotBurned) {
+    engine->settings.burnEnabled = true;
+    fromWorker([&] {
+        engine->onDiscLine("Blanking PMA, TOC, pregap");
+        engine->onDiscLine("[cdr] Cdrecord Copyright (C) 1995");
+        engine->onDiscReady(0, "Cannot blank disk, aborting.");
+    });
+    EXPECT_TRUE(listed("Blanking PMA, TOC, pregap"));
+    EXPECT_FALSE(listed("[cdr] Cdrecord Copyright (C) 1995"));
+    EXPECT_EQ(action(), QStringLiteral("Operations failed. Click Next to continue."));
+    EXPECT_TRUE(listed("Cannot blank disk, aborting."));
+}
+
+TEST_F(RunMessages, AMediumChangeInTheChosenWriterRefillsItsSpeeds) {
+    window->cb_burnerList->setCurrentIndex(0);
+    window->cb_speeds->clear();
+    auto* notices = new RunEvent(WM_VOLUME_REMOVAL, "sr1");
+    QApplication::postEvent(window.get(), notices);
+    QApplication::processEvents();
+    EXPECT_EQ(refreshes, 0); // another drive
+    EXPECT_EQ(window->cb_speeds->count(), 0);
+    QApplication::postEvent(window.get(), new RunEvent(WM_VOLUME_ARRIVAL, "sr0"));
+    QApplication::processEvents();
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(window->cb_speeds->count(), 3); // Max, 4x, 8x
+}
+
+TEST_F(RunMessages, OnlyTheTenCodesAreHandled) {
+    for (int code = 1120; code <= 1140; ++code) {
+        const bool ours =
+            code >= 1124 && code <= 1136 && code != 1128 && code != 1131 && code != 1134;
+        EXPECT_EQ(isRunMessage(code), ours) << code;
+    }
+}
+
+TEST_F(RunMessages, AClosedMailboxDropsLatePosts) {
+    mailbox->close();
+    fromWorker([&] { engine->onEncoderLine("Encoder : late line"); });
+    EXPECT_TRUE(window->messages().empty());
+}
+
+} // namespace
+} // namespace mavora

@@ -1,0 +1,405 @@
+// Whole runs from the wizard: start-up, the pages walked with Next, conversion with real
+// programs and a burn onto the disc image writer, refusals, failures and a close mid-run.
+
+#include "app/Mavora.h"
+#include "app/ui/EngineWriters.h"
+#include "app/ui/TfrmMain.h"
+#include "platform/Paths.h"
+#include "settings/MavoraSetting.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/version/HttpTestServer.h"
+#include "tests/wizard/WizardTestSupport.h"
+#include "version/ui/TFrmNewVersionReminder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace mavora {
+namespace {
+
+const QString terminated = QStringLiteral("Operations terminated. Click Next to continue.");
+const QString failed = QStringLiteral("Operations failed. Click Next to continue.");
+const QString cancelled = QStringLiteral("Operations cancelled. Click Next to continue.");
+
+// Answers the next message boxes in order (OK or Cancel) and notes their titles and texts.
+// Each answer waits for a box other than the one answered before.
+void answerBoxes(std::vector<QMessageBox::StandardButton> answers, QStringList* texts,
+                 QPointer<QWidget> answered = nullptr) {
+    if (answers.empty())
+        return;
+    auto* timer = new QTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [=]() mutable {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        const bool fresh = box && box != answered.data() && box->isVisible();
+        if (!fresh && clock->elapsed() < 20000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (!fresh)
+            return;
+        texts->append(box->windowTitle() + QStringLiteral(" | ") + box->text());
+        const QMessageBox::StandardButton answer = answers.front();
+        answers.erase(answers.begin());
+        answerBoxes(answers, texts, box);
+        box->button(answer)->click();
+    });
+    timer->start();
+}
+
+class RunWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        environment.set("HOME", temp.file("home"));
+        environment.set("XDG_CONFIG_HOME", temp.file("config"));
+        environment.set("XDG_STATE_HOME", temp.file("state"));
+        environment.set("MAVORA_IMAGE", temp.file("disc.iso"));
+        environment.unset("MAVORA_VIRTUAL_MEDIUM");
+        environment.unset("MAVORA_VIRTUAL_CAPACITY");
+        std::filesystem::create_directories(temp.file("home"));
+    }
+    void TearDown() override {
+        if (window)
+            window->close();
+        window.reset();
+        engine.reset();
+    }
+    // The program's start: a window on a fresh engine, first activation with the build's
+    // tools, the disc image writer chosen, a private working folder.
+    void startProgram(const std::string& toolsFolder = test::toolsFolder()) {
+        engine = std::make_unique<Mavora>();
+        window = std::make_unique<TfrmMain>(*engine, std::make_unique<EngineWriters>(*engine));
+        window->startUp.toolsFolder = toolsFolder;
+        window->startUp.versionServer.host = refusing.hostAndPort();
+        window->show();
+        window->ApplicationEventsActivate();
+        MavoraSetting& s = engine->settings;
+        s.workingFolder = temp.file("work");
+        for (size_t i = 0; i < engine->cdRecord.burners.size(); ++i)
+            if (engine->cdRecord.burners[i].address == "1000,0,0")
+                s.burnerIndex = static_cast<int>(i);
+        window->applySettings();
+    }
+    std::string video(const std::string& name, double seconds = 1.0) {
+        const std::string path = temp.file(name);
+        test::makeVideo(path, "testsrc2=size=160x120:rate=25", seconds);
+        return path;
+    }
+    void addTwoVideos() {
+        window->vst_movieDragDrop({QString::fromStdString(video("first.mp4")),
+                                   QString::fromStdString(video("second.mkv"))});
+        ASSERT_EQ(engine->movieCount(), 2u);
+    }
+    void next() { window->bt_next->click(); }
+    // Next from the video list to the start page.
+    void walkToStart() {
+        for (int page = 0; page < 3; ++page)
+            next();
+        ASSERT_EQ(window->page(), TfrmMain::StartPage);
+    }
+    // Waits until the progress page tells that the run is over.
+    QString waitForRunEnd(int seconds = 300) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < seconds * 1000) {
+            const QString text = window->lb_action->text();
+            if (text == terminated || text == failed || text == cancelled)
+                return text;
+            QTest::qWait(20);
+        }
+        return window->lb_action->text();
+    }
+    bool listed(const std::string& text) const {
+        const auto& list = window->messages();
+        return std::find(list.begin(), list.end(), text) != list.end();
+    }
+    std::string messageDump() const {
+        std::string all;
+        for (const std::string& line : window->messages())
+            all += line + "\n";
+        return all;
+    }
+    std::string outputFolder() const { return temp.file("work") + "/first"; }
+
+    test::TempDir temp;
+    test::ScopedEnvironment environment;
+    test::RefusingPort refusing;
+    std::unique_ptr<Mavora> engine;
+    std::unique_ptr<TfrmMain> window;
+};
+
+TEST_F(RunWindow, ConvertsTwoVideosAndBurnsThemOntoABlankDvd) {
+    startProgram();
+    addTwoVideos();
+    walkToStart();
+    next();
+    ASSERT_EQ(window->page(), TfrmMain::ProgressPage);
+    EXPECT_EQ(window->bt_next->text(), QStringLiteral("Cancel"));
+    ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
+    EXPECT_TRUE(listed("Convertion terminated"));
+    EXPECT_TRUE(listed("[Enc] Output, dvd"));
+    EXPECT_TRUE(listed("Birn finished")) << messageDump();
+    EXPECT_EQ(window->pb_burn->value(), 100);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Mavora Zere"));
+    EXPECT_TRUE(window->lastBurnSucceeded());
+
+    const test::DvdInfo disc = test::readDvd(temp.file("disc.iso"));
+    ASSERT_TRUE(disc.readable) << disc.report;
+    EXPECT_EQ(disc.titles, 1);
+    EXPECT_EQ(disc.chapters, 2);
+    EXPECT_NEAR(disc.lengthSeconds, 2.0, 0.6);
+
+    const std::string log = test::readFile(engine->log.path());
+    EXPECT_NE(log.find("Start new compilation"), std::string::npos);
+    EXPECT_NE(log.find("Output, dvd"), std::string::npos);
+
+    // On to the last page; "Convert a new video" removes the burned compilation.
+    next();
+    ASSERT_EQ(window->page(), TfrmMain::WhatNextPage);
+    ASSERT_TRUE(fileExists(outputFolder()));
+    window->rb_new->click();
+    next();
+    EXPECT_EQ(window->page(), TfrmMain::VideosPage);
+    EXPECT_FALSE(fileExists(outputFolder()));
+    EXPECT_TRUE(isDirectory(temp.file("work")));
+    EXPECT_EQ(engine->movieCount(), 0u);
+}
+
+TEST_F(RunWindow, BlanksAUsedDvdRwBeforeBurningAndBurnsAnotherCopyOnADvdPlusRw) {
+    environment.set("MAVORA_VIRTUAL_MEDIUM", "dvd-rw-used");
+    startProgram();
+    addTwoVideos();
+    walkToStart();
+    QStringList boxes;
+    // The disc is checked by Next and again by the start: both ask before erasing.
+    answerBoxes({QMessageBox::Ok, QMessageBox::Ok}, &boxes);
+    next();
+    ASSERT_EQ(window->page(), TfrmMain::ProgressPage) << boxes.join('\n').toStdString();
+    ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Erase DVD disk. | ")));
+    const auto& list = window->messages();
+    EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const std::string& m) {
+        return m.rfind("Blanking", 0) == 0;
+    })) << messageDump();
+    EXPECT_TRUE(listed("Birn finished"));
+    ASSERT_TRUE(test::readDvd(temp.file("disc.iso")).readable);
+
+    // "Burn another copy" burns the same folder, here onto a used DVD+RW.
+    environment.set("MAVORA_VIRTUAL_MEDIUM", "dvd+rw-used");
+    environment.set("MAVORA_IMAGE", temp.file("copy.iso"));
+    next();
+    window->rb_burn->click();
+    next();
+    ASSERT_EQ(window->page(), TfrmMain::BurnPage);
+    EXPECT_TRUE(window->burnOnly());
+    next();
+    ASSERT_EQ(window->page(), TfrmMain::StartPage);
+    EXPECT_EQ(window->bt_next->text(), QStringLiteral("Burn"));
+    boxes.clear();
+    answerBoxes({QMessageBox::Ok, QMessageBox::Ok}, &boxes);
+    next();
+    ASSERT_EQ(window->page(), TfrmMain::ProgressPage) << boxes.join('\n').toStdString();
+    ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
+    EXPECT_FALSE(window->pb_encode->isEnabled());
+    EXPECT_TRUE(listed("Birn finished"));
+    const test::DvdInfo copy = test::readDvd(temp.file("copy.iso"));
+    ASSERT_TRUE(copy.readable) << copy.report;
+    EXPECT_EQ(copy.chapters, 2);
+    EXPECT_NE(test::readFile(engine->log.path()).find("Start new burn"), std::string::npos);
+}
+
+TEST_F(RunWindow, ACdIsRefusedAndTheWizardGoesBackToTheBurningPage) {
+    environment.set("MAVORA_VIRTUAL_MEDIUM", "cd-r");
+    startProgram();
+    addTwoVideos();
+    walkToStart();
+    QStringList boxes;
+    answerBoxes({QMessageBox::Ok}, &boxes);
+    next();
+    EXPECT_EQ(window->page(), TfrmMain::BurnPage);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(
+        boxes[0],
+        QStringLiteral("Insert DVD disk. | You must insert a DVD Disk. You have inserted a CD-R"));
+    EXPECT_FALSE(fileExists(temp.file("disc.iso")));
+    EXPECT_FALSE(engine->conversionRunning());
+}
+
+TEST_F(RunWindow, AnEncoderThatFailsEndsTheRunWithItsReasonAndNoBurn) {
+    // A tools folder whose encoder probes as usual but fails when asked to encode.
+    const std::string tools = temp.file("tools");
+    std::filesystem::create_directories(tools);
+    for (const char* tool : {"dvdauthor", "mkisofs", "cdrecord"})
+        std::filesystem::create_symlink(test::toolsFolder() + "/" + tool, tools + "/" + tool);
+    test::writeFile(tools + "/ffmpeg",
+                    "#!/bin/sh\n"
+                    "if [ $# -eq 2 ] && [ \"$1\" = -i ]; then exec '" +
+                        test::toolsFolder() +
+                        "/ffmpeg' \"$@\"; fi\n"
+                        "echo 'Error while opening encoder for output stream #0:0' >&2\n"
+                        "exit 1\n");
+    chmod((tools + "/ffmpeg").c_str(), 0755);
+    startProgram(tools);
+    addTwoVideos();
+    walkToStart();
+    next();
+    ASSERT_EQ(window->page(), TfrmMain::ProgressPage);
+    ASSERT_EQ(waitForRunEnd(), failed) << messageDump();
+    EXPECT_FALSE(listed("Convertion terminated"));
+    EXPECT_FALSE(listed("Birn finished"));
+    EXPECT_NE(messageDump().find("Error while opening encoder"), std::string::npos)
+        << messageDump();
+    EXPECT_FALSE(fileExists(temp.file("disc.iso")));
+    EXPECT_EQ(window->bt_next->text(), QStringLiteral("Next >"));
+    // Nothing was burned, so nothing is removed on the last page.
+    const bool folderBefore = fileExists(outputFolder());
+    next();
+    window->rb_new->click();
+    next();
+    EXPECT_EQ(fileExists(outputFolder()), folderBefore);
+}
+
+TEST_F(RunWindow, AnExistingCompilationIsDeletedOnlyWhenTheUserAgrees) {
+    startProgram();
+    engine->settings.burnEnabled = false;
+    window->applySettings();
+    addTwoVideos();
+    std::filesystem::create_directories(outputFolder() + "/VIDEO_TS");
+    test::writeFile(outputFolder() + "/VIDEO_TS/keep.txt", "old");
+    walkToStart();
+    QStringList boxes;
+    answerBoxes({QMessageBox::Cancel}, &boxes);
+    next();
+    EXPECT_EQ(window->page(), TfrmMain::BurnPage);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Delete working folder. | ")));
+    EXPECT_TRUE(fileExists(outputFolder() + "/VIDEO_TS/keep.txt"));
+
+    next();
+    boxes.clear();
+    answerBoxes({QMessageBox::Ok}, &boxes);
+    next();
+    ASSERT_EQ(window->page(), TfrmMain::ProgressPage);
+    ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_FALSE(fileExists(outputFolder() + "/VIDEO_TS/keep.txt"));
+    EXPECT_TRUE(test::readDvd(outputFolder()).readable);
+    // Burning off: no disc was looked at or written.
+    EXPECT_FALSE(fileExists(temp.file("disc.iso")));
+    EXPECT_FALSE(listed("Birn finished"));
+}
+
+TEST_F(RunWindow, BurningAFolderTooBigForTheDiscIsRefused) {
+    environment.set("MAVORA_VIRTUAL_CAPACITY", "1"); // one sector
+    startProgram();
+    std::filesystem::create_directories(temp.file("old/VIDEO_TS"));
+    test::writeFile(temp.file("old/VIDEO_TS/VTS_01_1.VOB"), std::string(4096, 'v'));
+    engine->setOutputFolder(temp.file("old"));
+    window->setBurnOnly(true);
+    QStringList boxes;
+    answerBoxes({QMessageBox::Ok}, &boxes);
+    EXPECT_FALSE(window->launchBurn());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Movie to big to burn. | The compiled movie")));
+
+    engine->setOutputFolder(temp.file("missing"));
+    boxes.clear();
+    answerBoxes({QMessageBox::Cancel}, &boxes);
+    EXPECT_FALSE(window->launchBurn());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("Invalid compilation. | The folder does not exist. Burn is "
+                                       "not possible."));
+}
+
+TEST_F(RunWindow, ClosingDuringAConversionCancelsItAndSavesTheSettings) {
+    startProgram();
+    engine->settings.burnEnabled = false;
+    engine->settings.quality = 2;
+    window->applySettings();
+    window->vst_movieDragDrop({QString::fromStdString(video("long.mp4", 30.0))});
+    walkToStart();
+    next();
+    ASSERT_EQ(window->page(), TfrmMain::ProgressPage);
+    QElapsedTimer clock;
+    clock.start();
+    while (!window->windowTitle().startsWith(QStringLiteral("Mavora Zere ")) &&
+           clock.elapsed() < 120000)
+        QTest::qWait(10);
+    ASSERT_TRUE(engine->conversionRunning());
+    window->close();
+    EXPECT_FALSE(engine->conversionRunning());
+    MavoraSetting saved;
+    saved.load(settingsFilePath());
+    EXPECT_EQ(saved.quality, 2);
+    EXPECT_FALSE(saved.burnEnabled);
+    EXPECT_EQ(saved.workingFolder, temp.file("work"));
+    window.reset();
+}
+
+TEST_F(RunWindow, StartUpLoadsTheSettingsAndShowsTheReminderForANewerVersion) {
+    MavoraSetting stored;
+    stored.quality = 1;
+    stored.burnEnabled = false;
+    stored.workingFolder = temp.file("stored");
+    createDirectoryTree(directoryPart(settingsFilePath()));
+    ASSERT_TRUE(stored.save(settingsFilePath()));
+    test::HttpTestServer server({"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n9.0.0.0\r\n"});
+
+    engine = std::make_unique<Mavora>();
+    window = std::make_unique<TfrmMain>(*engine, std::make_unique<EngineWriters>(*engine));
+    window->startUp.toolsFolder = test::toolsFolder();
+    window->startUp.versionServer.host = server.hostAndPort();
+    window->show();
+    int reminders = 0;
+    // First activation, then the start timer: the reminder shows at both.
+    const auto answerNo = [&](QWidget* modal) {
+        if (auto* reminder = qobject_cast<TFrmNewVersionReminder*>(modal)) {
+            ++reminders;
+            reminder->noButton()->click();
+        } else {
+            modal->close();
+        }
+    };
+    test::onNextModal(answerNo);
+    window->ApplicationEventsActivate();
+    EXPECT_EQ(reminders, 1);
+    test::onNextModal(answerNo);
+    QElapsedTimer clock;
+    clock.start();
+    while (reminders < 2 && clock.elapsed() < 10000)
+        QTest::qWait(10);
+    EXPECT_EQ(reminders, 2);
+
+    EXPECT_TRUE(window->activated());
+    EXPECT_EQ(engine->toolsFolder(), test::toolsFolder());
+    EXPECT_EQ(engine->settings.quality, 1);
+    EXPECT_EQ(engine->settings.workingFolder, temp.file("stored"));
+    EXPECT_FALSE(window->cb_burnEnabled->isChecked());
+    EXPECT_FALSE(engine->cdRecord.burners.empty()); // the disc image writer at least
+    EXPECT_EQ(window->page(), TfrmMain::VideosPage);
+    // The forwarding functions are in place.
+    EXPECT_TRUE(engine->onEncodeProgress && engine->onBurnFinished && engine->onDiscReady);
+    window->ApplicationEventsActivate(); // once only: no further reminder
+    QTest::qWait(50);
+    EXPECT_EQ(reminders, 2);
+}
+
+} // namespace
+} // namespace mavora
