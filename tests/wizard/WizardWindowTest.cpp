@@ -157,10 +157,15 @@ TEST_F(WizardWindow, WalkingWithNextAndPrev) {
     EXPECT_EQ(window->page(), 2);
     window->bt_nextClick();
     EXPECT_EQ(window->page(), 3);
-    // The starts refuse until runs are wired: back to the burning options.
+    // No disc to burn on: the start refuses with a message and goes back to the burning
+    // options.
+    QString refusal;
+    test::rejectNextModal(&refusal);
     window->bt_nextClick();
+    EXPECT_EQ(refusal, QStringLiteral("Insert DVD disk."));
     EXPECT_EQ(window->page(), 2);
     window->setPage(3);
+    test::rejectNextModal();
     window->bt_convertClick();
     EXPECT_EQ(window->page(), 2);
     window->bt_prevClick();
