@@ -2,7 +2,6 @@
 
 #include "app/Mavora.h"
 #include "app/ui/TfrmMain.h"
-#include "app/ui/WriterList.h"
 #include "look/LookForm.h"
 #include "look/LookPictures.h"
 #include "settings/MavoraSetting.h"
@@ -47,7 +46,8 @@ int main(int argc, char* argv[]) {
     const std::string settingsFile = mavora::settingsFilePath();
     engine.loadSettings(settingsFile);
 
-    mavora::TfrmMain window(engine, std::make_unique<mavora::NoWriters>());
+    engine.cdRecord.discover();
+    mavora::TfrmMain window(engine);
     window.applySettings();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
