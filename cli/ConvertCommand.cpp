@@ -7,6 +7,7 @@
 #include "cli/Terminal.h"
 #include "platform/Paths.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -132,7 +133,17 @@ int convertCommand(const Arguments& arguments) {
 
     RunEvents events;
     Mavora engine;
-    handleStopSignals([&engine](int) { engine.cancel(); });
+    // A Ctrl-C before the run has begun is remembered: starting a run clears the engine's
+    // cancel, so it is checked while probing and handed on once the run has started.
+    std::atomic<bool> interrupted{false};
+    handleStopSignals([&engine, &interrupted](int) {
+        interrupted = true;
+        engine.cancel();
+    });
+    const auto cancelledBeforeTheRun = [] {
+        std::fprintf(stderr, "mavora-cli: The conversion was cancelled.\n");
+        return 130;
+    };
     engine.loadSettings(settingsFilePath());
     engine.settings.videoFormat = options.standard;
     engine.settings.screenFormat = options.shape;
@@ -140,9 +151,12 @@ int convertCommand(const Arguments& arguments) {
 
     bool allValid = true;
     for (const std::string& file : options.files) {
+        if (interrupted)
+            return cancelledBeforeTheRun();
         engine.addMovie(absolutePath(file));
         if (!(engine.movie(engine.movieCount() - 1).videoDuration > 0.0)) {
-            std::fprintf(stderr, "%s: Invalid video file format is not recognized by Mavora lite.\n",
+            std::fprintf(stderr,
+                         "%s: Invalid video file format is not recognized by Mavora lite.\n",
                          file.c_str());
             allValid = false;
         }
@@ -156,8 +170,7 @@ int convertCommand(const Arguments& arguments) {
             : absolutePath(options.output);
     if (fileExists(output)) {
         if (!options.force) {
-            std::fprintf(stderr,
-                         "mavora-cli: %s exists already; use --force to replace it.\n",
+            std::fprintf(stderr, "mavora-cli: %s exists already; use --force to replace it.\n",
                          output.c_str());
             return 1;
         }
@@ -222,8 +235,12 @@ int convertCommand(const Arguments& arguments) {
         });
     };
 
+    if (interrupted)
+        return cancelledBeforeTheRun();
     writeConversionBanner(engine.log);
     engine.startConversion();
+    if (interrupted)
+        engine.cancel();
     events.runUntilStopped();
     engine.waitForConversion();
     if (exitStatus != 0)
