@@ -16,7 +16,9 @@ void ILTimeEstimer::stop() {
     active_ = false;
 }
 
-void ILTimeEstimer::addProgress(double fractionDone) { addProgressAt(fractionDone, Clock::now()); }
+void ILTimeEstimer::addProgress(double fractionDone) {
+    addProgressAt(fractionDone, Clock::now());
+}
 
 void ILTimeEstimer::addProgressAt(double x, Clock::time_point now) {
     if (!(x > 0.0))

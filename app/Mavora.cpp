@@ -26,9 +26,13 @@ void Mavora::addMovie(const std::string& path) {
         onMovieAdded(nullptr);
 }
 
-void Mavora::removeMovie(size_t index) { author.removeMovie(index); }
+void Mavora::removeMovie(size_t index) {
+    author.removeMovie(index);
+}
 
-void Mavora::moveMovie(size_t target, size_t source) { author.moveMovie(target, source); }
+void Mavora::moveMovie(size_t target, size_t source) {
+    author.moveMovie(target, source);
+}
 
 bool Mavora::startConversion() {
     author.onProgress = onEncodeProgress;
@@ -41,13 +45,18 @@ bool Mavora::startConversion() {
     return author.run();
 }
 
-void Mavora::cancel() { author.cancel(); }
+void Mavora::cancel() {
+    author.cancel();
+}
 
-void Mavora::waitForConversion() { author.waitForRun(); }
+void Mavora::waitForConversion() {
+    author.waitForRun();
+}
 
 void Mavora::setToolsFolder(const std::string& folder) {
     toolsFolder_ = withoutTrailingSeparator(folder);
     author.toolsFolder = toolsFolder_;
+    cdRecord.toolsFolder = toolsFolder_;
 }
 
 } // namespace mavora

@@ -6,6 +6,7 @@
 
 #include "authoring/ILDVDAuthor.h"
 #include "authoring/ILLog.h"
+#include "burning/ILCDRecord.h"
 #include "settings/MavoraSetting.h"
 
 #include <functional>
@@ -44,6 +45,15 @@ public:
     double totalDuration() const { return author.totalDuration(); }
     bool isTotalDurationZero() const { return totalDuration() == 0.0; }
 
+    // Inspects the medium in the writer at burnerIndex and blanks a used rewritable disc
+    // other than a DVD+RW; ends with onDiscReady (at once when no blanking is needed).
+    virtual void prepareDisc();
+    // Writes the output folder with the disc label to the disc in the writer at
+    // burnerIndex; returns once its programs run and ends with onBurnFinished.
+    virtual void burn();
+    // A copy of the writer at burnerIndex; false when the index lies outside the list.
+    bool chosenBurner(ILBurner& drive) const;
+
     void loadSettings(const std::string& path) { settings.load(path); }
     bool saveSettings(const std::string& path) const { return settings.save(path); }
     virtual void setToolsFolder(const std::string& folder);
@@ -56,6 +66,8 @@ public:
     MavoraSetting settings;
     ILDVDAuthor author;
     ILLog log;
+    // The DVD writers, found by cdRecord.discover().
+    ILCDRecord cdRecord;
 
     // Called on the calling thread after each addMovie, with a null sender.
     std::function<void(void* sender)> onMovieAdded;

@@ -2,11 +2,13 @@
 #include "app/Mavora.h"
 #include "app/MessageFilters.h"
 #include "app/RunBanner.h"
+#include "cli/BurnRun.h"
 #include "cli/Commands.h"
 #include "cli/RunEvents.h"
 #include "cli/Terminal.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -27,6 +29,8 @@ const char* const convertUsage =
     "  --output DIR               the DVD folder to make (default: the working folder of\n"
     "                             the settings and the first video's name)\n"
     "  --force                    remove an existing output folder first\n"
+    "  --burn                     then burn the folder, as 'burn' does, with its options:\n"
+    "     [--device ADDR | --iso FILE] [--speed N] [--label TEXT] [--eject]\n"
     "  --help                     show this help\n"
     "\n"
     "Ctrl-C cancels the conversion. Exit status: 0 when the folder is complete, 1 when a\n"
@@ -126,7 +130,21 @@ size_t currentVideo(const Mavora& engine, double seconds) {
 
 } // namespace
 
-int convertCommand(const Arguments& arguments) {
+int convertCommand(const Arguments& given) {
+    // The burn options (allowed with --burn only) are taken out first.
+    Arguments arguments = given;
+    BurnChoice burnChoice;
+    std::string burnError;
+    const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
+    const auto burnFlag = std::find(arguments.begin(), optionsEnd, "--burn");
+    const bool burn = burnFlag != optionsEnd;
+    if (burn)
+        arguments.erase(burnFlag);
+    const size_t before = arguments.size();
+    if (!takeBurnOptions(arguments, burnChoice, burnError))
+        return usageError(burnError);
+    if (!burn && arguments.size() != before)
+        return usageError("--device, --iso, --speed, --label and --eject need --burn");
     ConvertOptions options;
     if (const auto status = parse(arguments, options))
         return *status;
@@ -181,6 +199,12 @@ int convertCommand(const Arguments& arguments) {
         }
     }
     engine.setOutputFolder(output);
+    if (burn) {
+        if (const int status = chooseWriter(engine, burnChoice))
+            return status;
+        if (const int status = checkDiscBeforeConversion(engine))
+            return status;
+    }
 
     Terminal terminal;
     ILTimeEstimer estimer;
@@ -243,9 +267,11 @@ int convertCommand(const Arguments& arguments) {
         engine.cancel();
     events.runUntilStopped();
     engine.waitForConversion();
-    if (exitStatus != 0)
+    if (exitStatus != 0) {
         std::fprintf(stderr, "mavora-cli: %s\n", failure.c_str());
-    return exitStatus;
+        return exitStatus;
+    }
+    return burn ? prepareAndBurn(engine, burnChoice, false) : 0;
 }
 
 } // namespace mavora::cli

@@ -50,9 +50,21 @@ void writeAll(int fd, std::string_view text) {
     }
 }
 
+// The banner's first line carries "Copyright", which the message list hides; the indented
+// lines under it (build, configuration, library versions) are dropped here so that they do
+// not fill the list either.
+bool inBanner = false;
+
 void passLine(const std::string& line) {
     if (line.empty())
         return;
+    if (line.find("Copyright") != std::string::npos) {
+        inBanner = true;
+    } else if (inBanner && line.rfind("  ", 0) == 0) {
+        return;
+    } else {
+        inBanner = false;
+    }
     if (const auto rewritten = rewriteStatsLine(line))
         writeAll(STDERR_FILENO, *rewritten + "\n");
 }

@@ -1,0 +1,48 @@
+#pragma once
+// The checks before a burn: is a usable DVD in the chosen writer, does the folder exist, and
+// does it fit on the medium. They talk to the user only through the two dialog functions,
+// so the wizard shows message boxes and the command line prints.
+
+#include <functional>
+#include <string>
+
+namespace mavora {
+
+class Mavora;
+
+// One message box: text, caption and the Windows-style flags (icon and buttons).
+struct DiscMessage {
+    std::string text;
+    std::string caption;
+    unsigned flags = 0;
+};
+
+inline constexpr unsigned iconError = 0x10;
+inline constexpr unsigned iconQuestion = 0x20;
+inline constexpr unsigned iconWarning = 0x30;
+inline constexpr unsigned okCancel = 0x01;
+
+DiscMessage wrongMediumMessage(const std::string& type);
+DiscMessage insertDiscMessage();
+DiscMessage eraseDiscQuestion();
+DiscMessage insertDiscQuestion();
+DiscMessage missingFolderMessage();
+DiscMessage folderTooBigMessage();
+
+struct DiscDialogs {
+    // An error or warning box: only OK.
+    std::function<void(const DiscMessage&)> tell;
+    // An OK/Cancel question: true for OK.
+    std::function<bool(const DiscMessage&)> ask;
+};
+
+// True when the writer at burnerIndex holds a blank DVD, or a written one that the user
+// agrees to erase. Refusals are told through the dialogs (at most one box, except that an
+// unerasable written disc may be asked about again after the user inserted another).
+bool checkDisc(Mavora& engine, const DiscDialogs& dialogs);
+
+// The checks of a burn-only start, in order: the output folder exists, the disc is usable,
+// the folder fits on the medium (a size equal to the capacity fits).
+bool checkBurnStart(Mavora& engine, const DiscDialogs& dialogs);
+
+} // namespace mavora

@@ -1,0 +1,51 @@
+#pragma once
+// One DVD writer and the jobs it runs: media inspection (ILMedia.h), blanking and burning.
+
+#include "burning/ILBurnerSpeed.h"
+#include "process/ILCommandLineProcess.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mavora {
+
+class ILBurner : public ILCommandLineProcess {
+public:
+    using JobFinishedCallback = std::function<void(int ok, std::string text)>;
+    using JobLineCallback = std::function<void(std::string line)>;
+
+    ILBurner() = default;
+    explicit ILBurner(std::string toolsFolder) : ILCommandLineProcess(std::move(toolsFolder)) {}
+    // A copy taken out of the drive list carries the drive's facts but no callbacks and no
+    // command line: the engine sets the job callbacks on its own copy before each job.
+    ILBurner(const ILBurner& other);
+    // Assignment copies every field.
+    ILBurner& operator=(const ILBurner& other);
+    ~ILBurner() override;
+
+    // Writes the DVD-Video folder to the disc: resets the drive, measures the image, then
+    // runs the image builder and the writer side by side through a relay. Returns once both
+    // are started; the end comes through onJobFinished (1 only for a burn that succeeded,
+    // else 0 and the reason).
+    void burnFolder(const std::string& videoFolder, const std::string& label);
+    // Fast-blanks the disc in the background; ends with onJobFinished (1 when blanking
+    // succeeded). Its lines reach onJobLine without a prefix.
+    void blankDisc();
+
+    // The image-builder and writer command lines of a burn, as burnFolder runs them.
+    std::string imageBuilderCommand(const std::string& pipeName, const std::string& videoFolder,
+                                    const std::string& label) const;
+    std::string writerCommand(std::int32_t sectors, const std::string& pipeName) const;
+
+    std::string address;
+    std::string displayName;
+    std::string driveLetter; // the device name ("sr0"); empty when none was found
+    std::vector<ILBurnerSpeed> speeds;
+    std::int32_t writeSpeed = 0;
+    JobFinishedCallback onJobFinished;
+    JobLineCallback onJobLine;
+};
+
+} // namespace mavora

@@ -1,0 +1,21 @@
+#include "burning/ILMedia.h"
+
+#include "burning/DiscWriterOutput.h"
+#include "burning/ILBurner.h"
+#include "burning/ToolCommands.h"
+
+namespace mavora {
+
+ILMedia inspectMedia(ILBurner& drive) {
+    drive.commandLine =
+        toolCommand(drive.toolsFolder, "cdrecord") + " -v -minfo -dev=" + drive.address;
+    // A runner of its own: the drive's runner callbacks stay out of this.
+    ILCommandLineProcess runner(drive.toolsFolder);
+    runner.commandLine = drive.commandLine;
+    runner.timeLimit = driveQueryTimeLimit;
+    runner.linePrefix = "[cdr] ";
+    runner.onLine = drive.onJobLine;
+    return parseMediaReport(runner.execute());
+}
+
+} // namespace mavora

@@ -1,0 +1,237 @@
+#include "cli/BurnRun.h"
+
+#include "app/BurnLines.h"
+#include "app/DiscCheck.h"
+#include "app/Mavora.h"
+#include "app/MessageFilters.h"
+#include "burning/ToolCommands.h"
+#include "cli/RunEvents.h"
+#include "cli/Terminal.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace mavora::cli {
+
+namespace {
+
+// The address of the disc image writer of our cdrecord.
+const char* const imageWriterAddress = "1000,0,0";
+
+void printRefusal(const DiscMessage& message) {
+    std::fprintf(stderr, "mavora-cli: %s\n", message.text.c_str());
+}
+
+// The command line cannot ask: a written rewritable disc is erased (as the wizard's OK
+// would), any other question is answered with Cancel.
+DiscDialogs commandLineDialogs() {
+    return {printRefusal, [](const DiscMessage& question) {
+                if (question.text == eraseDiscQuestion().text) {
+                    std::printf("%s\n", question.text.c_str());
+                    return true;
+                }
+                printRefusal(question);
+                return false;
+            }};
+}
+
+bool readSpeed(const std::string& text, int& speed) {
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    speed = std::atoi(text.c_str());
+    return speed > 0;
+}
+
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/')
+        return path;
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) ? joinPath(buffer, path) : path;
+}
+
+} // namespace
+
+bool takeBurnOptions(Arguments& arguments, BurnChoice& choice, std::string& error) {
+    Arguments rest;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        if (option == "--") {
+            rest.insert(rest.end(), arguments.begin() + static_cast<long>(i), arguments.end());
+            break;
+        }
+        const bool takesValue =
+            option == "--device" || option == "--iso" || option == "--speed" || option == "--label";
+        if (option == "--eject") {
+            choice.eject = true;
+            continue;
+        }
+        if (!takesValue) {
+            rest.push_back(option);
+            continue;
+        }
+        if (i + 1 == arguments.size()) {
+            error = option + " needs a value";
+            return false;
+        }
+        const std::string& value = arguments[++i];
+        if (option == "--device")
+            choice.device = value;
+        else if (option == "--iso")
+            choice.iso = value;
+        else if (option == "--label")
+            choice.label = value;
+        else if (!readSpeed(value, choice.speed)) {
+            error = "--speed needs a positive whole number, not '" + value + "'";
+            return false;
+        }
+    }
+    // An ISO 9660 volume label holds at most 32 characters; the image builder refuses more.
+    if (choice.label.size() > 32) {
+        error = "--label holds at most 32 characters";
+        return false;
+    }
+    if (!choice.device.empty() && !choice.iso.empty()) {
+        error = "--device and --iso cannot be used together";
+        return false;
+    }
+    if (choice.iso == "" &&
+        std::find(arguments.begin(), arguments.end(), "--iso") != arguments.end()) {
+        error = "--iso needs a file name";
+        return false;
+    }
+    arguments = rest;
+    return true;
+}
+
+int chooseWriter(Mavora& engine, const BurnChoice& choice) {
+    // Both programs are needed; find out before a disc is touched.
+    for (const auto& [program, role] :
+         {std::pair{"cdrecord", "disc writer"}, std::pair{"mkisofs", "image builder"}}) {
+        const std::string path = toolPath(engine.toolsFolder(), program);
+        if (access(path.c_str(), X_OK) != 0) {
+            std::fprintf(stderr, "mavora-cli: The %s cannot be started: %s\n", role, path.c_str());
+            return 1;
+        }
+    }
+    std::string address = choice.device;
+    if (!choice.iso.empty()) {
+        const std::string image = absolutePath(choice.iso);
+        if (fileExists(image)) {
+            std::fprintf(stderr,
+                         "mavora-cli: %s exists already; remove it or choose another name\n",
+                         image.c_str());
+            return 1;
+        }
+        // The disc image writer writes where MAVORA_IMAGE says; the runs inherit it.
+        setenv("MAVORA_IMAGE", image.c_str(), 1);
+        address = imageWriterAddress;
+    }
+    engine.cdRecord.discover();
+    const auto& burners = engine.cdRecord.burners;
+    if (burners.empty()) {
+        std::fprintf(stderr, "mavora-cli: No DVD writer was found.\n");
+        return 1;
+    }
+    if (!address.empty()) {
+        int index = -1;
+        for (size_t i = 0; i < burners.size(); ++i)
+            if (burners[i].address == address)
+                index = static_cast<int>(i);
+        if (index < 0) {
+            std::fprintf(stderr, "mavora-cli: No DVD writer at %s (see 'mavora-cli devices').\n",
+                         address.c_str());
+            return 1;
+        }
+        engine.settings.burnerIndex = index;
+    } else if (engine.settings.burnerIndex < 0 ||
+               static_cast<size_t>(engine.settings.burnerIndex) >= burners.size()) {
+        engine.settings.burnerIndex = 0;
+    }
+    const ILBurner& drive = burners[static_cast<size_t>(engine.settings.burnerIndex)];
+    engine.settings.burnerSpeed =
+        choice.speed > 0 ? choice.speed : (drive.speeds.empty() ? 0 : drive.speeds.front().speed);
+    engine.setDiscLabel(choice.label);
+    std::printf("Writer: %s (%s)\n", drive.displayName.c_str(), drive.address.c_str());
+    return 0;
+}
+
+int checkDiscBeforeConversion(Mavora& engine) {
+    return checkDisc(engine, commandLineDialogs()) ? 0 : 1;
+}
+
+int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
+    // After a conversion the disc was checked before it began, as the wizard does.
+    if (burnOnly && !checkBurnStart(engine, commandLineDialogs()))
+        return 1;
+    RunEvents events;
+    Terminal terminal;
+    int ok = 0;
+    std::string reason;
+    const auto finish = [&](int result, const std::string& text) {
+        events.post([&, result, text] {
+            terminal.finishProgress();
+            ok = result;
+            reason = text;
+            events.stop();
+        });
+    };
+
+    engine.onDiscLine = [&](std::string line) {
+        events.post([&, line] {
+            if (const auto filtered = filterDiscLine(line)) {
+                engine.log.write(filtered->logged);
+                terminal.message(filtered->shown);
+            }
+        });
+    };
+    engine.onDiscReady = finish;
+    engine.prepareDisc();
+    events.runUntilStopped();
+    if (!ok) {
+        ILCommandLineProcess::waitForThreadedRuns();
+        std::fprintf(stderr, "mavora-cli: The disc could not be prepared%s\n",
+                     reason.empty() ? "." : (": " + reason).c_str());
+        return 1;
+    }
+
+    engine.onBurnLine = [&](std::string line) {
+        events.post([&, line] {
+            const BurnLineEffect effect = burnLineEffect(line, 100);
+            if (effect.kind == BurnLineEffect::progress)
+                terminal.progress(effect.barPosition, "Burning...");
+            else if (effect.kind == BurnLineEffect::fixating)
+                terminal.progress(effect.barPosition, "Fixating...");
+            else if (effect.kind == BurnLineEffect::message) {
+                engine.log.write(line);
+                terminal.message(line);
+            }
+        });
+    };
+    engine.onBurnFinished = finish;
+    engine.burn();
+    events.runUntilStopped();
+    // The runners may still be on their way out, holding our callbacks.
+    ILCommandLineProcess::waitForThreadedRuns();
+    if (!ok) {
+        terminal.message("Operations failed.");
+        engine.log.write(reason);
+        std::fprintf(stderr, "mavora-cli: The burn failed%s\n",
+                     reason.empty() ? "." : (": " + reason).c_str());
+        return 1;
+    }
+    if (choice.eject) {
+        ILBurner drive;
+        if (engine.chosenBurner(drive))
+            engine.cdRecord.ejectDisc(drive);
+    }
+    terminal.message("Birn finished");
+    if (!choice.iso.empty())
+        terminal.message("Image: " + absolutePath(choice.iso));
+    return 0;
+}
+
+} // namespace mavora::cli

@@ -1,0 +1,39 @@
+#pragma once
+// The disc side of a run on the command line: choosing the writer, the disc checks, the
+// disc preparation and the burn, with their lines printed as the wizard's message list
+// shows them and a progress bar from the writer's "Track" lines.
+
+#include "cli/Commands.h"
+
+#include <string>
+
+namespace mavora {
+class Mavora;
+}
+
+namespace mavora::cli {
+
+struct BurnChoice {
+    std::string device; // a writer's address; empty: the settings' writer
+    std::string iso;    // burn through the disc image writer into this file
+    int speed = 0;      // 0: the writer's fastest
+    std::string label;
+    bool eject = false;
+};
+
+// Takes the burn options (--device, --iso, --speed, --label, --eject) out of `arguments`.
+// False, with a message in `error`, on a bad or missing value.
+bool takeBurnOptions(Arguments& arguments, BurnChoice& choice, std::string& error);
+
+// Finds the writers and sets the engine's writer, speed and label from the choice. Returns
+// 0, or the exit status after printing why not.
+int chooseWriter(Mavora& engine, const BurnChoice& choice);
+
+// The disc check made before a conversion that ends with a burn. Returns 0 or the exit status.
+int checkDiscBeforeConversion(Mavora& engine);
+
+// Prepares the disc and burns the engine's output folder; a burn-only run first checks the
+// folder, the disc and the size. Returns 0 only for a successful burn.
+int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly);
+
+} // namespace mavora::cli

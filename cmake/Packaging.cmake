@@ -1,0 +1,19 @@
+# Desktop entry, icon and the Debian package.
+install(FILES ${CMAKE_SOURCE_DIR}/desktop/mavora.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/desktop/mavora.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+set(CPACK_PACKAGE_NAME "mavora-lite")
+set(CPACK_PACKAGE_VENDOR "pellund")
+set(CPACK_PACKAGE_CONTACT "Mavora lite developers <mavora@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turn video files into a DVD-Video disc")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "video")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The programs the engine runs, beside the libraries found by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, dvdauthor, genisoimage, libburn4")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "lsdvd")
+include(CPack)

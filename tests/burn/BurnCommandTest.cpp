@@ -1,0 +1,193 @@
+// mavora-cli burn and devices, run as a user runs them, on the disc image writer.
+
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "tests/burn/BurnSupport.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace mavora {
+namespace {
+
+using test::RunResult;
+using test::TempDir;
+
+class BurnCommand : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        shared = new TempDir;
+        test::makeDvdFolder(shared->file("Summer"), 3, shared->path());
+    }
+    static void TearDownTestSuite() {
+        delete shared;
+        shared = nullptr;
+    }
+    static std::string dvdFolder() { return shared->file("Summer"); }
+
+    RunResult cli(const std::vector<std::string>& arguments, const std::string& medium = "",
+                  const std::string& capacity = "",
+                  const std::string& program = test::binFolder() + "/mavora-cli") {
+        std::vector<std::string> command = {program};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::vector<std::string> environment = {"XDG_STATE_HOME=" + dir.file("state"),
+                                                "XDG_CONFIG_HOME=" + dir.file("config"),
+                                                "TMPDIR=" + dir.path(),
+                                                "MAVORA_VIRTUAL_MEDIUM=" + medium,
+                                                "MAVORA_VIRTUAL_CAPACITY=" + capacity,
+                                                "MAVORA_IMAGE="};
+        return test::runProgram(command, environment);
+    }
+    std::string image() const { return dir.file("out.iso"); }
+
+    static TempDir* shared;
+    TempDir dir;
+};
+
+TempDir* BurnCommand::shared = nullptr;
+
+TEST_F(BurnCommand, BurnsAFolderIntoAnImage) {
+    const RunResult run = cli({"burn", "--iso", image(), "--label", "Summer 2024", dvdFolder()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(test::dvdReport(image()), test::dvdReport(dvdFolder()));
+    EXPECT_EQ(test::volumeId(image()), "Summer 2024");
+    EXPECT_TRUE(contains(run.output, "Writer: Disc image writer (1000,0,0)"));
+    EXPECT_TRUE(contains(run.output, "[cdr] disk status:              empty"));
+    EXPECT_TRUE(contains(run.output, "\n[100%] Fixating...\n"));
+    EXPECT_TRUE(contains(run.output, "\nBirn finished\n"));
+    EXPECT_FALSE(contains(run.output, "Last chance to quit")) << "hidden, as the wizard hides it";
+    EXPECT_FALSE(contains(run.output, "Blanking"));
+
+    // The image file is a written disc now: the same file is not written again.
+    const RunResult again = cli({"burn", "--iso", image(), dvdFolder()});
+    EXPECT_NE(again.status, 0);
+    EXPECT_TRUE(contains(again.output, "exists already")) << again.output;
+}
+
+TEST_F(BurnCommand, RefusedDiscsWriteNothing) {
+    struct Case {
+        const char* medium;
+        const char* capacity;
+        std::string folder;
+        const char* text;
+    } cases[] = {
+        {"cd-r", "", dvdFolder(), "You must insert a DVD Disk. You have inserted a CD-R"},
+        {"none", "", dvdFolder(), "Please insert a DVD disk."},
+        {"dvd-r", "300", dvdFolder(),
+         "The compiled movie is too big. Burn is not possible. Try to compile again in lower "
+         "quality or burn on dual layer DVD"},
+        {"dvd-r", "", dir.file("nowhere"), "The folder does not exist. Burn is not possible."},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = cli({"burn", "--iso", image(), c.folder}, c.medium, c.capacity);
+        EXPECT_NE(run.status, 0) << c.medium;
+        EXPECT_TRUE(contains(run.output, std::string("mavora-cli: ") + c.text + "\n"))
+            << c.medium << ": " << run.output;
+        EXPECT_FALSE(contains(run.output, "[mkfs]")) << c.medium << ": nothing was started";
+        EXPECT_FALSE(fileExists(image())) << c.medium;
+    }
+}
+
+TEST_F(BurnCommand, UsedDvdRwIsBlankedFirstAndDvdPlusRwIsNot) {
+    const RunResult rw = cli({"burn", "--iso", image(), dvdFolder()}, "dvd-rw-used");
+    ASSERT_EQ(rw.status, 0) << rw.output;
+    const size_t blanked = rw.output.find("\nBlanking: 100% done.\n");
+    ASSERT_NE(blanked, std::string::npos) << rw.output;
+    EXPECT_LT(blanked, rw.output.find("Fixating..."));
+    EXPECT_TRUE(contains(rw.output, "all datas will be erased"));
+    EXPECT_EQ(test::dvdReport(image()), test::dvdReport(dvdFolder()));
+
+    const std::string plus = dir.file("plus.iso");
+    const RunResult plusRw = cli({"burn", "--iso", plus, dvdFolder()}, "dvd+rw-used");
+    ASSERT_EQ(plusRw.status, 0) << plusRw.output;
+    EXPECT_FALSE(contains(plusRw.output, "Blanking")) << plusRw.output;
+    EXPECT_EQ(test::dvdReport(plus), test::dvdReport(dvdFolder()));
+}
+
+TEST_F(BurnCommand, MissingProgramsAreNamedWithinSeconds) {
+    for (const std::string missing : {"mkisofs", "cdrecord"}) {
+        // A copy of the program whose tools folder lacks one program.
+        const std::string top = dir.file("install-" + missing);
+        createDirectoryTree(top + "/bin");
+        createDirectoryTree(top + "/libexec/mavora");
+        ASSERT_EQ(test::runProgram({"cp", test::binFolder() + "/mavora-cli", top + "/bin/"}).status,
+                  0);
+        for (const std::string program : {"cdrecord", "mkisofs"}) {
+            if (program != missing) {
+                ASSERT_EQ(symlink((test::toolsFolder() + "/" + program).c_str(),
+                                  (top + "/libexec/mavora/" + program).c_str()),
+                          0);
+            }
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        const RunResult run =
+            cli({"burn", "--iso", image(), dvdFolder()}, "", "", top + "/bin/mavora-cli");
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+        EXPECT_NE(run.status, 0) << missing;
+        EXPECT_TRUE(contains(run.output, top + "/libexec/mavora/" + missing)) << run.output;
+        EXPECT_FALSE(fileExists(image()));
+    }
+}
+
+TEST_F(BurnCommand, DevicesAndUsage) {
+    const RunResult devices = cli({"devices"});
+    EXPECT_EQ(devices.status, 0);
+    EXPECT_TRUE(contains(devices.output, "1000,0,0\tDisc image writer\t16x 8x 4x\n"))
+        << devices.output;
+
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"burn"},
+             {"burn", "--iso"},
+             {"burn", "--device", "1,0,0", "--iso", "x.iso", "folder"},
+             {"burn", "--speed", "fast", "folder"},
+             {"burn", "--label", std::string(33, 'x'), "folder"},
+             {"burn", "--verbose", "folder"},
+             {"burn", "a", "b"},
+         }) {
+        const RunResult run = cli(arguments);
+        EXPECT_EQ(run.status, 2) << arguments.back() << ": " << run.output;
+        EXPECT_TRUE(startsWith(run.output, "mavora-cli: ")) << run.output;
+    }
+    const RunResult dashFolder = cli({"burn", "--iso", image(), "--", "-odd"});
+    EXPECT_TRUE(contains(dashFolder.output, "The folder does not exist.")) << dashFolder.output;
+    const RunResult unknownDevice = cli({"burn", "--device", "7,7,7", dvdFolder()});
+    EXPECT_NE(unknownDevice.status, 0);
+    EXPECT_TRUE(contains(unknownDevice.output, "No DVD writer at 7,7,7"));
+}
+
+TEST_F(BurnCommand, ConvertThenBurn) {
+    const std::string clip = dir.file("clip.mp4");
+    test::makeVideo(clip, "testsrc2=size=160x120:rate=25", 2);
+    const std::string folder = dir.file("dvd");
+    const RunResult run = cli(
+        {"convert", "--output", folder, "--burn", "--iso", image(), "--label", "Clip", "--", clip});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_LT(run.output.find("Convertion terminated"), run.output.find("Birn finished"));
+    EXPECT_TRUE(test::readDvd(image()).readable);
+    EXPECT_EQ(test::dvdReport(image()), test::dvdReport(folder));
+    EXPECT_EQ(test::volumeId(image()), "Clip");
+
+    // A refused disc stops the run before anything is converted.
+    const RunResult cd =
+        cli({"convert", "--output", dir.file("dvd2"), "--burn", "--iso", dir.file("cd.iso"), clip},
+            "cd-r");
+    EXPECT_NE(cd.status, 0);
+    EXPECT_TRUE(contains(cd.output, "You must insert a DVD Disk. You have inserted a CD-R"));
+    EXPECT_FALSE(fileExists(dir.file("dvd2")));
+    EXPECT_FALSE(fileExists(dir.file("cd.iso")));
+
+    // No burn after a failed conversion.
+    const std::string broken = dir.file("broken.mp4");
+    test::writeFile(broken, "not a video");
+    const RunResult failed = cli({"convert", "--output", dir.file("dvd3"), "--burn", "--iso",
+                                  dir.file("failed.iso"), broken});
+    EXPECT_NE(failed.status, 0);
+    EXPECT_FALSE(contains(failed.output, "[mkfs]")) << failed.output;
+    EXPECT_FALSE(fileExists(dir.file("failed.iso")));
+
+    EXPECT_EQ(cli({"convert", "--iso", image(), clip}).status, 2) << "burn options need --burn";
+}
+
+} // namespace
+} // namespace mavora

@@ -1,0 +1,328 @@
+// The burn job, the disc preparation and the disc checks of the engine, on the disc image
+// writer of our cdrecord and the system's genisoimage.
+
+#include "app/DiscCheck.h"
+#include "app/Mavora.h"
+#include "burning/ILCDRecord.h"
+#include "burning/ILMedia.h"
+#include "platform/CommandLine.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "tests/burn/BurnSupport.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <unistd.h>
+
+namespace mavora {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TempDir;
+
+// What a job reports, from whatever thread it reports it.
+struct JobEvents {
+    void line(std::string text) {
+        std::lock_guard lock(mutex);
+        lines.push_back(std::move(text));
+    }
+    void finished(int ok, std::string text) {
+        std::lock_guard lock(mutex);
+        ++finishedCount;
+        result = ok;
+        reason = std::move(text);
+        changed.notify_all();
+    }
+    bool waitFinished(std::chrono::seconds limit = 60s) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [this] { return finishedCount > 0; });
+    }
+    // Index of the first line that starts with `prefix`, or -1.
+    int indexOf(const std::string& prefix) {
+        std::lock_guard lock(mutex);
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (startsWith(lines[i], prefix))
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> lines;
+    int finishedCount = 0;
+    int result = -1;
+    std::string reason;
+};
+
+class BurnJob : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        shared = new TempDir;
+        test::makeDvdFolder(shared->file("My DVD"), 3, shared->path());
+    }
+    static void TearDownTestSuite() {
+        delete shared;
+        shared = nullptr;
+    }
+    static std::string dvdFolder() { return shared->file("My DVD"); }
+
+    void SetUp() override {
+        environment.set("XDG_STATE_HOME", dir.file("state"));
+        environment.set("XDG_CONFIG_HOME", dir.file("config"));
+        environment.set("TMPDIR", dir.path());
+        environment.set("MAVORA_IMAGE", dir.file("disc.iso"));
+        environment.unset("MAVORA_VIRTUAL_MEDIUM");
+        environment.unset("MAVORA_VIRTUAL_CAPACITY");
+    }
+
+    // The disc image writer as discovery lists it.
+    ILBurner imageWriter(const std::string& tools = test::toolsFolder()) {
+        ILCDRecord record(test::toolsFolder());
+        record.discover();
+        EXPECT_FALSE(record.burners.empty());
+        ILBurner drive = record.burners.empty() ? ILBurner() : record.burners.back();
+        drive.toolsFolder = tools;
+        return drive;
+    }
+
+    void burn(ILBurner& drive, JobEvents& events, const std::string& folder,
+              const std::string& label) {
+        drive.onJobLine = [&events](std::string line) { events.line(std::move(line)); };
+        drive.onJobFinished = [&events](int ok, std::string text) {
+            events.finished(ok, std::move(text));
+        };
+        drive.burnFolder(folder, label);
+        ASSERT_TRUE(events.waitFinished()) << "the burn never ended";
+        ILCommandLineProcess::waitForThreadedRuns();
+    }
+
+    // Run folders of the relay left in our temporary folder.
+    int leftRunFolders() {
+        int count = 0;
+        DIR* folder = opendir(dir.path().c_str());
+        while (const dirent* entry = folder ? readdir(folder) : nullptr)
+            count += startsWith(entry->d_name, "mavora-run-");
+        if (folder)
+            closedir(folder);
+        return count;
+    }
+
+    static TempDir* shared;
+    TempDir dir;
+    test::ScopedEnvironment environment;
+};
+
+TempDir* BurnJob::shared = nullptr;
+
+TEST_F(BurnJob, BurnsTheFolderIntoAnImageThatReadsLikeTheFolder) {
+    ILBurner drive = imageWriter();
+    ASSERT_EQ(drive.displayName, "Disc image writer");
+    drive.writeSpeed = 8;
+    JobEvents events;
+    const std::string label = "Holiday \"best\" 2024";
+    burn(drive, events, dvdFolder(), label);
+
+    EXPECT_EQ(events.finishedCount, 1);
+    EXPECT_EQ(events.result, 1) << events.reason;
+    EXPECT_EQ(events.reason, "");
+    const std::string image = dir.file("disc.iso");
+    EXPECT_EQ(test::dvdReport(image), test::dvdReport(dvdFolder()));
+    EXPECT_NE(test::dvdReport(image).find("<length>3.000</length>"), std::string::npos);
+    EXPECT_EQ(test::volumeId(image), label) << "a label with blanks and quotes is one argument";
+    EXPECT_GE(events.indexOf("[mkfs] "), 0);
+    EXPECT_GE(events.indexOf("[cdr] Track 01:"), 0);
+    EXPECT_GT(events.indexOf("[cdr] Fixating..."), events.indexOf("[cdr] Track 01:"));
+    EXPECT_EQ(leftRunFolders(), 0) << "the relay's FIFOs are removed";
+}
+
+TEST_F(BurnJob, CommandLines) {
+    ILBurner drive("/opt/my tools");
+    drive.address = "1,0,0";
+    drive.writeSpeed = 706;
+    EXPECT_EQ(drive.writerCommand(2295104, "/tmp/run/abc"),
+              "\"/opt/my tools/cdrecord\" -tsize=2295104s -v speed=706 gracetime=0 dev=1,0,0 "
+              "/tmp/run/abc");
+    EXPECT_EQ(drive.imageBuilderCommand("/tmp/run/in", "/v/My DVD", ""),
+              "\"/opt/my tools/mkisofs\" -dvd-video -o /tmp/run/in  \"/v/My DVD\"");
+    const std::string labelled =
+        drive.imageBuilderCommand("/tmp/run/in", "/v/a\" -o \"b", "Summer \"23\" -x");
+    EXPECT_EQ(splitCommandLine(labelled),
+              (std::vector<std::string>{"/opt/my tools/mkisofs", "-V", "Summer \"23\" -x",
+                                        "-dvd-video", "-o", "/tmp/run/in", "/v/a\" -o \"b"}));
+}
+
+TEST_F(BurnJob, FailuresEndTheBurnWithTheirReason) {
+    // A tools folder that lacks one program.
+    const auto toolsWithout = [&](const std::string& missing) {
+        const std::string tools = dir.file("tools-without-" + missing);
+        createDirectoryTree(tools);
+        for (const std::string program : {"cdrecord", "mkisofs"}) {
+            if (program != missing) {
+                EXPECT_EQ(symlink((test::toolsFolder() + "/" + program).c_str(),
+                                  (tools + "/" + program).c_str()),
+                          0);
+            }
+        }
+        return tools;
+    };
+    createDirectoryTree(dir.file("not a dvd"));
+    struct Case {
+        const char* what;
+        std::string tools;
+        std::string folder;
+        std::string label;
+        std::string capacity;
+        const char* reason;
+    } cases[] = {
+        {"no mkisofs", toolsWithout("mkisofs"), dvdFolder(), "", "", "mkisofs"},
+        {"no cdrecord", toolsWithout("cdrecord"), dvdFolder(), "", "", "cdrecord"},
+        // The builder refuses the label: it never opens the relay, which must not hold the
+        // writer waiting.
+        {"builder fails", test::toolsFolder(), dvdFolder(), std::string(40, 'L'), "",
+         "Volume ID string too long"},
+        {"not a DVD folder", test::toolsFolder(), dir.file("not a dvd"), "", "", "mkisofs"},
+        {"disc too small", test::toolsFolder(), dvdFolder(), "", "100", "will not fit"},
+    };
+    for (const Case& c : cases) {
+        if (!c.capacity.empty())
+            environment.set("MAVORA_VIRTUAL_CAPACITY", c.capacity);
+        ILBurner drive = imageWriter(c.tools);
+        JobEvents events;
+        const auto begin = std::chrono::steady_clock::now();
+        burn(drive, events, c.folder, c.label);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 10s) << c.what;
+        EXPECT_EQ(events.finishedCount, 1) << c.what;
+        EXPECT_EQ(events.result, 0) << c.what;
+        EXPECT_NE(events.reason.find(c.reason), std::string::npos)
+            << c.what << ": " << events.reason;
+        EXPECT_FALSE(fileExists(dir.file("disc.iso"))) << c.what;
+        EXPECT_FALSE(fileExists(dir.file("disc.iso.part"))) << c.what;
+        EXPECT_EQ(leftRunFolders(), 0) << c.what;
+        environment.unset("MAVORA_VIRTUAL_CAPACITY");
+    }
+}
+
+class DiscPreparation : public BurnJob {
+protected:
+    // An engine whose chosen writer is the disc image writer, its disc callbacks recorded.
+    std::unique_ptr<Mavora> engine(JobEvents& events) {
+        auto mavora = std::make_unique<Mavora>("burn-test");
+        mavora->setToolsFolder(test::toolsFolder());
+        mavora->cdRecord.discover();
+        mavora->settings.burnerIndex = static_cast<int>(mavora->cdRecord.burners.size()) - 1;
+        mavora->onDiscLine = [&events](std::string line) { events.line(std::move(line)); };
+        mavora->onDiscReady = [&events](int ok, std::string text) {
+            events.finished(ok, std::move(text));
+        };
+        return mavora;
+    }
+};
+
+TEST_F(DiscPreparation, UsedDvdRwIsBlankedInTheBackground) {
+    environment.set("MAVORA_VIRTUAL_MEDIUM", "dvd-rw-used");
+    JobEvents events;
+    auto mavora = engine(events);
+    mavora->prepareDisc();
+    {
+        std::lock_guard lock(events.mutex);
+        EXPECT_EQ(events.finishedCount, 0) << "ready only when blanking has ended";
+        ASSERT_FALSE(events.lines.empty());
+        for (const std::string& line : events.lines)
+            EXPECT_TRUE(startsWith(line, "[cdr] ")) << line;
+    }
+    ASSERT_TRUE(events.waitFinished());
+    ILCommandLineProcess::waitForThreadedRuns();
+    EXPECT_EQ(events.result, 1) << events.reason;
+    EXPECT_GE(events.indexOf("Blanking: 100% done."), 0) << "blanking lines carry no prefix";
+
+    ILBurner drive;
+    ASSERT_TRUE(mavora->chosenBurner(drive));
+    const ILMedia media = inspectMedia(drive);
+    EXPECT_TRUE(media.blank);
+    EXPECT_TRUE(media.erasable);
+}
+
+TEST_F(DiscPreparation, OtherDiscsAreReadyAtOnce) {
+    for (const char* medium : {"dvd+rw-used", "dvd-r", "none"}) {
+        environment.set("MAVORA_VIRTUAL_MEDIUM", medium);
+        JobEvents events;
+        auto mavora = engine(events);
+        mavora->prepareDisc();
+        EXPECT_EQ(events.finishedCount, 1) << medium << ": ready during the call";
+        EXPECT_EQ(events.result, 1) << medium;
+        EXPECT_EQ(events.reason, "") << medium;
+        EXPECT_EQ(events.indexOf("Blanking"), -1) << medium;
+    }
+}
+
+TEST_F(DiscPreparation, DiscChecksTellWhatIsWrong) {
+    // A folder of exactly 1000 sectors.
+    const std::string folder = dir.file("folder");
+    createDirectoryTree(folder + "/VIDEO_TS");
+    test::writeFile(folder + "/VIDEO_TS/a.vob", std::string(600 * 2048, 'a'));
+    test::writeFile(folder + "/b", std::string(400 * 2048, 'b'));
+    struct Case {
+        const char* medium;
+        const char* capacity;
+        std::string folder;
+        bool accepted;
+        std::string message;
+    } cases[] = {
+        {"dvd-r", "1000", folder, true, ""}, // a size equal to the capacity fits
+        {"dvd-r", "999", folder, false, folderTooBigMessage().text},
+        {"cd-r", "", folder, false, "You must insert a DVD Disk. You have inserted a CD-R"},
+        {"none", "", folder, false, "Please insert a DVD disk."},
+        {"dvd-rw-used", "", folder, true, eraseDiscQuestion().text},
+        {"dvd+rw-used", "", folder, true, eraseDiscQuestion().text},
+        {"dvd-r", "", dir.file("missing"), false, missingFolderMessage().text},
+    };
+    for (const Case& c : cases) {
+        environment.set("MAVORA_VIRTUAL_MEDIUM", c.medium);
+        if (*c.capacity)
+            environment.set("MAVORA_VIRTUAL_CAPACITY", c.capacity);
+        else
+            environment.unset("MAVORA_VIRTUAL_CAPACITY");
+        JobEvents events;
+        auto mavora = engine(events);
+        mavora->setOutputFolder(c.folder);
+        std::vector<std::string> shown;
+        const DiscDialogs dialogs = {
+            [&](const DiscMessage& message) { shown.push_back(message.text); },
+            [&](const DiscMessage& message) {
+                shown.push_back(message.text);
+                return message.text == eraseDiscQuestion().text;
+            }};
+        EXPECT_EQ(checkBurnStart(*mavora, dialogs), c.accepted) << c.medium;
+        EXPECT_EQ(shown, c.message.empty() ? std::vector<std::string>{}
+                                           : std::vector<std::string>{c.message})
+            << c.medium;
+    }
+}
+
+TEST_F(DiscPreparation, WrittenDvdRIsAskedForAgain) {
+    // Write the DVD-R once; the disc is then written and not erasable.
+    JobEvents burnEvents;
+    ILBurner drive = imageWriter();
+    burn(drive, burnEvents, dvdFolder(), "");
+    ASSERT_EQ(burnEvents.result, 1) << burnEvents.reason;
+
+    JobEvents events;
+    auto mavora = engine(events);
+    std::vector<std::string> asked;
+    int answers = 0;
+    const DiscDialogs dialogs = {[&](const DiscMessage& m) { asked.push_back("tell " + m.text); },
+                                 [&](const DiscMessage& m) {
+                                     asked.push_back("ask " + m.text);
+                                     // OK once (the disc is still the same), then Cancel.
+                                     return ++answers == 1;
+                                 }};
+    EXPECT_FALSE(checkDisc(*mavora, dialogs));
+    EXPECT_EQ(asked, (std::vector<std::string>{"ask Please insert a DVD disk.",
+                                               "ask Please insert a DVD disk."}));
+}
+
+} // namespace
+} // namespace mavora

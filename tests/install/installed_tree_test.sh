@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, checks the layout and converts a video with
+# the installed mavora-cli.
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -x "$prefix/bin/mavora-cli" ] || fail "bin/mavora-cli missing"
+for tool in ffmpeg dvdauthor mkisofs; do
+  [ -x "$prefix/lib/mavora/$tool" ] || [ -x "$prefix/libexec/mavora/$tool" ] || fail "tool $tool missing"
+done
+[ -f "$prefix/share/applications/mavora.desktop" ] || fail "desktop entry missing"
+[ -f "$prefix/share/icons/hicolor/scalable/apps/mavora.svg" ] || fail "icon missing"
+
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=160x120:rate=25 -t 1 "$work/clip.mp4"
+export HOME="$work/home" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" TMPDIR="$work"
+mkdir -p "$HOME"
+"$prefix/bin/mavora-cli" convert --output "$work/dvd" "$work/clip.mp4" >"$work/out.txt" 2>&1 \
+  || { cat "$work/out.txt"; fail "conversion with the installed tree failed"; }
+[ -f "$work/dvd/VIDEO_TS/VIDEO_TS.IFO" ] || fail "no VIDEO_TS.IFO"

@@ -1,0 +1,233 @@
+#include "LibburnWriter.h"
+
+#include "platform/OpticalDrives.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <libburn.h>
+#include <unistd.h>
+
+using namespace burn;
+
+namespace cdrecord {
+
+namespace {
+
+void waitWhileBusy(burn_drive* drive, const char* activity) {
+    burn_progress progress{};
+    int shown = -1;
+    while (burn_drive_get_status(drive, &progress) != BURN_DRIVE_IDLE) {
+        if (progress.sectors > 0) {
+            const int percent = static_cast<int>(100.0 * progress.sector / progress.sectors);
+            if (percent != shown) {
+                std::printf("%s: %3d%% done.\n", activity, percent);
+                std::fflush(stdout);
+                shown = percent;
+            }
+        }
+        usleep(200000);
+    }
+}
+
+class LibburnWriter : public Writer {
+public:
+    LibburnWriter(burn_drive_info* info) : info_(info), drive_(info->drive) {}
+
+    ~LibburnWriter() override {
+        if (drive_)
+            burn_drive_release(drive_, eject_ ? 1 : 0);
+        burn_drive_info_free(info_);
+        burn_finish();
+    }
+
+    int printCapabilities() override {
+        std::printf("Device type    : Removable CD-ROM\n");
+        std::printf("Vendor_info    : '%s'\nIdentification : '%s'\n", info_->vendor,
+                    info_->product);
+        SpeedList speeds;
+        burn_speed_descriptor* list = nullptr;
+        if (burn_drive_get_speedlist(drive_, &list) > 0) {
+            for (burn_speed_descriptor* item = list; item; item = item->next)
+                if (item->write_speed > 0 && item->profile_loaded > 0 &&
+                    std::find(speeds.begin(), speeds.end(), item->write_speed) == speeds.end())
+                    speeds.push_back(item->write_speed);
+            burn_drive_free_speedlist(&list);
+        }
+        std::sort(speeds.rbegin(), speeds.rend());
+        printSpeeds(speeds);
+        return 0;
+    }
+
+    int printMediaInfo() override {
+        MediaFacts facts;
+        int profile = 0;
+        char name[80] = {0};
+        const burn_disc_status status = burn_disc_get_status(drive_);
+        if (status != BURN_DISC_EMPTY && burn_disc_get_profile(drive_, &profile, name) == 1 &&
+            profile != 0) {
+            facts.present = true;
+            facts.type = name;
+            facts.mediaClass = std::strncmp(name, "CD", 2) == 0   ? "CD"
+                               : std::strncmp(name, "BD", 2) == 0 ? "BD"
+                                                                  : "DVD";
+            facts.erasable = burn_disc_erasable(drive_) != 0;
+            facts.status = status == BURN_DISC_BLANK        ? "empty"
+                           : status == BURN_DISC_APPENDABLE ? "incomplete"
+                                                            : "complete";
+            int readCapacity = 0;
+            if (status == BURN_DISC_BLANK)
+                facts.physSectors = burn_disc_available_space(drive_, nullptr) / 2048;
+            else if (burn_get_read_capacity(drive_, &readCapacity, 0) == 1)
+                facts.physSectors = readCapacity;
+        }
+        printMedia(facts);
+        return facts.present ? 0 : 1;
+    }
+
+    int reset() override { return 0; }
+
+    int eject() override {
+        eject_ = true;
+        return 0;
+    }
+
+    int blank(bool fast) override {
+        const burn_disc_status status = burn_disc_get_status(drive_);
+        if (status == BURN_DISC_EMPTY) {
+            printError("No disk / Wrong disk!");
+            return 1;
+        }
+        if (!burn_disc_erasable(drive_)) {
+            printError("Cannot blank disk, aborting.");
+            return 1;
+        }
+        if (status == BURN_DISC_BLANK) {
+            std::printf("The disc is blank already.\n");
+            return 0;
+        }
+        std::printf("Blanking %s\n", fast ? "PMA, TOC, pregap" : "entire disk");
+        std::fflush(stdout);
+        burn_disc_erase(drive_, fast ? 1 : 0);
+        waitWhileBusy(drive_, "Blanking");
+        if (burn_drive_wrote_well(drive_) == 0) {
+            printError("Cannot blank disk, aborting.");
+            return 1;
+        }
+        std::printf("Blanking done.\n");
+        return 0;
+    }
+
+    int write(const WriteRequest& request) override {
+        if (request.sectors <= 0) {
+            printError("Bad track size: the track must be given with -tsize and hold data.");
+            return 1;
+        }
+        const int input = open(request.trackFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (input < 0) {
+            printError("Cannot open '" + request.trackFile + "': " + std::strerror(errno) + ".");
+            return 1;
+        }
+        const off_t total = static_cast<off_t>(request.sectors) * 2048;
+        burn_source* source = burn_fd_source_new(input, -1, total);
+        burn_disc* disc = burn_disc_create();
+        burn_session* session = burn_session_create();
+        burn_track* track = burn_track_create();
+        burn_disc_add_session(disc, session, BURN_POS_END);
+        burn_track_define_data(track, 0, 0, 1, BURN_MODE1);
+        burn_track_set_source(track, source);
+        burn_session_add_track(session, track, BURN_POS_END);
+
+        burn_write_opts* options = burn_write_opts_new(drive_);
+        burn_write_opts_set_perform_opc(options, 0);
+        burn_write_opts_set_underrun_proof(options, 1);
+        burn_drive_set_speed(drive_, 0, request.speed > 0 ? request.speed * singleDvdSpeed : 0);
+        char reasons[BURN_REASONS_LEN] = {0};
+        int result = 1;
+        if (burn_write_opts_auto_write_type(options, disc, reasons, 0) == BURN_WRITE_NONE) {
+            printError(std::string("Cannot write this medium: ") + reasons);
+        } else {
+            std::printf("Starting to write CD/DVD at speed %d.0 in real mode for single session.\n",
+                        request.speed);
+            std::printf("Last chance to quit, starting real write in    0 seconds.\n");
+            std::fflush(stdout);
+            burn_disc_write(options, disc);
+            burn_progress progress{};
+            bool fixating = false;
+            std::int64_t shownMegabytes = -1;
+            burn_drive_status status;
+            while ((status = burn_drive_get_status(drive_, &progress)) == BURN_DRIVE_SPAWNING)
+                usleep(100000);
+            while ((status = burn_drive_get_status(drive_, &progress)) != BURN_DRIVE_IDLE) {
+                const std::int64_t done = static_cast<std::int64_t>(progress.sector) * 2048;
+                if (status == BURN_DRIVE_WRITING && (done >> 20) != shownMegabytes) {
+                    shownMegabytes = done >> 20;
+                    printTrackProgress(done, total);
+                }
+                if ((status == BURN_DRIVE_CLOSING_TRACK || status == BURN_DRIVE_CLOSING_SESSION) &&
+                    !fixating) {
+                    std::printf("\nFixating...\n");
+                    std::fflush(stdout);
+                    fixating = true;
+                }
+                usleep(200000);
+            }
+            if (burn_drive_wrote_well(drive_)) {
+                if (!fixating)
+                    std::printf("\nFixating...\n");
+                result = 0;
+            } else {
+                printError("The write failed.");
+            }
+        }
+        burn_write_opts_free(options);
+        burn_source_free(source);
+        burn_track_free(track);
+        burn_session_free(session);
+        burn_disc_free(disc);
+        close(input);
+        return result;
+    }
+
+private:
+    burn_drive_info* info_;
+    burn_drive* drive_;
+    bool eject_ = false;
+};
+
+} // namespace
+
+std::string libburnVersion() {
+    int major = 0, minor = 0, micro = 0;
+    burn_version(&major, &minor, &micro);
+    return "libburn " + std::to_string(major) + "." + std::to_string(minor) + "." +
+           std::to_string(micro);
+}
+
+std::unique_ptr<Writer> makeLibburnWriter(const std::string& address, std::string& error) {
+    std::string devicePath;
+    for (const mavora::OpticalDrive& drive : mavora::opticalDrives())
+        if (drive.hasAddress && drive.address() == address)
+            devicePath = drive.devicePath();
+    if (devicePath.empty()) {
+        error = "No drive at address " + address + " (see -scanbus).";
+        return nullptr;
+    }
+    if (!burn_initialize()) {
+        error = "Cannot start libburn.";
+        return nullptr;
+    }
+    burn_msgs_set_severities(const_cast<char*>("NEVER"), const_cast<char*>("SORRY"),
+                             const_cast<char*>("cdrecord: "));
+    burn_drive_info* info = nullptr;
+    if (burn_drive_scan_and_grab(&info, devicePath.data(), 1) <= 0 || !info) {
+        error = "Cannot open the drive " + devicePath + ".";
+        burn_finish();
+        return nullptr;
+    }
+    return std::make_unique<LibburnWriter>(info);
+}
+
+} // namespace cdrecord

@@ -1,0 +1,393 @@
+#include "VirtualWriter.h"
+
+#include "platform/Paths.h"
+#include "settings/MavoraSetting.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace cdrecord {
+
+namespace {
+
+// Set by SIGTERM, SIGINT or SIGHUP during a write, so that the partial image is removed.
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) {
+    stopRequested = 1;
+}
+
+// Blocking calls return with EINTR on these signals instead of going on.
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+struct MediumKind {
+    const char* name;
+    const char* mediaClass;
+    const char* type;
+    bool erasable;
+    bool overwritable; // written over without blanking
+    bool startsWritten;
+    std::int64_t sectors;
+    SpeedList speeds;
+};
+
+const std::vector<MediumKind>& mediumKinds() {
+    static const std::vector<MediumKind> kinds = {
+        {"dvd-r",
+         "DVD",
+         "DVD-R sequential recording",
+         false,
+         false,
+         false,
+         2295104,
+         {16 * singleDvdSpeed, 8 * singleDvdSpeed, 4 * singleDvdSpeed}},
+        {"dvd-rw-used",
+         "DVD",
+         "DVD-RW sequential recording",
+         true,
+         false,
+         true,
+         2295104,
+         {6 * singleDvdSpeed, 4 * singleDvdSpeed, 2 * singleDvdSpeed}},
+        {"dvd+rw-used",
+         "DVD",
+         "DVD+RW",
+         true,
+         true,
+         true,
+         2295104,
+         {8 * singleDvdSpeed, 4 * singleDvdSpeed}},
+        {"cd-r", "CD", "CD-R", false, false, false, 359844, {7056, 4234}},
+    };
+    return kinds;
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string stateFilePath() {
+    return mavora::withTrailingBackslash(mavora::stateFolder()) + "pellund/Mavora/virtual-disc";
+}
+
+// The disc in the writer, as the state file keeps it.
+struct DiscState {
+    std::string kind;
+    bool written = false;
+    std::string image; // the image file that holds what was written
+
+    static DiscState load(const std::string& path) {
+        DiscState state;
+        std::ifstream file(path);
+        std::string line;
+        while (std::getline(file, line)) {
+            const auto equals = line.find('=');
+            if (equals == std::string::npos)
+                continue;
+            const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
+            if (key == "medium")
+                state.kind = value;
+            else if (key == "written")
+                state.written = value == "1";
+            else if (key == "image")
+                state.image = value;
+        }
+        return state;
+    }
+
+    bool save(const std::string& path) const {
+        mavora::createDirectoryTree(mavora::directoryPart(path));
+        const std::string temporary = path + ".new";
+        {
+            std::ofstream file(temporary, std::ios::trunc);
+            file << "medium=" << kind << "\nwritten=" << (written ? 1 : 0) << "\nimage=" << image
+                 << "\n";
+            if (!file.flush())
+                return false;
+        }
+        return std::rename(temporary.c_str(), path.c_str()) == 0;
+    }
+};
+
+class VirtualWriter : public Writer {
+public:
+    VirtualWriter(const MediumKind* kind, std::int64_t sectors)
+        : kind_(kind), sectors_(sectors), statePath_(stateFilePath()) {
+        const std::string kindName = kind ? kind->name : "none";
+        state_ = DiscState::load(statePath_);
+        const bool sameDisc =
+            state_.kind == kindName &&
+            !(state_.written && !state_.image.empty() && !mavora::fileExists(state_.image));
+        if (!sameDisc) {
+            state_ = DiscState{kindName, kind && kind->startsWritten, ""};
+        }
+    }
+
+    int printCapabilities() override {
+        std::printf("Device type    : Removable CD-ROM\n");
+        std::printf("Vendor_info    : 'Disc'\nIdentification : 'image writer'\n");
+        printSpeeds(kind_ ? kind_->speeds : SpeedList{});
+        return 0;
+    }
+
+    int printMediaInfo() override {
+        printMedia(media());
+        return kind_ ? 0 : 1;
+    }
+
+    int reset() override { return 0; }
+
+    int eject() override {
+        std::printf("The disc image writer has no tray to open.\n");
+        return 0;
+    }
+
+    int blank(bool fast) override {
+        if (!kind_) {
+            printError("No disk / Wrong disk!");
+            return 1;
+        }
+        if (!kind_->erasable) {
+            printError("Cannot blank disk, aborting.");
+            printError("This medium (" + std::string(kind_->type) + ") cannot be erased.");
+            return 1;
+        }
+        if (kind_->overwritable) {
+            std::printf("A %s needs no blanking; it is written over.\n", kind_->type);
+            return 0;
+        }
+        // Blanking takes a moment on a real drive; so it does here.
+        std::printf("Blanking %s\n", fast ? "PMA, TOC, pregap" : "entire disk");
+        std::fflush(stdout);
+        const auto begin = std::chrono::steady_clock::now();
+        for (int percent = 25; percent <= 100; percent += 25) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::printf("Blanking: %3d%% done.\n", percent);
+            std::fflush(stdout);
+        }
+        state_.written = false;
+        state_.image.clear();
+        if (!state_.save(statePath_)) {
+            printError("Cannot keep the state of the disc in " + statePath_ + ".");
+            return 1;
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
+        std::printf("Blanking time:   %.3fs\n", took.count());
+        return 0;
+    }
+
+    int write(const WriteRequest& request) override;
+
+private:
+    MediaFacts media() const {
+        MediaFacts facts;
+        if (!kind_)
+            return facts;
+        facts.present = true;
+        facts.mediaClass = kind_->mediaClass;
+        facts.type = kind_->type;
+        facts.erasable = kind_->erasable;
+        facts.status = state_.written ? "complete" : "empty";
+        facts.physSectors = sectors_;
+        return facts;
+    }
+
+    std::string imagePath() const {
+        std::string image = environment("MAVORA_IMAGE");
+        if (!image.empty())
+            return image;
+        mavora::MavoraSetting settings;
+        settings.load(mavora::settingsFilePath());
+        std::string name = mavora::fileNamePart(
+            mavora::withoutTrailingSeparator(environment("MAVORA_SOURCE_FOLDER")));
+        if (name.empty())
+            name = "disc";
+        return mavora::joinPath(settings.workingFolder, name + ".iso");
+    }
+
+    const MediumKind* kind_;
+    std::int64_t sectors_;
+    std::string statePath_;
+    DiscState state_;
+};
+
+int VirtualWriter::write(const WriteRequest& request) {
+    if (!kind_) {
+        printError("No disk / Wrong disk!");
+        return 1;
+    }
+    if (state_.written && !kind_->overwritable) {
+        printError("Cannot write: the disc is not blank (disk status: complete).");
+        return 1;
+    }
+    if (request.sectors <= 0) {
+        printError("Bad track size: the track must be given with -tsize and hold data.");
+        return 1;
+    }
+    if (request.sectors > sectors_) {
+        printError("Data will not fit on the disc: " + std::to_string(request.sectors) +
+                   " sectors, the disc holds " + std::to_string(sectors_) + ".");
+        return 1;
+    }
+    const std::string image = imagePath();
+    mavora::createDirectoryTree(mavora::directoryPart(image));
+    const std::string partial = image + ".part";
+
+    const int speed = request.speed > 0 ? request.speed : kind_->speeds.front() / singleDvdSpeed;
+    std::printf("Disc image writer: writing into %s\n", image.c_str());
+    std::printf("Starting to write CD/DVD at speed %d.0 in real SAO mode for single session.\n",
+                speed);
+    std::printf("Last chance to quit, starting real write in    0 seconds.\n");
+    std::fflush(stdout);
+
+    catchStopSignals();
+    int input;
+    do {
+        input = open(request.trackFile.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (input < 0 && errno == EINTR && !stopRequested);
+    if (input < 0) {
+        printError("Cannot open '" + request.trackFile + "': " + std::strerror(errno) + ".");
+        return 1;
+    }
+    const int output = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (output < 0) {
+        printError("Cannot create the image " + partial + ": " + std::strerror(errno) + ".");
+        close(input);
+        return 1;
+    }
+
+    const std::int64_t total = request.sectors * 2048;
+    std::int64_t done = 0;
+    std::int64_t shownMegabytes = -1;
+    // From a pipe the data moves into the image inside the kernel (splice); from anything
+    // else it is read and written.
+    bool useSplice = true;
+    fcntl(input, F_SETPIPE_SZ, 1 << 20); // fewer wake-ups; fails harmlessly on a file
+    std::vector<char> buffer(1 << 20);
+    std::string failure;
+    while (done < total && failure.empty()) {
+        const size_t wanted = static_cast<size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), total - done));
+        ssize_t count;
+        bool written = false;
+        if (useSplice) {
+            count = splice(input, nullptr, output, nullptr, wanted, SPLICE_F_MOVE | SPLICE_F_MORE);
+            if (count < 0 && errno == EINVAL && done == 0) {
+                useSplice = false;
+                continue;
+            }
+            written = true;
+        } else {
+            count = read(input, buffer.data(), wanted);
+        }
+        if (stopRequested) {
+            failure = "Stopped by a signal after " + std::to_string(done / 2048) + " of " +
+                      std::to_string(request.sectors) + " sectors.";
+            break;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            failure = std::string(written ? "Cannot write the image " + image + ": "
+                                          : "Read error on the input: ") +
+                      std::strerror(errno) + ".";
+            break;
+        }
+        if (count == 0) {
+            failure = "Input ended early: " + std::to_string(done / 2048) + " of " +
+                      std::to_string(request.sectors) + " sectors were read.";
+            break;
+        }
+        for (ssize_t put = 0; !written && put < count;) {
+            const ssize_t result = ::write(output, buffer.data() + put, count - put);
+            if (result < 0 && errno == EINTR && !stopRequested)
+                continue;
+            if (result <= 0) {
+                failure = "Cannot write the image " + image + ": " + std::strerror(errno) + ".";
+                break;
+            }
+            put += result;
+        }
+        done += count;
+        if ((done >> 20) != shownMegabytes) {
+            shownMegabytes = done >> 20;
+            printTrackProgress(done, total);
+        }
+    }
+    close(input);
+    if (close(output) != 0 && failure.empty())
+        failure = "Cannot write the image " + image + ": " + std::strerror(errno) + ".";
+    std::printf("\n");
+    if (failure.empty() && std::rename(partial.c_str(), image.c_str()) != 0)
+        failure = "Cannot name the image " + image + ": " + std::strerror(errno) + ".";
+    if (!failure.empty()) {
+        unlink(partial.c_str());
+        printError(failure);
+        printError("The write failed; no image was kept.");
+        return 1;
+    }
+    std::printf("Track 01: Total bytes read/written: %lld/%lld (%lld sectors).\n",
+                static_cast<long long>(total), static_cast<long long>(total),
+                static_cast<long long>(request.sectors));
+    std::printf("Fixating...\n");
+    std::fflush(stdout);
+    state_.written = true;
+    state_.image = image;
+    if (!state_.save(statePath_))
+        printError("Cannot keep the state of the disc in " + statePath_ + ".");
+    std::printf("Fixating time:    0.000s\n");
+    return 0;
+}
+
+} // namespace
+
+void printVirtualScanbusLine(int index) {
+    std::printf("\t%s\t%3d) 'Disc' 'image writer' '0.6' Removable CD-ROM\n", virtualWriterAddress,
+                index);
+}
+
+std::unique_ptr<Writer> makeVirtualWriter(std::string& error) {
+    const std::string kindName = environment("MAVORA_VIRTUAL_MEDIUM");
+    const MediumKind* kind = nullptr;
+    if (kindName.empty()) {
+        kind = &mediumKinds().front();
+    } else if (kindName != "none") {
+        for (const MediumKind& candidate : mediumKinds())
+            if (kindName == candidate.name)
+                kind = &candidate;
+        if (!kind) {
+            error = "Unknown MAVORA_VIRTUAL_MEDIUM '" + kindName +
+                    "' (use dvd-r, dvd-rw-used, dvd+rw-used, cd-r or none).";
+            return nullptr;
+        }
+    }
+    std::int64_t sectors = kind ? kind->sectors : 0;
+    const std::string capacity = environment("MAVORA_VIRTUAL_CAPACITY");
+    if (!capacity.empty()) {
+        if (capacity.find_first_not_of("0123456789") != std::string::npos || capacity.size() > 12) {
+            error = "Bad MAVORA_VIRTUAL_CAPACITY '" + capacity + "' (a number of sectors).";
+            return nullptr;
+        }
+        sectors = std::strtoll(capacity.c_str(), nullptr, 10);
+    }
+    return std::make_unique<VirtualWriter>(kind, sectors);
+}
+
+} // namespace cdrecord
