@@ -58,8 +58,7 @@ std::uint64_t readAll(const std::string& fifo) {
 }
 
 // Seconds to move `total` bytes from `writeEnd` to `readEnd`; fails when bytes went missing.
-double timeTransfer(const std::string& writeEnd, const std::string& readEnd,
-                    std::uint64_t total) {
+double timeTransfer(const std::string& writeEnd, const std::string& readEnd, std::uint64_t total) {
     const auto start = Clock::now();
     std::thread writer([&] { writeAll(writeEnd, total); });
     const std::uint64_t received = readAll(readEnd);

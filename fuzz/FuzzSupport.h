@@ -1,14 +1,18 @@
 #pragma once
-// Helpers of the fuzz targets: a check that stops the run with the input kept, and a
-// cutter that hands bytes out in blocks of varying size, the way reads from a pipe arrive.
+// Helpers of the fuzz targets: a check that stops the run with the input kept, a cutter
+// that hands bytes out in blocks of varying size, the way reads from a pipe arrive, and the
+// lines of a program's output.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "process/LineSplitter.h"
 
 #define FUZZ_CHECK(condition)                                                                      \
     do {                                                                                           \
@@ -35,6 +39,15 @@ inline std::vector<std::string_view> blocksOf(std::string_view bytes, std::uint8
         step = step * 37u + 11u;
     }
     return blocks;
+}
+
+// The lines a program's output gives, cut as the command-line runner cuts them.
+inline std::vector<std::string> linesOf(std::string_view bytes) {
+    std::vector<std::string> lines;
+    LineSplitter splitter([&](std::string_view line) { lines.emplace_back(line); });
+    splitter.feed(bytes);
+    splitter.finish();
+    return lines;
 }
 
 } // namespace mavora::fuzz

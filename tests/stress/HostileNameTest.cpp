@@ -1,8 +1,10 @@
 // File and folder names that a shell or an option parser would take apart: each passes
-// through the probe and the conversion, in the engine and in mavora-cli, as one argument.
+// through the probe and the conversion, in the engine and in mavora-cli, and through the
+// burn into an image, as one argument.
 
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
+#include "tests/burn/BurnSupport.h"
 #include "tests/stress/StressSupport.h"
 
 #include <algorithm>
@@ -19,6 +21,8 @@ namespace {
 const std::string hostileName = "-x \"dq\" 'sq' \\\" $(touch pwned) `touch pwned` ;&|<>*\t"
                                 "line\ntwo \xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.mp4";
 const std::string hostileFolder = "-o \"out\" $(touch pwned)\n\\ \xC3\xA9";
+const std::string hostileImage = "-V \"img\" `touch pwned`\n.iso";
+const std::string hostileLabel = "\"$(id)\" 'x' -o";
 
 bool hasArgument(const std::string& commandLine, const std::string& argument) {
     const std::vector<std::string> arguments = splitCommandLine(commandLine);
@@ -69,7 +73,9 @@ TEST_F(HostileName, PassesThroughMavoraCliAsOneArgument) {
     makeVideo(media.file(hostileName), "testsrc2=size=160x120:rate=25", 1);
     const std::vector<std::string> environment = {
         "XDG_STATE_HOME=" + home.file("state"), "XDG_CONFIG_HOME=" + home.file("config"),
-        "HOME=" + home.path(), "TMPDIR=" + temporaryFolder()};
+        "HOME=" + home.path(), "TMPDIR=" + temporaryFolder(),
+        // The disc image writer with its blank disc, as a user without a writer has it.
+        "MAVORA_VIRTUAL_MEDIUM=", "MAVORA_IMAGE="};
     // env -C starts mavora-cli in the media folder, so the name is given as it stands.
     const auto cli = [&](std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(),
@@ -85,5 +91,12 @@ TEST_F(HostileName, PassesThroughMavoraCliAsOneArgument) {
         cli({"convert", "--output", media.file(hostileFolder), "--", hostileName});
     EXPECT_EQ(convert.status, 0) << convert.output;
     EXPECT_TRUE(readDvd(media.file(hostileFolder)).readable);
+
+    // The folder burned into an image file by the disc image writer, with a label to match.
+    const RunResult burn =
+        cli({"burn", "--iso", hostileImage, "--label", hostileLabel, "--", hostileFolder});
+    EXPECT_EQ(burn.status, 0) << burn.output;
+    EXPECT_TRUE(readDvd(media.file(hostileImage)).readable) << burn.output;
+    EXPECT_EQ(volumeId(media.file(hostileImage)), hostileLabel);
     EXPECT_FALSE(fileExists(media.file("pwned")));
 }
