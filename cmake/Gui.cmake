@@ -22,7 +22,6 @@ add_library(mavora_gui STATIC
   app/ui/TfrmMainPages.cpp
   app/ui/TfrmMainRun.cpp
   app/ui/RunMessages.cpp
-  app/ui/EngineWriters.cpp
   settings/ui/TFrmProperties.cpp
   version/ui/TFrmNewVersionReminder.cpp)
 target_link_libraries(mavora_gui PUBLIC mavora_engine Qt6::Widgets)

@@ -9,7 +9,6 @@
 #include "app/ui/ShellOpen.h"
 #include "app/ui/TfrmMain.h"
 #include "app/ui/VideoListView.h"
-#include "app/ui/WriterList.h"
 #include "platform/Paths.h"
 #include "settings/MavoraSetting.h"
 #include "version/ui/TFrmNewVersionReminder.h"
@@ -301,8 +300,9 @@ void TfrmMain::runDone(const RunEvent& message) {
         return;
     }
     if (burned) {
-        if (settings().eject)
-            writers_->eject(settings().burnerIndex);
+        ILBurner drive;
+        if (settings().eject && engine_.chosenBurner(drive))
+            engine_.cdRecord.ejectDisc(drive);
         appendMessage("Birn finished");
     }
     lb_action->setText(terminatedText);
@@ -322,11 +322,12 @@ void TfrmMain::failRun(const std::string& reason) {
 
 void TfrmMain::volumeChanged(const std::string& device) {
     const int writer = cb_burnerList->currentIndex();
-    if (writer < 0 || writer >= writers_->count())
+    if (writer < 0 || writer >= writerCount())
         return;
-    if (device.empty() || writers_->deviceName(writer) != device)
+    ILBurner drive = engine_.cdRecord.burners[static_cast<size_t>(writer)];
+    if (device.empty() || drive.driveLetter != device)
         return;
-    writers_->refreshSpeeds(writer);
+    engine_.cdRecord.querySpeeds(drive);
     fillSpeeds();
 }
 

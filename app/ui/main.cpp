@@ -1,9 +1,9 @@
 // The wizard program: one main window on the engine.
 
 #include "app/Mavora.h"
-#include "app/ui/EngineWriters.h"
 #include "app/ui/TfrmMain.h"
-#include "app/ui/WriterList.h"
+#include "app/ui/VideoListModel.h"
+#include "app/ui/VideoListView.h"
 #include "look/LookForm.h"
 #include "look/LookPictures.h"
 #include "process/ILCommandLineProcess.h"
@@ -18,11 +18,18 @@
 namespace {
 
 // With MAVORA_SCREENSHOT=<file.png> the window saves a picture of itself and quits;
-// MAVORA_SCREENSHOT_PAGE=<n> shows page n first.
+// MAVORA_SCREENSHOT_PAGE=<n> shows page n first, MAVORA_SCREENSHOT_VIDEOS=<a:b:...> lists
+// these videos (the first one opened) first.
 void scheduleScreenshot(mavora::TfrmMain& window) {
     const QString path = qEnvironmentVariable("MAVORA_SCREENSHOT");
     if (path.isEmpty())
         return;
+    const QStringList videos = qEnvironmentVariable("MAVORA_SCREENSHOT_VIDEOS")
+                                   .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& video : videos)
+        window.engine().addMovie(video.toStdString());
+    if (!videos.isEmpty())
+        window.vst_movie->expand(window.videoList->index(0, 0));
     bool pageGiven = false;
     const int page = qEnvironmentVariableIntValue("MAVORA_SCREENSHOT_PAGE", &pageGiven);
     if (pageGiven)
@@ -45,7 +52,7 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(mavora::formFont());
 
     mavora::Mavora engine;
-    mavora::TfrmMain window(engine, std::make_unique<mavora::EngineWriters>(engine));
+    mavora::TfrmMain window(engine);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();

@@ -13,34 +13,33 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace mavora {
 namespace {
 
-using test::FixedWriters;
-
-// Writers that name their devices and count how often their speeds were asked for again.
-class NamedWriters : public FixedWriters {
-public:
-    NamedWriters(std::vector<int>* ejects, int* refreshes)
-        : FixedWriters({{"[sr0] first", {8, 4}}, {"[sr1] second", {16}}}, ejects),
-          refreshes_(refreshes) {}
-    std::string deviceName(int index) const override { return index == 0 ? "sr0" : "sr1"; }
-    void refreshSpeeds(int) override { ++*refreshes_; }
-
-private:
-    int* refreshes_;
-};
-
 class RunMessages : public test::WizardFixture {
 protected:
     void SetUp() override {
         WizardFixture::SetUp();
+        // The disc writer program, with each of its calls noted.
+        const std::string tools = temp.file("tools");
+        std::filesystem::create_directories(tools);
+        for (const char* tool : {"ffmpeg", "dvdauthor", "mkisofs"})
+            std::filesystem::create_symlink(test::toolsFolder() + "/" + tool, tools + "/" + tool);
+        test::writeFile(tools + "/cdrecord", "#!/bin/sh\necho \"$*\" >> '" + calls() + "'\nexec '" +
+                                                 test::toolsFolder() + "/cdrecord' \"$@\"\n");
+        chmod((tools + "/cdrecord").c_str(), 0755);
+        engine->setToolsFolder(tools);
+        addDrive("[sr0] image writer", "1000,0,0", "sr0");
+        addDrive("[sr1] elsewhere", "9,9,9", "sr1");
         engine->settings.burnEnabled = false;
         engine->settings.eject = true;
-        makeWindow(std::make_unique<NamedWriters>(&ejects, &refreshes));
+        engine->settings.burnerIndex = 0;
+        makeWindow();
         mailbox = std::make_shared<RunMailbox>(window.get());
         installForwarders(*engine, mailbox);
         window->setPage(TfrmMain::ProgressPage);
@@ -52,6 +51,18 @@ protected:
     void TearDown() override {
         mailbox->close();
         WizardFixture::TearDown();
+    }
+    void addDrive(const std::string& name, const std::string& address, const std::string& device) {
+        ILBurner drive(engine->toolsFolder());
+        drive.displayName = name;
+        drive.address = address;
+        drive.driveLetter = device;
+        drive.speeds = {{2}};
+        engine->cdRecord.burners.push_back(drive);
+    }
+    std::string calls() const { return temp.file("cdrecord-calls"); }
+    std::string callText() const {
+        return std::filesystem::exists(calls()) ? test::readFile(calls()) : std::string();
     }
     // Runs `raise` on a worker thread, as the runs do, then handles what it posted.
     void fromWorker(const std::function<void()>& raise) {
@@ -67,8 +78,6 @@ protected:
     }
     QString action() const { return window->lb_action->text(); }
 
-    std::vector<int> ejects;
-    int refreshes = 0;
     std::shared_ptr<RunMailbox> mailbox;
 };
 
@@ -109,7 +118,7 @@ TEST_F(RunMessages, AConversionWithoutBurningEndsTerminatedWithoutEject) {
     EXPECT_EQ(action(), QStringLiteral("Operations terminated. Click Next to continue."));
     EXPECT_EQ(window->bt_next->text(), QStringLiteral("Next >"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Mavora Zere"));
-    EXPECT_TRUE(ejects.empty());
+    EXPECT_EQ(callText().find("-eject"), std::string::npos);
     EXPECT_FALSE(listed("Birn finished"));
 }
 
@@ -159,9 +168,8 @@ TEST_F(RunMessages, BurnLinesMoveTheBarOrBecomeMessages) {
 
 TEST_F(RunMessages, ABurnThatSucceededEjectsWhenSetAndFinishes) {
     engine->settings.burnEnabled = true;
-    engine->settings.burnerIndex = 1;
     fromWorker([&] { engine->onBurnFinished(1, ""); });
-    EXPECT_EQ(ejects, std::vector<int>{1});
+    EXPECT_NE(callText().find("-dev 1000,0,0 -eject"), std::string::npos) << callText();
     EXPECT_TRUE(listed("Birn finished"));
     EXPECT_EQ(action(), QStringLiteral("Operations terminated. Click Next to continue."));
     EXPECT_TRUE(window->lastBurnSucceeded());
@@ -173,7 +181,7 @@ TEST_F(RunMessages, ABurnThatFailedIsReportedAsFailedAndKeepsTheDisc) {
     EXPECT_EQ(action(), QStringLiteral("Operations failed. Click Next to continue."));
     EXPECT_TRUE(listed("The writer stopped: medium error"));
     EXPECT_FALSE(listed("Birn finished"));
-    EXPECT_TRUE(ejects.empty());
+    EXPECT_EQ(callText().find("-eject"), std::string::npos);
     EXPECT_FALSE(window->lastBurnSucceeded());
 }
 
@@ -191,17 +199,17 @@ TEST_F(RunMessages, ADiscThatCouldNotBePreparedIsNotBurned) {
 }
 
 TEST_F(RunMessages, AMediumChangeInTheChosenWriterRefillsItsSpeeds) {
-    window->cb_burnerList->setCurrentIndex(0);
-    window->cb_speeds->clear();
-    auto* notices = new RunEvent(WM_VOLUME_REMOVAL, "sr1");
-    QApplication::postEvent(window.get(), notices);
+    ASSERT_EQ(window->cb_burnerList->currentIndex(), 0);
+    ASSERT_EQ(window->cb_speeds->count(), 2); // Max, 2x
+    QApplication::postEvent(window.get(), new RunEvent(WM_VOLUME_REMOVAL, "sr1"));
     QApplication::processEvents();
-    EXPECT_EQ(refreshes, 0); // another drive
-    EXPECT_EQ(window->cb_speeds->count(), 0);
+    EXPECT_EQ(callText(), ""); // another drive: nothing asked
+    EXPECT_EQ(window->cb_speeds->count(), 2);
     QApplication::postEvent(window.get(), new RunEvent(WM_VOLUME_ARRIVAL, "sr0"));
     QApplication::processEvents();
-    EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(window->cb_speeds->count(), 3); // Max, 4x, 8x
+    EXPECT_NE(callText().find("-prcap"), std::string::npos) << callText();
+    // The image writer's blank DVD-R: Max, 4x, 8x, 16x.
+    EXPECT_EQ(window->cb_speeds->count(), 4);
 }
 
 TEST_F(RunMessages, OnlyTheTenCodesAreHandled) {

@@ -2,7 +2,6 @@
 // programs and a burn onto the disc image writer, refusals, failures and a close mid-run.
 
 #include "app/Mavora.h"
-#include "app/ui/EngineWriters.h"
 #include "app/ui/TfrmMain.h"
 #include "platform/Paths.h"
 #include "settings/MavoraSetting.h"
@@ -84,7 +83,7 @@ protected:
     // tools, the disc image writer chosen, a private working folder.
     void startProgram(const std::string& toolsFolder = test::toolsFolder()) {
         engine = std::make_unique<Mavora>();
-        window = std::make_unique<TfrmMain>(*engine, std::make_unique<EngineWriters>(*engine));
+        window = std::make_unique<TfrmMain>(*engine);
         window->startUp.toolsFolder = toolsFolder;
         window->startUp.versionServer.host = refusing.hostAndPort();
         window->show();
@@ -363,7 +362,7 @@ TEST_F(RunWindow, StartUpLoadsTheSettingsAndShowsTheReminderForANewerVersion) {
     test::HttpTestServer server({"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n9.0.0.0\r\n"});
 
     engine = std::make_unique<Mavora>();
-    window = std::make_unique<TfrmMain>(*engine, std::make_unique<EngineWriters>(*engine));
+    window = std::make_unique<TfrmMain>(*engine);
     window->startUp.toolsFolder = test::toolsFolder();
     window->startUp.versionServer.host = server.hostAndPort();
     window->show();
