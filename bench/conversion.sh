@@ -53,7 +53,7 @@ touch "$work/watching"
 (
   while [ -e "$work/watching" ]; do
     find "$work/tmp" "$work/home" "$work/dvd" -path "$work/dvd/VIDEO_TS" -prune -o \
-      -type f ! -name '*.log' -print 2>/dev/null
+      -type f ! -name '*.log' -print 2>/dev/null || true # the DVD folder comes later
     sleep 0.2
   done | sort -u >"$work/intermediate"
 ) &
