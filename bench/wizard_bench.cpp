@@ -8,7 +8,6 @@
 
 #include "app/Mavora.h"
 #include "app/ui/TfrmMain.h"
-#include "app/ui/WriterList.h"
 #include "look/LookForm.h"
 #include "look/LookPictures.h"
 #include "platform/ChildProcess.h"
@@ -72,7 +71,7 @@ int paintChild(int argc, char** argv, bool wizard) {
     setUpApplication();
     Mavora engine;
     engine.loadSettings(settingsFilePath());
-    TfrmMain window(engine, std::make_unique<NoWriters>());
+    TfrmMain window(engine);
     window.applySettings();
     window.installEventFilter(&watcher);
     window.show();
@@ -93,7 +92,7 @@ int memoryChild(int argc, char** argv, const QString& video, int count) {
     setUpApplication();
     Mavora engine;
     engine.loadSettings(settingsFilePath());
-    TfrmMain window(engine, std::make_unique<NoWriters>());
+    TfrmMain window(engine);
     window.applySettings();
     window.show();
     QApplication::processEvents();

@@ -5,7 +5,6 @@
 #include "app/ui/TFrmInfo.h"
 #include "app/ui/VideoListModel.h"
 #include "app/ui/VideoListView.h"
-#include "app/ui/WriterList.h"
 #include "look/Anchors.h"
 #include "look/LookForm.h"
 #include "look/TVistaButton.h"
@@ -86,10 +85,7 @@ QStringList TfrmMain::openDialogFilters() {
     };
 }
 
-TfrmMain::TfrmMain(Mavora& engine, std::unique_ptr<WriterList> writers, QWidget* parent)
-    : QWidget(parent), engine_(engine), writers_(std::move(writers)) {
-    if (!writers_)
-        writers_ = std::make_unique<NoWriters>();
+TfrmMain::TfrmMain(Mavora& engine, QWidget* parent) : QWidget(parent), engine_(engine) {
     setWindowTitle(QStringLiteral("mavora lite"));
     setWindowIcon(look::programIcon());
     setFont(formFont());

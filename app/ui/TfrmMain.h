@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <QWidget>
-#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -32,7 +31,6 @@ class TVistaButton;
 class TVistaManifest;
 class VideoListModel;
 class VideoListView;
-class WriterList;
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -40,8 +38,8 @@ public:
     static constexpr int pageCount = 6;
     enum Page { VideosPage, VideoSettingsPage, BurnPage, StartPage, ProgressPage, WhatNextPage };
 
-    // `writers` are the DVD writers offered on the burning page.
-    TfrmMain(Mavora& engine, std::unique_ptr<WriterList> writers, QWidget* parent = nullptr);
+    // The burning page offers the engine's writers (its cdRecord's list).
+    explicit TfrmMain(Mavora& engine, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // Shows page n (clamped to 0-5); nothing at all when n is the current page.
@@ -91,7 +89,6 @@ public:
 
     Mavora& engine() const { return engine_; }
     MavoraSetting& settings() const;
-    WriterList& writers() const { return *writers_; }
 
     // Controls, for the run handlers and for tests.
     QStackedWidget* pc_main;
@@ -172,9 +169,9 @@ private:
     void finishWhatNext();
     void cb_speedsChange();
     void cb_burnEnabledClick();
+    int writerCount() const;
 
     Mavora& engine_;
-    std::unique_ptr<WriterList> writers_;
     QWidget* client_;
     int page_ = 0;
     bool burnOnly_ = false;

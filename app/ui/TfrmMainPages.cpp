@@ -8,7 +8,6 @@
 #include "app/ui/TfrmMain.h"
 #include "app/ui/VideoListModel.h"
 #include "app/ui/VideoListView.h"
-#include "app/ui/WriterList.h"
 #include "authoring/MovieRowTexts.h"
 #include "look/TVistaButton.h"
 #include "look/TVistaManifest.h"
@@ -165,9 +164,11 @@ void TfrmMain::fillSpeeds() {
     const int writer = cb_burnerList->currentIndex();
     settings().burnerIndex = writer;
     cb_speeds->clear();
-    const SpeedChoice choice = speedChoice(
-        writer >= 0 && writer < writers_->count() ? writers_->speeds(writer) : std::vector<int>{},
-        settings().burnerSpeed);
+    std::vector<int> speeds;
+    if (writer >= 0 && writer < writerCount())
+        for (const ILBurnerSpeed& speed : engine_.cdRecord.burners[writer].speeds)
+            speeds.push_back(speed.speed);
+    const SpeedChoice choice = speedChoice(speeds, settings().burnerSpeed);
     if (choice.entries.empty()) {
         cb_speeds->setEnabled(false);
         return;
@@ -194,12 +195,12 @@ void TfrmMain::applySettings() {
     const MavoraSetting& s = settings();
     VistaTheme->SetEnabled(s.vistaTheme);
     cb_burnerList->clear();
-    for (int i = 0; i < writers_->count(); ++i)
-        cb_burnerList->addItem(QString::fromStdString(writers_->displayName(i)));
-    if (writers_->count() == 0 || s.burnerIndex < 0) {
+    for (const ILBurner& writer : engine_.cdRecord.burners)
+        cb_burnerList->addItem(QString::fromStdString(writer.displayName));
+    if (writerCount() == 0 || s.burnerIndex < 0) {
         cb_speeds->clear();
     } else {
-        cb_burnerList->setCurrentIndex(std::min(s.burnerIndex, writers_->count() - 1));
+        cb_burnerList->setCurrentIndex(std::min(s.burnerIndex, writerCount() - 1));
         fillSpeeds();
     }
     cb_burnEnabled->setChecked(burnOnly_ || s.burnEnabled);
@@ -215,6 +216,10 @@ void TfrmMain::applySettings() {
 void TfrmMain::popUnder(QMenu* menu, QWidget* button) {
     const QPoint at(button->x() + 2, button->y() + button->height());
     menu->popup(button->parentWidget()->mapToGlobal(at));
+}
+
+int TfrmMain::writerCount() const {
+    return static_cast<int>(engine_.cdRecord.burners.size());
 }
 
 bool TfrmMain::runIsGoing() const {
@@ -348,8 +353,8 @@ void TfrmMain::Showlog1Click() {
 
 void TfrmMain::bt_ejectClick() {
     const int writer = cb_burnerList->currentIndex();
-    if (writer >= 0 && writer < writers_->count())
-        writers_->eject(writer);
+    if (writer >= 0 && writer < writerCount())
+        engine_.cdRecord.ejectDisc(engine_.cdRecord.burners[writer]);
 }
 
 void TfrmMain::bt_addClick() {

@@ -2,7 +2,8 @@
 
 #include "app/Mavora.h"
 #include "app/ui/TfrmMain.h"
-#include "app/ui/WriterList.h"
+#include "app/ui/VideoListModel.h"
+#include "app/ui/VideoListView.h"
 #include "look/LookForm.h"
 #include "look/LookPictures.h"
 #include "settings/MavoraSetting.h"
@@ -10,17 +11,25 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
 #include <QTimer>
 #include <csignal>
 
 namespace {
 
 // With MAVORA_SCREENSHOT=<file.png> the window saves a picture of itself and quits;
-// MAVORA_SCREENSHOT_PAGE=<n> shows page n first.
+// MAVORA_SCREENSHOT_PAGE=<n> shows page n first, MAVORA_SCREENSHOT_VIDEOS=<a:b:...> lists
+// these videos (the first one opened) first.
 void scheduleScreenshot(mavora::TfrmMain& window) {
     const QString path = qEnvironmentVariable("MAVORA_SCREENSHOT");
     if (path.isEmpty())
         return;
+    const QStringList videos = qEnvironmentVariable("MAVORA_SCREENSHOT_VIDEOS")
+                                   .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& video : videos)
+        window.engine().addMovie(video.toStdString());
+    if (!videos.isEmpty())
+        window.vst_movie->expand(window.videoList->index(0, 0));
     bool pageGiven = false;
     const int page = qEnvironmentVariableIntValue("MAVORA_SCREENSHOT_PAGE", &pageGiven);
     if (pageGiven)
@@ -46,8 +55,11 @@ int main(int argc, char* argv[]) {
     const std::string settingsFile = mavora::settingsFilePath();
     engine.loadSettings(settingsFile);
 
-    mavora::TfrmMain window(engine, std::make_unique<mavora::NoWriters>());
+    engine.cdRecord.discover();
+    mavora::TfrmMain window(engine);
     window.applySettings();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
     scheduleScreenshot(window);
     const int status = application.exec();

@@ -1,5 +1,6 @@
 // The small dialogs: About, Files infos, Properties and the new-version reminder.
 
+#include "app/ui/ShellOpen.h"
 #include "app/ui/TFrmAbout.h"
 #include "app/ui/TFrmInfo.h"
 #include "app/ui/TfrmMain.h"
@@ -163,6 +164,13 @@ TEST_F(WizardForms, EveryFormFollowsTheLookSetting) {
     for (TVistaManifest* holder : holders())
         EXPECT_FALSE(holder->Enabled());
     EXPECT_EQ(window->size(), QSize(412, 251));
+}
+
+TEST_F(WizardForms, ShowLogOpensTheEnginesLogFile) {
+    EXPECT_EQ(logFileUrl().toLocalFile().toStdString(), engine->log.path());
+    EXPECT_TRUE(logFileUrl().isLocalFile());
+    EXPECT_EQ(homePageUrl().toString(), QStringLiteral(MAVORA_HOME_URL));
+    EXPECT_EQ(helpPageUrl().toString(), QStringLiteral(MAVORA_HELP_URL));
 }
 
 TEST_F(WizardForms, PropertiesOkReachesTheVideoSettingsPage) {

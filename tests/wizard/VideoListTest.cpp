@@ -153,6 +153,24 @@ TEST_F(VideoList, DroppedFilesAreAddedInOrderEachWithItsMessage) {
     EXPECT_EQ(engine->movieCount(), 3u);
 }
 
+TEST_F(VideoList, ADroppedVideoIsProbedByTheEngine) {
+    const std::string video = temp.file("clip.mkv");
+    test::makeVideo(video, "testsrc2=size=160x120:rate=25", 2, false, {"-aspect", "16:9"});
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(video))});
+    QString unexpected;
+    test::rejectNextModal(&unexpected); // so that a wrong verdict cannot block the test
+    dropOnList(data);
+    EXPECT_TRUE(unexpected.isEmpty()) << "a readable video shows no message";
+    ASSERT_EQ(window->videoList->rowCount(), 1);
+    EXPECT_EQ(text(row(0)), QStringLiteral("clip.mkv"));
+    EXPECT_EQ(text(detail(0, 0)), QStringLiteral("Duration : 0 hour 0 minute 2 seconds "));
+    EXPECT_EQ(text(detail(0, 1)), QStringLiteral("Input video format : 160x120"));
+    EXPECT_EQ(text(detail(0, 2)), QStringLiteral("Input aspect ratio : 1.77778"));
+    EXPECT_EQ(text(detail(0, 3)), QStringLiteral("Frame per second : 25"));
+    EXPECT_FALSE(engine->isTotalDurationZero());
+}
+
 TEST_F(VideoList, TheAddDialogOffersEveryPatternAndLeavesBurnOnly) {
     const QString filter = QStringLiteral(
         "*.avi;*.avs;*.divx;*.flv;*.mpg;*.mpeg;*.m2v;*.mpv;*.mjpg;*.vob;*.ts;*.mp4;*.m4v;*.mkv;"

@@ -78,8 +78,16 @@ void WizardFixture::TearDown() {
     engine.reset();
 }
 
-void WizardFixture::makeWindow(std::unique_ptr<WriterList> writers) {
-    window = std::make_unique<TfrmMain>(*engine, std::move(writers));
+void WizardFixture::addWriter(const std::string& name, const std::vector<int>& speeds) {
+    ILBurner writer(engine->toolsFolder());
+    writer.displayName = name;
+    for (int speed : speeds)
+        writer.speeds.push_back({speed});
+    engine->cdRecord.burners.push_back(writer);
+}
+
+void WizardFixture::makeWindow() {
+    window = std::make_unique<TfrmMain>(*engine);
     window->applySettings();
     window->show();
 }

@@ -4,7 +4,6 @@
 
 #include "app/Mavora.h"
 #include "app/ui/TfrmMain.h"
-#include "app/ui/WriterList.h"
 #include "authoring/ILDVDAuthorMovie.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,28 +24,6 @@ void forgetPendingModals();
 // Closes the next modal widget by rejecting it and returns where its title will be noted.
 void rejectNextModal(QString* title = nullptr);
 
-// Writers with fixed names and speeds; counts the ejects.
-class FixedWriters : public WriterList {
-public:
-    struct Writer {
-        std::string name;
-        std::vector<int> speeds;
-    };
-    explicit FixedWriters(std::vector<Writer> writers, std::vector<int>* ejects = nullptr)
-        : writers_(std::move(writers)), ejects_(ejects) {}
-    int count() const override { return static_cast<int>(writers_.size()); }
-    std::string displayName(int index) const override { return writers_.at(index).name; }
-    std::vector<int> speeds(int index) const override { return writers_.at(index).speeds; }
-    void eject(int index) override {
-        if (ejects_)
-            ejects_->push_back(index);
-    }
-
-private:
-    std::vector<Writer> writers_;
-    std::vector<int>* ejects_;
-};
-
 // A video record as a probe would fill it.
 ILDVDAuthorMovie videoRecord(const std::string& path, double duration, int width = 720,
                              int height = 576, float aspect = 1.3333f, int rateNum = 25,
@@ -57,7 +34,9 @@ class WizardFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    void makeWindow(std::unique_ptr<WriterList> writers = {});
+    void makeWindow();
+    // Lists a writer with these speeds, as discovery would.
+    void addWriter(const std::string& name, const std::vector<int>& speeds);
     // Appends a record to the engine and tells the window, as an add does.
     void addRecord(const ILDVDAuthorMovie& movie);
     std::vector<std::string> enginePaths() const;

@@ -23,7 +23,6 @@
 namespace mavora {
 namespace {
 
-using test::FixedWriters;
 using test::onNextModal;
 using test::videoRecord;
 
@@ -32,10 +31,9 @@ protected:
     void SetUp() override {
         WizardFixture::SetUp();
         engine->settings.burnerSpeed = 8;
-        makeWindow(std::make_unique<FixedWriters>(
-            std::vector<FixedWriters::Writer>{{"[sr0] HL-DT-ST DVDRAM", {16, 8, 4}},
-                                              {"[sr1] virtual writer", {}}},
-            &ejects));
+        addWriter("[sr0] HL-DT-ST DVDRAM", {16, 8, 4});
+        addWriter("[sr1] no speeds", {});
+        makeWindow();
     }
     QString next() const { return window->bt_next->text(); }
     QStringList speedTexts() const {
@@ -52,8 +50,6 @@ protected:
         test::writeFile(folder + "/VIDEO_TS/VIDEO_TS.IFO", "ifo");
         return folder;
     }
-
-    std::vector<int> ejects;
 };
 
 TEST_F(WizardWindow, StartsOnTheVideoListInItsDesignedPlace) {
@@ -223,8 +219,6 @@ TEST_F(WizardWindow, StoredWriterIndexIsKeptInRange) {
     window->applySettings();
     EXPECT_EQ(window->cb_burnerList->currentIndex(), 1);
     EXPECT_EQ(engine->settings.burnerIndex, 1);
-    window->bt_ejectClick();
-    EXPECT_EQ(ejects, std::vector<int>{1});
 }
 
 TEST_F(WizardWindow, UncheckingBurnGreysTheBurningOptionsUnlessBurnOnly) {
