@@ -103,3 +103,5 @@ fi
 echo "conversion time: $(s "$ours_best") s for two ${length}-second 720p videos with mavora-cli convert" \
   "vs $(s "$theirs_best") s with $system_encoder alone writing the same streams to files (best of $rounds);" \
   "$files; goal <= ${goal}x; ratio ${ratio}x ($verdict)"
+# An intermediate file breaks a promise of the program, not only a goal.
+[ -z "$intermediate" ]
