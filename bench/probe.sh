@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Probe time of the tools folder's "ffmpeg -i FILE" against ffprobe on the same files:
 # best of several rounds per file, side by side, then one line with the figure, the goal
-# and the ratio. Goal: at most 1.2 times ffprobe's time.
+# and the ratio (the per-file table goes to standard error). Goal: at most 1.2 times
+# ffprobe's time.
 #   bench/probe.sh            uses build/ (a release build, made when missing)
 #   MAVORA_BUILD_DIR=DIR bench/probe.sh
 #   ROUNDS=N bench/probe.sh   (default 9)
@@ -47,7 +48,7 @@ best_of() {
 
 ms() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1e6 }'; }
 
-printf '%-10s %18s %12s %7s\n' file 'ffmpeg -i (ms)' 'ffprobe (ms)' ratio
+printf '%-10s %18s %12s %7s\n' file 'ffmpeg -i (ms)' 'ffprobe (ms)' ratio >&2
 ours_total=0 theirs_total=0
 for file in "${files[@]}"; do
   path=$work/$file
@@ -59,7 +60,7 @@ for file in "${files[@]}"; do
   ours_total=$((ours_total + ours))
   theirs_total=$((theirs_total + theirs))
   printf '%-10s %18s %12s %7s\n' "$file" "$(ms "$ours")" "$(ms "$theirs")" \
-    "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')"
+    "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')" >&2
 done
 
 ratio=$(awk -v a="$ours_total" -v b="$theirs_total" 'BEGIN { printf "%.2f", a / b }')

@@ -35,7 +35,7 @@ std::string ILBurner::imageBuilderCommand(const std::string& pipeName,
     std::string command = toolCommand(toolsFolder, "mkisofs");
     if (!label.empty())
         command += " -V " + quoteArgument(label);
-    return command + " -dvd-video -o " + pipeName + "  " + quoteArgument(videoFolder);
+    return command + " -dvd-video -o " + pipeName + "  " + quoteOperand(videoFolder);
 }
 
 std::string ILBurner::writerCommand(std::int32_t sectors, const std::string& pipeName) const {

@@ -13,7 +13,7 @@ ILMkisofsSizeCommand::~ILMkisofsSizeCommand() = default;
 std::int32_t ILMkisofsSizeCommand::measure(const std::string& folder,
                                            const std::string& videoFolder) {
     commandLine =
-        toolCommand(folder, "mkisofs") + " -dvd-video -print-size " + quoteArgument(videoFolder);
+        toolCommand(folder, "mkisofs") + " -dvd-video -print-size " + quoteOperand(videoFolder);
     lastLines_ = execute();
     return parseImageSize(lastLines_);
 }

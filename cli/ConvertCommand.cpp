@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -150,7 +151,17 @@ int convertCommand(const Arguments& given) {
 
     RunEvents events;
     Mavora engine;
-    handleStopSignals([&engine](int) { engine.cancel(); });
+    // A Ctrl-C before the run has begun is remembered: starting a run clears the engine's
+    // cancel, so it is checked while probing and handed on once the run has started.
+    std::atomic<bool> interrupted{false};
+    handleStopSignals([&engine, &interrupted](int) {
+        interrupted = true;
+        engine.cancel();
+    });
+    const auto cancelledBeforeTheRun = [] {
+        std::fprintf(stderr, "mavora-cli: The conversion was cancelled.\n");
+        return 130;
+    };
     engine.loadSettings(settingsFilePath());
     engine.settings.videoFormat = options.standard;
     engine.settings.screenFormat = options.shape;
@@ -158,6 +169,8 @@ int convertCommand(const Arguments& given) {
 
     bool allValid = true;
     for (const std::string& file : options.files) {
+        if (interrupted)
+            return cancelledBeforeTheRun();
         engine.addMovie(absolutePath(file));
         if (!(engine.movie(engine.movieCount() - 1).videoDuration > 0.0)) {
             std::fprintf(stderr,
@@ -246,8 +259,12 @@ int convertCommand(const Arguments& given) {
         });
     };
 
+    if (interrupted)
+        return cancelledBeforeTheRun();
     writeConversionBanner(engine.log);
     engine.startConversion();
+    if (interrupted)
+        engine.cancel();
     events.runUntilStopped();
     engine.waitForConversion();
     if (exitStatus != 0) {

@@ -75,4 +75,10 @@ std::string quoteArgument(std::string_view value) {
     return quoted;
 }
 
+std::string quoteOperand(std::string_view path) {
+    if (path.starts_with('-'))
+        return quoteArgument("./" + std::string(path));
+    return quoteArgument(path);
+}
+
 } // namespace mavora

@@ -16,4 +16,9 @@ std::vector<std::string> splitCommandLine(std::string_view commandLine);
 // argument, whatever it holds (quotes, backslashes, blanks, a leading '-').
 std::string quoteArgument(std::string_view value);
 
+// Quotes a path that a program takes as an operand (not as an option's value): a relative
+// path that starts with '-' is given as "./-..." so that the program's option parser does
+// not take it for an option.
+std::string quoteOperand(std::string_view path);
+
 } // namespace mavora

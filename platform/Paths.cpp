@@ -13,7 +13,9 @@ namespace mavora {
 
 namespace {
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 std::string environmentValue(const char* name) {
     const char* value = std::getenv(name);
@@ -53,9 +55,13 @@ std::string homeFolder() {
     return {};
 }
 
-std::string appDataFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
+std::string appDataFolder() {
+    return xdgFolder("XDG_CONFIG_HOME", ".config");
+}
 
-std::string stateFolder() { return xdgFolder("XDG_STATE_HOME", ".local/state"); }
+std::string stateFolder() {
+    return xdgFolder("XDG_STATE_HOME", ".local/state");
+}
 
 std::string documentsFolder() {
     const std::string home = homeFolder();
@@ -101,7 +107,9 @@ std::string withTrailingBackslash(const std::string& path) {
     return path + '/';
 }
 
-std::string appendChar(const std::string& text, char c) { return text + c; }
+std::string appendChar(const std::string& text, char c) {
+    return text + c;
+}
 
 std::string withoutTrailingSeparator(const std::string& path) {
     if (!path.empty() && isSeparator(path.back()))
@@ -116,7 +124,8 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 }
 
 void createDirectoryTree(const std::string& path) {
-    const std::string parent = withoutTrailingSeparator(directoryPart(withoutTrailingSeparator(path)));
+    const std::string parent =
+        withoutTrailingSeparator(directoryPart(withoutTrailingSeparator(path)));
     if (!parent.empty() && parent != path && !isDirectory(parent))
         createDirectoryTree(parent);
     if (!path.empty())
@@ -133,7 +142,11 @@ bool isDirectory(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool deletePath(const std::string& path, std::span<const std::string> protectedFolders) {
+bool deletePath(const std::string& requested, std::span<const std::string> protectedFolders) {
+    // "link/" names the folder a link points to; without the trailing '/' it names the link.
+    std::string path = requested;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     if (path.empty() || !fileExists(path))
         return !path.empty();
     struct stat info {};
@@ -141,15 +154,21 @@ bool deletePath(const std::string& path, std::span<const std::string> protectedF
     if (!S_ISDIR(info.st_mode))
         return unlink(path.c_str()) == 0; // a file or a link: never what it points to
 
+    // Never the home folder, the current folder or a protected folder, nor a folder that
+    // holds one of them ('/' holds them all).
     const std::string target = canonical(path);
-    const auto same = [&](const std::string& other) {
-        return !other.empty() && canonical(other) == target;
+    const std::string targetFolder = withTrailingBackslash(target);
+    const auto holds = [&](const std::string& other) {
+        if (other.empty())
+            return false;
+        const std::string folder = withTrailingBackslash(canonical(other));
+        return folder.compare(0, targetFolder.size(), targetFolder) == 0;
     };
     char current[PATH_MAX];
-    if (target == "/" || same(homeFolder()) || (getcwd(current, sizeof current) && same(current)))
+    if (holds(homeFolder()) || (getcwd(current, sizeof current) && holds(current)))
         return false;
     for (const std::string& folder : protectedFolders)
-        if (same(folder))
+        if (holds(folder))
             return false;
 
     // Depth first, physical walk: links are removed as links, other file systems untouched.
@@ -157,7 +176,9 @@ bool deletePath(const std::string& path, std::span<const std::string> protectedF
     return !fileExists(target);
 }
 
-std::string shortPath(const std::string& path) { return fileExists(path) ? path : std::string(); }
+std::string shortPath(const std::string& path) {
+    return fileExists(path) ? path : std::string();
+}
 
 std::string programPath() {
     char buffer[PATH_MAX];
@@ -168,8 +189,8 @@ std::string programPath() {
 }
 
 std::string defaultToolsFolder() {
-    const std::string folder = joinPath(withoutTrailingSeparator(directoryPart(programPath())),
-                                        MAVORA_TOOLS_RELATIVE_DIR);
+    const std::string folder =
+        joinPath(withoutTrailingSeparator(directoryPart(programPath())), MAVORA_TOOLS_RELATIVE_DIR);
     return canonical(folder);
 }
 

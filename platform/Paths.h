@@ -36,8 +36,10 @@ void createDirectoryTree(const std::string& path);
 bool fileExists(const std::string& path);
 bool isDirectory(const std::string& path);
 // Removes a file or a whole folder tree without following symbolic links out of it and
-// without crossing into other file systems. Refuses the empty path, '/', the home folder,
-// the current folder and every folder in `protectedFolders`. True when nothing is left.
+// without crossing into other file systems. A trailing '/' is ignored, so a link is removed
+// as a link. Refuses the empty path, the home folder, the current folder, every folder in
+// `protectedFolders`, and every folder that holds one of them ('/' among them). True when
+// nothing is left.
 bool deletePath(const std::string& path, std::span<const std::string> protectedFolders = {});
 // The path itself when it exists, else empty.
 std::string shortPath(const std::string& path);

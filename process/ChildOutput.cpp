@@ -26,15 +26,15 @@ OutputEnd readChildOutput(ChildProcess& child, LineSplitter& splitter, RunStoppe
             waitMs = waitMs < 0 ? static_cast<int>(left.count())
                                 : std::min<int>(waitMs, static_cast<int>(left.count()));
         }
+        // Checked on every pass: a program that keeps printing never lets poll time out.
+        if (stopper)
+            stopper->killOverdue();
         pollfd ready{child.outputFd(), POLLIN, 0};
         const int result = poll(&ready, 1, waitMs);
         if (result < 0 && errno != EINTR)
             break;
-        if (result <= 0) {
-            if (stopper)
-                stopper->killOverdue();
+        if (result <= 0)
             continue;
-        }
         const ssize_t count = read(child.outputFd(), buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;
@@ -44,6 +44,15 @@ OutputEnd readChildOutput(ChildProcess& child, LineSplitter& splitter, RunStoppe
     }
     splitter.finish();
     return end;
+}
+
+int reapChild(ChildProcess& child, RunStopper* stopper) {
+    if (stopper) {
+        while (!child.waitUntilExited(std::chrono::milliseconds(250)))
+            stopper->killOverdue();
+        stopper->detach(child.pid());
+    }
+    return child.wait();
 }
 
 } // namespace mavora

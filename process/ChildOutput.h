@@ -18,4 +18,9 @@ enum class OutputEnd { finished, timedOut };
 OutputEnd readChildOutput(ChildProcess& child, LineSplitter& splitter, RunStopper* stopper,
                           std::chrono::milliseconds timeLimit = std::chrono::milliseconds(0));
 
+// After the output has ended: waits for the child to exit (a stopped run's child is killed
+// once its grace period is over), detaches it from the stopper and reaps it. Returns the
+// exit status.
+int reapChild(ChildProcess& child, RunStopper* stopper);
+
 } // namespace mavora

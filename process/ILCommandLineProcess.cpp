@@ -71,13 +71,16 @@ std::vector<std::string> ILCommandLineProcess::execute() {
         readChildOutput(*child, splitter, stopper.get(), timeLimit) == OutputEnd::timedOut;
     child->closeOutput();
 
-    // A program that closed its output but lingers, or overran its time, is ended.
-    const bool exited =
-        !lastRunTimedOut_ && child->waitUntilExited(timeLimit.count() > 0 ? std::chrono::seconds(5)
-                                                                           : std::chrono::seconds(0));
-    if (stopper)
-        stopper->detach(child->pid());
-    lastExitStatus_ = exited ? child->wait() : child->terminate();
+    // A program that overran its time, or lingers long after closing its output within a
+    // time limit, is ended; a stopped run's program is killed once its grace is over.
+    if (lastRunTimedOut_ ||
+        (timeLimit.count() > 0 && !child->waitUntilExited(std::chrono::seconds(5)))) {
+        if (stopper)
+            stopper->detach(child->pid());
+        lastExitStatus_ = child->terminate();
+    } else {
+        lastExitStatus_ = reapChild(*child, stopper.get());
+    }
     if (onExit)
         onExit(lastExitStatus_);
     if (onFinished)

@@ -64,9 +64,7 @@ std::optional<int> ILDVDProcess::runProgram(const std::string& line,
     LineSplitter splitter(handler);
     readChildOutput(*child, splitter, &stopper_);
     child->closeOutput();
-    child->waitUntilExited();
-    stopper_.detach(child->pid());
-    return child->wait();
+    return reapChild(*child, &stopper_);
 }
 
 ILFFMPEGProcess::~ILFFMPEGProcess() {

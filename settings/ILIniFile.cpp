@@ -6,10 +6,33 @@
 #include <climits>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <unistd.h>
 
 namespace mavora {
+
+namespace {
+
+// The whole file, or nothing when it cannot be opened or read (a folder, a read error).
+std::optional<std::string> readWholeFile(const std::string& path) {
+    if (path.empty())
+        return std::nullopt;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::nullopt;
+    std::string data;
+    char buffer[8192];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        data.append(buffer, count);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return std::nullopt;
+    return data;
+}
+
+} // namespace
 
 bool ILIniFileValueUntyped::readBool(bool defaultValue) const {
     if (text_.empty())
@@ -43,19 +66,20 @@ int ILIniFileValueUntyped::readInt(int defaultValue) const {
     return static_cast<int>(value);
 }
 
-void ILIniFileValueUntyped::writeBool(bool value) { text_ = value ? "true" : "false"; }
+void ILIniFileValueUntyped::writeBool(bool value) {
+    text_ = value ? "true" : "false";
+}
 
-void ILIniFileValueUntyped::writeInt(int value) { text_ = std::to_string(value); }
+void ILIniFileValueUntyped::writeInt(int value) {
+    text_ = std::to_string(value);
+}
 
 bool ILIniFile::load(const std::string& path) {
     sections_.clear();
-    const std::string readable = shortPath(path);
-    if (readable.empty())
+    std::optional<std::string> contents = readWholeFile(shortPath(path));
+    if (!contents)
         return false;
-    std::ifstream file(readable, std::ios::binary);
-    if (!file)
-        return false;
-    std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string data = std::move(*contents);
     if (const size_t end = data.find('\x1a'); end != std::string::npos)
         data.resize(end);
 

@@ -1,1 +1,89 @@
+#include "authoring/ILLog.h"
+
+#include "platform/Paths.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+namespace mavora {
+namespace {
+
+using test::readFile;
+
+class LogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        environment.set("HOME", home.path());
+        environment.set("XDG_STATE_HOME", home.file("state"));
+    }
+
+    test::TempDir home;
+    test::ScopedEnvironment environment;
+    const std::string folder = home.file("state/pellund/Mavora");
+};
+
+TEST_F(LogTest, TheFirstStartCreatesTheFolderAndAnEmptyFile) {
+    ILLog log("pellund/Mavora", "mavora");
+    EXPECT_TRUE(log.isOpen());
+    EXPECT_EQ(log.path(), folder + "/mavora.log");
+    EXPECT_EQ(logFilePath("pellund/Mavora", "mavora"), log.path());
+    EXPECT_TRUE(fileExists(log.path()));
+    EXPECT_EQ(readFile(log.path()), "");
+}
+
+TEST_F(LogTest, TheStateFolderDefaultsToTheOneBelowHome) {
+    environment.unset("XDG_STATE_HOME");
+    ILLog log("pellund/Mavora", "mavora");
+    EXPECT_EQ(log.path(), home.file(".local/state/pellund/Mavora/mavora.log"));
+    EXPECT_TRUE(fileExists(log.path()));
+}
+
+TEST_F(LogTest, EachLineIsOnDiskAsSoonAsItIsWritten) {
+    ILLog log("pellund/Mavora", "mavora");
+    log.write("first");
+    EXPECT_EQ(readFile(log.path()), "first\n");
+    log.write("[cdr] Track 01:   1 of 100 MB written");
+    EXPECT_EQ(readFile(log.path()), "first\n[cdr] Track 01:   1 of 100 MB written\n");
+}
+
+TEST_F(LogTest, LaterStartsAppend) {
+    {
+        ILLog log("pellund/Mavora", "mavora");
+        log.write("run one");
+    }
+    ILLog log("pellund/Mavora", "mavora");
+    log.write("run two");
+    EXPECT_EQ(readFile(log.path()), "run one\nrun two\n");
+}
+
+TEST_F(LogTest, TextIsWrittenAsItStands) {
+    ILLog log("pellund/Mavora", "mavora");
+    const std::string lines[] = {"100% done %s %n %%", "Vid\xC3\xA9o \xE2\x82\xAC", "",
+                                 std::string("cut\0here", 8)};
+    for (const std::string& line : lines)
+        log.write(line);
+    EXPECT_EQ(readFile(log.path()), "100% done %s %n %%\nVid\xC3\xA9o \xE2\x82\xAC\n\ncut\n");
+}
+
+TEST_F(LogTest, EachProgramHasItsOwnFile) {
+    ILLog mavora("pellund/Mavora", "mavora");
+    ILLog other("pellund/Mavora", "other");
+    other.write("from other");
+    EXPECT_EQ(other.path(), folder + "/other.log");
+    EXPECT_EQ(readFile(mavora.path()), "");
+    EXPECT_EQ(readFile(other.path()), "from other\n");
+    // Without a title the running program's name is used.
+    EXPECT_EQ(ILLog("pellund/Mavora").path(), folder + "/foundation_tests.log");
+}
+
+TEST_F(LogTest, ALogThatCannotBeOpenedDropsItsLines) {
+    test::writeFile(home.file("state"), "a file where the folder should be");
+    ILLog log("pellund/Mavora", "mavora");
+    EXPECT_FALSE(log.isOpen());
+    log.write("dropped");
+    EXPECT_EQ(readFile(home.file("state")), "a file where the folder should be");
+}
+
+} // namespace
+} // namespace mavora

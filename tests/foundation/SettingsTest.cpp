@@ -1,1 +1,181 @@
+#include "settings/MavoraSetting.h"
+
+#include "platform/Paths.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+namespace mavora {
+namespace {
+
+using test::readFile;
+using test::writeFile;
+
+// A private home folder with a Documents folder; the settings live below it.
+class SettingsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        environment.set("HOME", home.path());
+        environment.unset("XDG_CONFIG_HOME");
+        environment.unset("XDG_STATE_HOME");
+        createDirectoryTree(home.file("Documents"));
+        path = settingsFilePath();
+    }
+    // Loads a settings file holding these lines (CR LF line ends).
+    MavoraSetting loadLines(const std::string& lines) {
+        createDirectoryTree(withoutTrailingSeparator(directoryPart(path)));
+        writeFile(path, lines);
+        MavoraSetting settings;
+        settings.load(path);
+        return settings;
+    }
+
+    test::TempDir home;
+    test::ScopedEnvironment environment;
+    std::string path;
+};
+
+// The same fields, so that two objects can be compared at once.
+auto fields(const MavoraSetting& s) {
+    return std::make_tuple(s.vistaTheme, s.checkVersionRemind, s.checkVersion, s.workingFolder,
+                           int(s.videoFormat), int(s.screenFormat), int(s.quality), s.burnerIndex,
+                           s.burnerSpeed, s.burnEnabled, s.removeFiles, s.eject);
+}
+
+TEST_F(SettingsTest, TheFileLiesInTheConfigFolder) {
+    EXPECT_EQ(path, home.file(".config/pellund/Mavora/settings.ini"));
+    environment.set("XDG_CONFIG_HOME", home.file("cfg"));
+    EXPECT_EQ(settingsFilePath(), home.file("cfg/pellund/Mavora/settings.ini"));
+}
+
+TEST_F(SettingsTest, ConstructionValues) {
+    const MavoraSetting settings;
+    EXPECT_EQ(fields(settings), std::make_tuple(true, true, true, home.file("Documents/Mavora"), 0,
+                                                0, 0, 0, 706, true, true, true));
+}
+
+TEST_F(SettingsTest, NoFileGivesTheLoadValues) {
+    MavoraSetting settings;
+    settings.vistaTheme = settings.eject = false;
+    settings.workingFolder = "/elsewhere";
+    settings.load(path);
+    EXPECT_EQ(fields(settings), std::make_tuple(true, true, true, home.file("Documents/Mavora"), 2,
+                                                1, 0, 0, 5644, true, true, true));
+}
+
+TEST_F(SettingsTest, SavingAFreshInstallationWritesTheWholeFile) {
+    MavoraSetting settings;
+    settings.load(path);
+    EXPECT_TRUE(settings.save(path));
+    EXPECT_EQ(readFile(path), "[Burner]\r\n"
+                              "burnEnabled=true\r\n"
+                              "burnerIndex=0\r\n"
+                              "burnerSpeed=5644\r\n"
+                              "eject=true\r\n"
+                              "removeFiles=true\r\n"
+                              "\r\n"
+                              "[Encoding]\r\n"
+                              "workingFolder=" +
+                                  home.file("Documents/Mavora") +
+                                  "\r\n"
+                                  "\r\n"
+                                  "[Format]\r\n"
+                                  "quality=0\r\n"
+                                  "screenFormat=1\r\n"
+                                  "videoFormat=2\r\n"
+                                  "\r\n"
+                                  "[Window]\r\n"
+                                  "checkVersion=true\r\n"
+                                  "checkVersionRemind=true\r\n"
+                                  "vistaTheme=true\r\n"
+                                  "\r\n");
+    MavoraSetting again;
+    again.load(path);
+    EXPECT_EQ(fields(again), fields(settings));
+}
+
+TEST_F(SettingsTest, EveryFieldSurvivesSaveAndLoad) {
+    MavoraSetting settings;
+    settings.vistaTheme = false;
+    settings.checkVersionRemind = false;
+    settings.checkVersion = false;
+    settings.workingFolder = "/media/\xC3\xA9lodie/[DVD] = work";
+    settings.videoFormat = 1;
+    settings.screenFormat = 2;
+    settings.quality = 2;
+    settings.burnerIndex = 3;
+    settings.burnerSpeed = -1;
+    settings.burnEnabled = false;
+    settings.removeFiles = false;
+    settings.eject = false;
+    EXPECT_TRUE(settings.save(path));
+    MavoraSetting again;
+    again.load(path);
+    EXPECT_EQ(fields(again), fields(settings));
+}
+
+TEST_F(SettingsTest, TheWindowKeysGoToTheirOwnFields) {
+    const MavoraSetting settings = loadLines(
+        "[Window]\r\nvistaTheme=false\r\ncheckVersion=true\r\ncheckVersionRemind=false\r\n");
+    EXPECT_FALSE(settings.vistaTheme);
+    EXPECT_TRUE(settings.checkVersion);
+    EXPECT_FALSE(settings.checkVersionRemind);
+}
+
+TEST_F(SettingsTest, ValuesAsTheFileHoldsThem) {
+    const MavoraSetting settings = loadLines("[Format]\r\n"
+                                             "videoFormat=258\r\n"
+                                             "screenFormat=-1\r\n"
+                                             "quality=1\r\n"
+                                             "eject=false\r\n"
+                                             "[Burner]\r\n"
+                                             "eject=\r\n"
+                                             "burnEnabled=TRUE\r\n"
+                                             "removeFiles=1\r\n"
+                                             "burnerSpeed=-1\r\n"
+                                             "burnerIndex=2x\r\n"
+                                             "[Encoding]\r\n"
+                                             "workingFolder=\r\n");
+    EXPECT_EQ(settings.videoFormat, 2);    // low 8 bits of 258
+    EXPECT_EQ(settings.screenFormat, 255); // low 8 bits of -1
+    EXPECT_EQ(settings.quality, 1);
+    EXPECT_TRUE(settings.eject);        // empty, and the one under Format is not looked at
+    EXPECT_FALSE(settings.burnEnabled); // only "true" is true
+    EXPECT_FALSE(settings.removeFiles);
+    EXPECT_EQ(settings.burnerSpeed, -1);
+    EXPECT_EQ(settings.burnerIndex, 2);
+    EXPECT_EQ(settings.workingFolder, home.file("Documents/Mavora"));
+    EXPECT_TRUE(settings.save(path));
+    const std::string saved = readFile(path);
+    EXPECT_NE(saved.find("burnerSpeed=-1\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("screenFormat=255\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsTest, KeysTheProgramDoesNotKnowAreGoneAfterASave) {
+    MavoraSetting settings = loadLines("[Format]\r\neject=false\r\nmine=1\r\n[Mine]\r\nx=y\r\n");
+    EXPECT_TRUE(settings.save(path));
+    const std::string saved = readFile(path);
+    EXPECT_EQ(saved.find("mine"), std::string::npos);
+    EXPECT_EQ(saved.find("[Mine]"), std::string::npos);
+    EXPECT_EQ(saved.find("[Format]\r\nquality=0\r\nscreenFormat=1\r\nvideoFormat=2\r\n\r\n"),
+              saved.find("[Format]"));
+}
+
+TEST_F(SettingsTest, TheWorkingFolderDefaultIsWorkedOutAtLoad) {
+    MavoraSetting settings;
+    createDirectoryTree(home.file(".config"));
+    writeFile(home.file(".config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"$HOME/Papiers\"\n");
+    createDirectoryTree(home.file("Papiers"));
+    settings.load(path);
+    EXPECT_EQ(settings.workingFolder, home.file("Papiers/Mavora"));
+}
+
+TEST_F(SettingsTest, AFailedSaveIsReported) {
+    writeFile(home.file(".config"), "a file where the folder should be");
+    MavoraSetting settings;
+    EXPECT_FALSE(settings.save(settingsFilePath()));
+}
+
+} // namespace
+} // namespace mavora

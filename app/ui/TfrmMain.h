@@ -1,0 +1,182 @@
+#pragma once
+// The wizard: six pages (videos, video settings, burning options, start, progress, what
+// next) walked with Next and Prev, picture buttons on the left that jump to the first
+// three pages, and the pop-up menus behind them. The window holds display state only;
+// the job lives in the engine.
+
+#include <QString>
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+
+namespace mavora {
+
+class Mavora;
+class MavoraSetting;
+class TFrmAbout;
+class TFrmInfo;
+class TFrmNewVersionReminder;
+class TFrmProperties;
+class TVistaButton;
+class TVistaManifest;
+class VideoListModel;
+class VideoListView;
+
+class TfrmMain : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int pageCount = 6;
+    enum Page { VideosPage, VideoSettingsPage, BurnPage, StartPage, ProgressPage, WhatNextPage };
+
+    // The burning page offers the engine's writers (its cdRecord's list).
+    explicit TfrmMain(Mavora& engine, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // Shows page n (clamped to 0-5); nothing at all when n is the current page.
+    void setPage(int n);
+    int page() const { return page_; }
+    // Brings every control in line with the settings, the page and the burn-only flag.
+    void updateControls();
+    // Selects a writer (the first when none is) and fills the speed list from its speeds.
+    void fillSpeeds();
+    void setBurnOnly(bool flag);
+    bool burnOnly() const { return burnOnly_; }
+    // Copies all settings into the controls and the other forms.
+    void applySettings();
+
+    // The handlers of the window, by control and event.
+    void bt_nextClick();
+    void bt_prevClick();
+    void bt_convertClick();
+    void bt_addClick();
+    void bt_deleteClick();
+    void bt_upClick();
+    void bt_downClick();
+    void it_fileinfoClick();
+    void mi_burnClick();
+    void mi_TVFormatClick();
+    void mi_EncodingClick();
+    void mi_AboutClick();
+    void mi_helpClick();
+    void Showlog1Click();
+    void VistaButton3Click();
+    void bt_ejectClick();
+    void onMovieAdded();
+    // Adds files the way a drop does (burn-only mode stays).
+    void vst_movieDragDrop(const QStringList& paths);
+
+    // Hooks of the run: the disc check and the two starts. On success a start shows the
+    // progress page with Next reading "Cancel"; on failure the caller shows page 2.
+    virtual bool checkDisc();
+    virtual bool launchConversion();
+    virtual bool launchBurn();
+    // Tells the window how the last burn ended: the authored folder is removed on the last
+    // page only after a burn that succeeded.
+    void setLastBurnSucceeded(bool succeeded) { lastBurnSucceeded_ = succeeded; }
+    bool lastBurnSucceeded() const { return lastBurnSucceeded_; }
+    // True while Next reads "Cancel": a run is going.
+    bool runIsGoing() const;
+
+    Mavora& engine() const { return engine_; }
+    MavoraSetting& settings() const;
+
+    // Controls, for the run handlers and for tests.
+    QStackedWidget* pc_main;
+    TVistaButton* bt_video;
+    TVistaButton* btp_file;
+    TVistaButton* bt_output;
+    TVistaButton* btp_video;
+    TVistaButton* bt_burn;
+    TVistaButton* btp_burn;
+    TVistaButton* VistaButton3;
+    TVistaButton* bt_help;
+    VideoListView* vst_movie;
+    VideoListModel* videoList;
+    TVistaButton* bt_add;
+    TVistaButton* bt_delete;
+    TVistaButton* bt_up;
+    TVistaButton* bt_down;
+    QLabel* lb_videoStandard;
+    QLabel* lb_TVScreen;
+    QLabel* lb_quality;
+    QComboBox* cb_videoFormat;
+    QComboBox* cb_TVScreen;
+    QComboBox* cb_quality;
+    QCheckBox* cb_burnEnabled;
+    QLabel* lb_target;
+    QComboBox* cb_burnerList;
+    TVistaButton* bt_eject;
+    QComboBox* cb_speeds;
+    QCheckBox* cb_removeAfterBurn;
+    QCheckBox* cb_ejectAfterBurn;
+    QLabel* lb_diskLabel;
+    QLineEdit* ed_diskLabel;
+    TVistaButton* bt_convert;
+    QLabel* lb_convert;
+    QLabel* lb_action;
+    QProgressBar* pb_encode;
+    QProgressBar* pb_burn;
+    QLabel* lb_time;
+    QListWidget* st_message;
+    QLabel* lb_what;
+    QRadioButton* rb_close;
+    QRadioButton* rb_new;
+    QRadioButton* rb_burn;
+    QPushButton* bt_next;
+    QPushButton* bt_prev;
+    QMenu* pm_videolist;
+    QMenu* pm_video;
+    QMenu* pm_burn;
+    QMenu* pm_help;
+    QAction* it_fileinfo;
+    QFileDialog* od_open;
+    QFileDialog* sd_burn;
+    TVistaManifest* VistaTheme;
+    TFrmAbout* frmAbout;
+    TFrmInfo* frmInfo;
+    TFrmProperties* frmProperties;
+    TFrmNewVersionReminder* frmNewVersionReminder;
+
+    // The filter of the add-video dialog.
+    static QStringList openDialogFilters();
+
+private:
+    void buildLeftColumn();
+    void buildPages();
+    void buildVideosPage(QWidget* page);
+    void buildVideoSettingsPage(QWidget* page);
+    void buildBurnPage(QWidget* page);
+    void buildStartPage(QWidget* page);
+    void buildProgressPage(QWidget* page);
+    void buildWhatNextPage(QWidget* page);
+    void buildMenus();
+    void buildDialogs();
+    void connectHandlers();
+    void popUnder(QMenu* menu, QWidget* button);
+    void pc_mainResize();
+    void showProperties(int page);
+    void goNextIfFolderOrVideos(int next);
+    void finishWhatNext();
+    void cb_speedsChange();
+    void cb_burnEnabledClick();
+    int writerCount() const;
+
+    Mavora& engine_;
+    QWidget* client_;
+    int page_ = 0;
+    bool burnOnly_ = false;
+    bool lastBurnSucceeded_ = false;
+    bool fillingSpeeds_ = false;
+};
+
+} // namespace mavora

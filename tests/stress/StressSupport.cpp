@@ -1,0 +1,99 @@
+#include "tests/stress/StressSupport.h"
+
+#include "platform/Paths.h"
+
+#include <cstdlib>
+#include <dirent.h>
+#include <ftw.h>
+#include <sys/stat.h>
+
+namespace mavora::test {
+
+int processesMentioning(const std::string& text) {
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        std::string commandLine = readFile(std::string("/proc/") + entry->d_name + "/cmdline");
+        for (char& c : commandLine)
+            if (c == '\0')
+                c = ' ';
+        if (commandLine.find(text) != std::string::npos)
+            ++count;
+    }
+    closedir(proc);
+    return count;
+}
+
+int runFoldersIn(const std::string& folder) {
+    int count = 0;
+    DIR* entries = opendir(folder.c_str());
+    if (!entries)
+        return 0;
+    while (dirent* entry = readdir(entries))
+        if (std::string(entry->d_name).rfind("mavora-run-", 0) == 0)
+            ++count;
+    closedir(entries);
+    return count;
+}
+
+namespace {
+thread_local int fifoCount = 0;
+int countFifo(const char*, const struct stat* status, int, FTW*) {
+    if (S_ISFIFO(status->st_mode))
+        ++fifoCount;
+    return 0;
+}
+} // namespace
+
+int fifosBelow(const std::string& folder) {
+    fifoCount = 0;
+    nftw(folder.c_str(), countFifo, 16, FTW_PHYS);
+    return fifoCount;
+}
+
+void RunReports::attach(Mavora& engine) {
+    engine.onConversionFinished = [this](bool success, std::string message) {
+        std::lock_guard lock(mutex);
+        ++finished;
+        ok = success;
+        text = message;
+    };
+    engine.onConversionCancelled = [this](std::string) {
+        std::lock_guard lock(mutex);
+        ++cancelled;
+    };
+}
+
+void EngineFixture::SetUp() {
+    setenv("XDG_STATE_HOME", home.file("state").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
+    // A temporary folder of our own, so that run folders and FIFOs can be counted.
+    createDirectoryTree(temporaryFolder());
+    setenv("TMPDIR", temporaryFolder().c_str(), 1);
+    engine = std::make_unique<Mavora>("stress-test");
+    engine->setToolsFolder(toolsFolder());
+    reports.attach(*engine);
+}
+
+void EngineFixture::TearDown() {
+    engine.reset();
+    expectNothingLeft("at the end");
+    unsetenv("TMPDIR");
+}
+
+void EngineFixture::expectNothingLeft(const std::string& when) {
+    EXPECT_EQ(processesMentioning(media.path()), 0) << when;
+    EXPECT_EQ(runFoldersIn(temporaryFolder()), 0) << when;
+    EXPECT_EQ(fifosBelow(temporaryFolder()), 0) << when;
+    EXPECT_EQ(fifosBelow(media.path()), 0) << when;
+}
+
+void EngineFixture::convert(const std::string& output) {
+    engine->setOutputFolder(output);
+    engine->startConversion();
+    engine->waitForConversion();
+}
+
+} // namespace mavora::test

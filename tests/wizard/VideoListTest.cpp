@@ -1,0 +1,298 @@
+// The video list of the first page: row texts, adding, dropping, removing and moving.
+
+#include "app/ui/TFrmInfo.h"
+#include "app/ui/TfrmMain.h"
+#include "app/ui/VideoListModel.h"
+#include "app/ui/VideoListView.h"
+#include "look/LookPictures.h"
+#include "tests/wizard/WizardTestSupport.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace mavora {
+namespace {
+
+using test::onNextModal;
+using test::videoRecord;
+
+class VideoList : public test::WizardFixture {
+protected:
+    void SetUp() override {
+        WizardFixture::SetUp();
+        makeWindow();
+    }
+    QModelIndex row(int i) const { return window->videoList->index(i, 0); }
+    QModelIndex detail(int i, int d) const { return window->videoList->index(d, 0, row(i)); }
+    QString text(const QModelIndex& index) const { return index.data().toString(); }
+    void select(std::initializer_list<QModelIndex> indexes) {
+        auto* selection = window->vst_movie->selectionModel();
+        selection->clearSelection();
+        for (const QModelIndex& index : indexes)
+            selection->select(index, QItemSelectionModel::Select);
+    }
+    void addThree() {
+        addRecord(videoRecord("/videos/A.avi", 10));
+        addRecord(videoRecord("/videos/B.mkv", 20));
+        addRecord(videoRecord("/videos/C.mp4", 30));
+    }
+    // A drag that enters the list and drops there, as the desktop sends it.
+    void dropOnList(QMimeData& data) {
+        QWidget* target = window->vst_movie->viewport();
+        QDragEnterEvent enter(QPoint(20, 20), Qt::LinkAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::LinkAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(target, &drop);
+    }
+    std::string notAVideo(const std::string& name) {
+        const std::string path = temp.file(name);
+        test::writeFile(path, "not a video");
+        return path;
+    }
+};
+
+TEST_F(VideoList, RowsShowTheFileAndFourDetails) {
+    addRecord(videoRecord("/videos/holiday film.avi", 3725.4, 720, 576, 1.78f, 30000, 1001,
+                          {"Stream #0"}));
+    ASSERT_EQ(window->videoList->rowCount(), 1);
+    EXPECT_EQ(text(row(0)), QStringLiteral("holiday film.avi"));
+    ASSERT_EQ(window->videoList->rowCount(row(0)), 4);
+    EXPECT_EQ(text(detail(0, 0)), QStringLiteral("Duration : 1 hour 2 minutes 5 seconds "));
+    EXPECT_EQ(text(detail(0, 1)), QStringLiteral("Input video format : 720x576"));
+    EXPECT_EQ(text(detail(0, 2)), QStringLiteral("Input aspect ratio : 1.78"));
+    EXPECT_EQ(text(detail(0, 3)), QStringLiteral("Frame per second : 29"));
+    EXPECT_EQ(window->videoList->rowCount(detail(0, 0)), 0);
+    const auto image = [](const QModelIndex& index) {
+        return index.data(Qt::DecorationRole).value<QPixmap>().toImage();
+    };
+    EXPECT_EQ(image(row(0)), look::rowImage(0).toImage());
+    for (int d = 0; d < 4; ++d)
+        EXPECT_EQ(image(detail(0, d)), look::rowImage(d + 1).toImage());
+}
+
+TEST_F(VideoList, DetailTextsFollowTheProbedValues) {
+    struct Case {
+        double duration;
+        float aspect;
+        int rateNum, rateDen;
+        const char *durationText, *aspectText, *rateText;
+    };
+    const Case cases[] = {
+        {3725.4, 1.3333f, 30000, 1001, "Duration : 1 hour 2 minutes 5 seconds ",
+         "Input aspect ratio :  4:3 (1.3333)", "Frame per second : 29"},
+        {60, 1.34f, 25, 1, "Duration : 0 hour 1 minute 0 second ", "Input aspect ratio : 1.34",
+         "Frame per second : 25"},
+        {7322, 1.78f, 24, 0, "Duration : 2 hours 2 minutes 2 seconds ", "Input aspect ratio : 1.78",
+         "Frame per second : 24"},
+    };
+    for (const Case& c : cases)
+        addRecord(videoRecord("/v/x.avi", c.duration, 720, 480, c.aspect, c.rateNum, c.rateDen));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(text(detail(i, 0)), QString::fromLatin1(cases[i].durationText));
+        EXPECT_EQ(text(detail(i, 2)), QString::fromLatin1(cases[i].aspectText));
+        EXPECT_EQ(text(detail(i, 3)), QString::fromLatin1(cases[i].rateText));
+    }
+}
+
+TEST_F(VideoList, AnUnreadableFileIsReportedOnceAndStays) {
+    QString title, message;
+    onNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        message = box->text();
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        box->accept();
+    });
+    engine->addMovie(notAVideo("notes.avi"));
+    EXPECT_EQ(title, QStringLiteral("Invalid video file format."));
+    EXPECT_EQ(message,
+              QStringLiteral("Invalid video file format is not recognized by Mavora lite."));
+    ASSERT_EQ(window->videoList->rowCount(), 1);
+    EXPECT_EQ(row(0).data(Qt::DecorationRole).value<QPixmap>().toImage(),
+              look::rowImage(6).toImage());
+    EXPECT_TRUE(engine->isTotalDurationZero());
+}
+
+TEST_F(VideoList, DroppedFilesAreAddedInOrderEachWithItsMessage) {
+    const std::vector<std::string> files = {notAVideo("one.avi"), notAVideo("two.avi"),
+                                            notAVideo("three.avi")};
+    int messages = 0;
+    std::function<void(QWidget*)> answer = [&](QWidget* modal) {
+        ++messages;
+        qobject_cast<QMessageBox*>(modal)->accept();
+        if (messages < 3)
+            onNextModal(answer);
+    };
+    onNextModal(answer);
+    window->setBurnOnly(true);
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const auto& file : files)
+        urls << QUrl::fromLocalFile(QString::fromStdString(file));
+    data.setUrls(urls);
+    dropOnList(data);
+    EXPECT_EQ(messages, 3);
+    EXPECT_EQ(enginePaths(), files);
+    EXPECT_EQ(window->videoList->rowCount(), 3);
+    EXPECT_TRUE(window->burnOnly()); // a drop keeps burn-only mode
+
+    // Drop data that is not a file list adds nothing.
+    QMimeData words;
+    words.setText(QStringLiteral("hello"));
+    dropOnList(words);
+    EXPECT_EQ(engine->movieCount(), 3u);
+}
+
+TEST_F(VideoList, ADroppedVideoIsProbedByTheEngine) {
+    const std::string video = temp.file("clip.mkv");
+    test::makeVideo(video, "testsrc2=size=160x120:rate=25", 2, false, {"-aspect", "16:9"});
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(video))});
+    QString unexpected;
+    test::rejectNextModal(&unexpected); // so that a wrong verdict cannot block the test
+    dropOnList(data);
+    EXPECT_TRUE(unexpected.isEmpty()) << "a readable video shows no message";
+    ASSERT_EQ(window->videoList->rowCount(), 1);
+    EXPECT_EQ(text(row(0)), QStringLiteral("clip.mkv"));
+    EXPECT_EQ(text(detail(0, 0)), QStringLiteral("Duration : 0 hour 0 minute 2 seconds "));
+    EXPECT_EQ(text(detail(0, 1)), QStringLiteral("Input video format : 160x120"));
+    EXPECT_EQ(text(detail(0, 2)), QStringLiteral("Input aspect ratio : 1.77778"));
+    EXPECT_EQ(text(detail(0, 3)), QStringLiteral("Frame per second : 25"));
+    EXPECT_FALSE(engine->isTotalDurationZero());
+}
+
+TEST_F(VideoList, TheAddDialogOffersEveryPatternAndLeavesBurnOnly) {
+    const QString filter = QStringLiteral(
+        "*.avi;*.avs;*.divx;*.flv;*.mpg;*.mpeg;*.m2v;*.mpv;*.mjpg;*.vob;*.ts;*.mp4;*.m4v;*.mkv;"
+        "*.nut;*.nsv;*.mov;*.hdmov;*.qt;*.rm;*.rmvb;*.ogm;*.wmv;*.asf;*.3gp;*.2gp");
+    const QStringList offered = TfrmMain::openDialogFilters();
+    ASSERT_EQ(offered.size(), 17);
+    for (const QString& pattern : filter.split(QLatin1Char(';')))
+        EXPECT_TRUE(offered.first().contains(QStringLiteral(" ") + pattern) ||
+                    offered.first().contains(QStringLiteral("(") + pattern))
+            << pattern.toStdString();
+    EXPECT_TRUE(offered.last().endsWith(QStringLiteral("(*)")));
+
+    const std::vector<std::string> files = {notAVideo("b.avi"), notAVideo("a.avi")};
+    std::function<void(QWidget*)> closeBoxes = [&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            box->accept();
+            onNextModal(closeBoxes);
+        }
+    };
+    onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_EQ(dialog, window->od_open);
+        dialog->setDirectory(QString::fromStdString(temp.path()));
+        dialog->selectFile(QStringLiteral("\"b.avi\" \"a.avi\""));
+        onNextModal(closeBoxes);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    window->setBurnOnly(true);
+    window->bt_addClick();
+    EXPECT_FALSE(window->burnOnly());
+    EXPECT_EQ(enginePaths(), files);
+}
+
+TEST_F(VideoList, MovesAtTheEndsChangeNothing) {
+    addThree();
+    select({row(0)});
+    window->bt_upClick();
+    select({row(2)});
+    window->bt_downClick();
+    EXPECT_EQ(enginePaths(),
+              (std::vector<std::string>{"/videos/A.avi", "/videos/B.mkv", "/videos/C.mp4"}));
+
+    select({row(1)});
+    window->bt_upClick();
+    EXPECT_EQ(enginePaths(),
+              (std::vector<std::string>{"/videos/B.mkv", "/videos/A.avi", "/videos/C.mp4"}));
+    EXPECT_EQ(text(row(0)), QStringLiteral("B.mkv"));
+    // The selection moves with the video, so a second press moves it on.
+    select({row(1)});
+    window->bt_downClick();
+    EXPECT_EQ(enginePaths(),
+              (std::vector<std::string>{"/videos/B.mkv", "/videos/C.mp4", "/videos/A.avi"}));
+    EXPECT_EQ(text(row(2)), QStringLiteral("A.avi"));
+    EXPECT_EQ(text(detail(2, 0)), QStringLiteral("Duration : 0 hour 0 minute 10 seconds "));
+}
+
+TEST_F(VideoList, ADetailRowStopsDeleteMovesAndFileInformations) {
+    addThree();
+    window->vst_movie->expand(row(1));
+    select({detail(1, 2)});
+    window->bt_deleteClick();
+    window->bt_upClick();
+    window->bt_downClick();
+    window->it_fileinfoClick(); // would block in its dialog if it opened one
+    EXPECT_EQ(engine->movieCount(), 3u);
+    EXPECT_EQ(enginePaths()[1], "/videos/B.mkv");
+    window->pm_videolist->popup(QPoint(0, 0));
+    EXPECT_TRUE(window->it_fileinfo->isEnabled());
+    window->pm_videolist->hide();
+    window->vst_movie->selectionModel()->clearSelection();
+    window->pm_videolist->popup(QPoint(0, 0));
+    EXPECT_FALSE(window->it_fileinfo->isEnabled());
+    window->pm_videolist->hide();
+}
+
+TEST_F(VideoList, DeleteRemovesTheSelectedVideos) {
+    addThree();
+    select({row(0), row(2)});
+    window->bt_deleteClick();
+    EXPECT_EQ(enginePaths(), (std::vector<std::string>{"/videos/B.mkv"}));
+    select({row(0)});
+    window->vst_movie->setFocus();
+    QTest::keyClick(window->vst_movie, Qt::Key_Delete);
+    EXPECT_EQ(engine->movieCount(), 0u);
+    EXPECT_EQ(window->videoList->rowCount(), 0);
+}
+
+TEST_F(VideoList, FileInformationsShowsOneBlockPerSelectedVideo) {
+    addRecord(videoRecord("/videos/A.avi", 10, 320, 240, 1.3333f, 25, 1, {"a1", "a2"}));
+    addRecord(videoRecord("/videos/B.avi", 10, 320, 240, 1.3333f, 25, 1, {"b1"}));
+    addRecord(videoRecord("/videos/C.avi", 10, 320, 240, 1.3333f, 25, 1, {}));
+    select({row(2), row(0), row(1)});
+    QString shown;
+    onNextModal([&](QWidget* modal) {
+        ASSERT_EQ(modal, window->frmInfo);
+        shown = window->frmInfo->text();
+        window->frmInfo->accept();
+    });
+    window->it_fileinfoClick();
+    const QString dashes(51, QLatin1Char('-'));
+    EXPECT_EQ(shown, dashes + "\nfilename : /videos/C.avi\n" + dashes +
+                         "\nfilename : /videos/A.avi\na1\na2\n" + dashes +
+                         "\nfilename : /videos/B.avi\nb1");
+}
+
+TEST_F(VideoList, TheEmptyListInvitesAndOpensTheAddDialogOnAClick) {
+    window->vst_movie->resize(335, 213);
+    QTest::mouseMove(window->vst_movie->viewport(), QPoint(50, 50));
+    EXPECT_EQ(window->vst_movie->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    const QImage empty = window->vst_movie->viewport()->grab().toImage();
+    EXPECT_NE(empty.pixelColor(empty.width() / 2, empty.height() / 2 - 20), QColor(Qt::white))
+        << "the picture is drawn in the middle";
+
+    QString title;
+    test::rejectNextModal(&title);
+    QTest::mouseClick(window->vst_movie->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(title, window->od_open->windowTitle());
+
+    addRecord(videoRecord("/videos/A.avi", 10));
+    QTest::mouseMove(window->vst_movie->viewport(), QPoint(60, 60));
+    EXPECT_NE(window->vst_movie->viewport()->cursor().shape(), Qt::PointingHandCursor);
+}
+
+} // namespace
+} // namespace mavora

@@ -1,0 +1,107 @@
+#include "tests/wizard/WizardTestSupport.h"
+
+#include "app/ui/VideoListModel.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+namespace mavora::test {
+
+namespace {
+std::vector<QPointer<QTimer>>& pendingDrivers() {
+    static std::vector<QPointer<QTimer>> drivers;
+    return drivers;
+}
+} // namespace
+
+void forgetPendingModals() {
+    for (auto& timer : pendingDrivers())
+        delete timer.data();
+    pendingDrivers().clear();
+}
+
+void onNextModal(std::function<void(QWidget*)> action) {
+    auto* timer = new QTimer;
+    pendingDrivers().push_back(timer);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, action] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && clock->elapsed() < 5000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (modal)
+            action(modal);
+    });
+    timer->start();
+}
+
+void rejectNextModal(QString* title) {
+    onNextModal([title](QWidget* modal) {
+        if (title)
+            *title = modal->windowTitle();
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+}
+
+ILDVDAuthorMovie videoRecord(const std::string& path, double duration, int width, int height,
+                             float aspect, int rateNum, int rateDen,
+                             std::vector<std::string> info) {
+    ILDVDAuthorMovie movie;
+    movie.filePath_ = path;
+    movie.videoDuration = duration;
+    movie.videoWidth = width;
+    movie.videoHeight = height;
+    movie.videoAspectRatio = aspect;
+    movie.videoFrameRateNum = rateNum;
+    movie.videoFrameRateDen = rateDen;
+    movie.info = std::move(info);
+    return movie;
+}
+
+void WizardFixture::SetUp() {
+    engine = std::make_unique<Mavora>();
+    engine->settings.workingFolder = temp.file("work");
+    engine->settings.vistaTheme = false;
+}
+
+void WizardFixture::TearDown() {
+    window.reset();
+    engine.reset();
+}
+
+void WizardFixture::addWriter(const std::string& name, const std::vector<int>& speeds) {
+    ILBurner writer(engine->toolsFolder());
+    writer.displayName = name;
+    for (int speed : speeds)
+        writer.speeds.push_back({speed});
+    engine->cdRecord.burners.push_back(writer);
+}
+
+void WizardFixture::makeWindow() {
+    window = std::make_unique<TfrmMain>(*engine);
+    window->applySettings();
+    window->show();
+}
+
+void WizardFixture::addRecord(const ILDVDAuthorMovie& movie) {
+    engine->author.addProbedMovie(movie);
+    window->onMovieAdded();
+}
+
+std::vector<std::string> WizardFixture::enginePaths() const {
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < engine->movieCount(); ++i)
+        paths.push_back(engine->moviePath(i));
+    return paths;
+}
+
+} // namespace mavora::test

@@ -1,0 +1,49 @@
+#pragma once
+// Helpers of the wizard's tests: driving modal dialogs, a fixed set of writers, video
+// records without probing, and a shown main window on a fresh engine.
+
+#include "app/Mavora.h"
+#include "app/ui/TfrmMain.h"
+#include "authoring/ILDVDAuthorMovie.h"
+#include "tests/support/TestSupport.h"
+
+#include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mavora::test {
+
+// Runs `action` on the next modal widget as soon as it shows (while the caller is blocked
+// in that widget's event loop). Give up after a few seconds, closing nothing.
+void onNextModal(std::function<void(QWidget*)> action);
+// Drops the drivers that found no modal widget (at the end of each test).
+void forgetPendingModals();
+// Closes the next modal widget by rejecting it and returns where its title will be noted.
+void rejectNextModal(QString* title = nullptr);
+
+// A video record as a probe would fill it.
+ILDVDAuthorMovie videoRecord(const std::string& path, double duration, int width = 720,
+                             int height = 576, float aspect = 1.3333f, int rateNum = 25,
+                             int rateDen = 1, std::vector<std::string> info = {});
+
+// A shown wizard on a fresh engine, with the look of the settings applied.
+class WizardFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    void makeWindow();
+    // Lists a writer with these speeds, as discovery would.
+    void addWriter(const std::string& name, const std::vector<int>& speeds);
+    // Appends a record to the engine and tells the window, as an add does.
+    void addRecord(const ILDVDAuthorMovie& movie);
+    std::vector<std::string> enginePaths() const;
+
+    TempDir temp;
+    std::unique_ptr<Mavora> engine;
+    std::unique_ptr<TfrmMain> window;
+};
+
+} // namespace mavora::test

@@ -1,0 +1,361 @@
+// The wizard window: pages, the caption of Next, burn-only mode, speeds and enabling.
+
+#include "app/ui/SpeedList.h"
+#include "app/ui/TfrmMain.h"
+#include "app/ui/VideoListModel.h"
+#include "look/TVistaButton.h"
+#include "platform/Paths.h"
+#include "tests/wizard/WizardTestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace mavora {
+namespace {
+
+using test::onNextModal;
+using test::videoRecord;
+
+class WizardWindow : public test::WizardFixture {
+protected:
+    void SetUp() override {
+        WizardFixture::SetUp();
+        engine->settings.burnerSpeed = 8;
+        addWriter("[sr0] HL-DT-ST DVDRAM", {16, 8, 4});
+        addWriter("[sr1] no speeds", {});
+        makeWindow();
+    }
+    QString next() const { return window->bt_next->text(); }
+    QStringList speedTexts() const {
+        QStringList texts;
+        for (int i = 0; i < window->cb_speeds->count(); ++i)
+            texts << window->cb_speeds->itemText(i);
+        return texts;
+    }
+    void addVideo() { addRecord(videoRecord("/videos/a.avi", 90)); }
+    // Makes a folder with a file in it, as an authored compilation would be.
+    std::string makeFolder(const std::string& name) {
+        const std::string folder = temp.file(name);
+        std::filesystem::create_directories(folder + "/VIDEO_TS");
+        test::writeFile(folder + "/VIDEO_TS/VIDEO_TS.IFO", "ifo");
+        return folder;
+    }
+};
+
+TEST_F(WizardWindow, StartsOnTheVideoListInItsDesignedPlace) {
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("mavora lite"));
+    EXPECT_EQ(window->page(), 0);
+    EXPECT_EQ(window->pc_main->currentIndex(), 0);
+    EXPECT_EQ(next(), QStringLiteral("Next >"));
+    EXPECT_EQ(window->size(), QSize(412, 251));
+    EXPECT_EQ(window->minimumSize(), QSize(412, 251));
+    EXPECT_EQ(window->bt_next->geometry(), QRect(326, 219, 80, 26));
+    EXPECT_EQ(window->bt_video->geometry(), QRect(7, 8, 48, 48));
+    EXPECT_EQ(window->pc_main->geometry(), QRect(72, 0, 340, 251));
+    EXPECT_TRUE(window->bt_video->Checked());
+    EXPECT_FALSE(window->bt_prev->isEnabled());
+}
+
+TEST_F(WizardWindow, GrowsWithItsAnchors) {
+    window->resize(512, 301);
+    EXPECT_EQ(window->pc_main->geometry(), QRect(72, 0, 440, 301));
+    EXPECT_EQ(window->bt_next->geometry(), QRect(426, 269, 80, 26));
+    EXPECT_EQ(window->bt_help->geometry(), QRect(7, 270, 24, 24));
+    EXPECT_EQ(window->bt_video->geometry(), QRect(7, 8, 48, 48));
+    window->setPage(1); // a hidden page follows the size once it shows
+    EXPECT_EQ(window->cb_videoFormat->width(), 294);
+    // The start button stays in the middle of the page.
+    window->setPage(3);
+    const QRect button = window->bt_convert->geometry();
+    EXPECT_EQ(button.topLeft(), QPoint((440 - 255) / 2, (301 - 128) / 2));
+    EXPECT_LE(std::abs(window->lb_convert->geometry().center().y() - button.center().y()), 1);
+}
+
+TEST_F(WizardWindow, SetPageClampsAndDoesNothingForTheCurrentPage) {
+    window->setPage(7);
+    EXPECT_EQ(window->page(), 5);
+    EXPECT_EQ(window->pc_main->currentIndex(), 5);
+    window->setPage(-1);
+    EXPECT_EQ(window->page(), 0);
+    EXPECT_EQ(window->pc_main->currentIndex(), 0);
+
+    // The same page again: not even the controls are brought in line.
+    engine->settings.videoFormat = 2;
+    window->setPage(0);
+    EXPECT_EQ(window->cb_videoFormat->currentIndex(), 0);
+    window->setPage(1);
+    EXPECT_EQ(window->cb_videoFormat->currentIndex(), 2);
+}
+
+TEST_F(WizardWindow, NextCaptionOnEveryPage) {
+    window->setBurnOnly(false);
+    const char* expected[] = {"Next >", "Next >", "Next >", "Convert", "Next >", "Close"};
+    for (int page = 5; page >= 0; --page) {
+        window->setPage(page);
+        EXPECT_EQ(next(), QString::fromLatin1(expected[page])) << "page " << page;
+    }
+    window->setPage(5);
+    window->rb_new->setChecked(true);
+    EXPECT_EQ(next(), QStringLiteral("New"));
+    window->rb_burn->setChecked(true);
+    EXPECT_EQ(next(), QStringLiteral("Burn"));
+    window->rb_close->setChecked(true);
+    EXPECT_EQ(next(), QStringLiteral("Close"));
+}
+
+TEST_F(WizardWindow, LeftButtonsMarkTheirPageAndRestWhileARunIsShown) {
+    const auto marks = [this] {
+        return std::vector<bool>{window->bt_video->Checked(), window->bt_output->Checked(),
+                                 window->bt_burn->Checked()};
+    };
+    window->setPage(1);
+    EXPECT_EQ(marks(), (std::vector<bool>{false, true, false}));
+    QTest::mousePress(window->bt_burn, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(window->bt_burn, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(window->page(), 2);
+    EXPECT_EQ(marks(), (std::vector<bool>{false, false, true}));
+    QTest::mousePress(window->btp_file, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(window->page(), 0);
+    QTest::mouseRelease(window->btp_file, Qt::LeftButton, {}, QPoint(5, 5));
+    window->pm_videolist->hide();
+
+    window->setPage(4);
+    for (TVistaButton* button : {window->bt_video, window->btp_file, window->bt_output,
+                                 window->btp_video, window->bt_burn, window->btp_burn})
+        EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(marks(), (std::vector<bool>{false, false, false}));
+    window->setPage(3);
+    EXPECT_TRUE(window->bt_output->isEnabled());
+}
+
+TEST_F(WizardWindow, WalkingWithNextAndPrev) {
+    // Without a video, Next on the list opens the add dialog and stays.
+    QString title;
+    test::rejectNextModal(&title);
+    window->bt_nextClick();
+    EXPECT_EQ(title, window->od_open->windowTitle());
+    EXPECT_EQ(window->page(), 0);
+
+    addVideo();
+    window->bt_nextClick();
+    EXPECT_EQ(window->page(), 1);
+    window->bt_nextClick();
+    EXPECT_EQ(window->page(), 2);
+    window->bt_nextClick();
+    EXPECT_EQ(window->page(), 3);
+    // The starts refuse until runs are wired: back to the burning options.
+    window->bt_nextClick();
+    EXPECT_EQ(window->page(), 2);
+    window->setPage(3);
+    window->bt_convertClick();
+    EXPECT_EQ(window->page(), 2);
+    window->bt_prevClick();
+    EXPECT_EQ(window->page(), 1);
+    EXPECT_TRUE(window->bt_prev->isEnabled());
+
+    // While Next reads "Cancel" both buttons cancel and the page stays.
+    window->setPage(4);
+    window->bt_next->setText(QStringLiteral("Cancel"));
+    window->bt_prevClick();
+    window->bt_nextClick();
+    EXPECT_EQ(window->page(), 4);
+    window->bt_next->setText(QStringLiteral("Next >"));
+    window->bt_nextClick();
+    EXPECT_EQ(window->page(), 5);
+}
+
+TEST_F(WizardWindow, NextOnTheSettingsPagesWithoutVideosGoesBackToTheList) {
+    window->setPage(2);
+    test::rejectNextModal();
+    window->bt_nextClick();
+    EXPECT_EQ(window->page(), 0);
+}
+
+TEST_F(WizardWindow, SpeedsListTheSlowestFirstAndSelectTheStoredSpeed) {
+    EXPECT_EQ(window->cb_burnerList->count(), 2);
+    EXPECT_EQ(window->cb_burnerList->currentIndex(), 0);
+    EXPECT_EQ(speedTexts(), (QStringList{"Max", "4x", "8x", "16x"}));
+    EXPECT_EQ(window->cb_speeds->currentText(), QStringLiteral("4x"));
+
+    engine->settings.burnerSpeed = 2;
+    window->fillSpeeds();
+    EXPECT_EQ(window->cb_speeds->currentIndex(), 0);
+
+    // Choosing "Max" stores the writer's first speed.
+    window->cb_speeds->activated(0);
+    EXPECT_EQ(engine->settings.burnerSpeed, 16);
+
+    // A writer without speeds leaves the list empty and greyed.
+    window->cb_burnerList->setCurrentIndex(1);
+    window->cb_burnerList->activated(1);
+    EXPECT_EQ(engine->settings.burnerIndex, 1);
+    EXPECT_EQ(window->cb_speeds->count(), 0);
+    EXPECT_FALSE(window->cb_speeds->isEnabled());
+}
+
+TEST(SpeedChoice, EqualTextsInARowShowOnce) {
+    const SpeedChoice choice = speedChoice({8, 8, 4, 8}, 8);
+    std::vector<std::string> texts;
+    for (const auto& entry : choice.entries)
+        texts.push_back(entry.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Max", "8x", "4x", "8x"}));
+    EXPECT_EQ(choice.entries[choice.selected].speed, 8);
+    EXPECT_EQ(choice.selected, 0) << "the first entry holding the chosen speed is Max";
+    EXPECT_TRUE(speedChoice({}, 8).entries.empty());
+}
+
+TEST_F(WizardWindow, StoredWriterIndexIsKeptInRange) {
+    engine->settings.burnerIndex = 5;
+    window->applySettings();
+    EXPECT_EQ(window->cb_burnerList->currentIndex(), 1);
+    EXPECT_EQ(engine->settings.burnerIndex, 1);
+}
+
+TEST_F(WizardWindow, UncheckingBurnGreysTheBurningOptionsUnlessBurnOnly) {
+    window->setPage(2);
+    const std::vector<QWidget*> options = {window->cb_burnerList,      window->cb_speeds,
+                                           window->bt_eject,           window->lb_target,
+                                           window->cb_removeAfterBurn, window->cb_ejectAfterBurn,
+                                           window->lb_diskLabel,       window->ed_diskLabel};
+    ASSERT_TRUE(window->cb_burnEnabled->isChecked());
+    for (QWidget* option : options)
+        EXPECT_TRUE(option->isEnabled());
+    window->cb_burnEnabled->click();
+    EXPECT_FALSE(engine->settings.burnEnabled);
+    for (QWidget* option : options)
+        EXPECT_FALSE(option->isEnabled()) << option->metaObject()->className();
+
+    window->setBurnOnly(true);
+    window->updateControls();
+    EXPECT_TRUE(window->cb_burnEnabled->isChecked());
+    EXPECT_FALSE(window->cb_burnEnabled->isEnabled());
+    EXPECT_FALSE(engine->settings.burnEnabled) << "burn-only leaves the setting alone";
+    for (QWidget* option : options)
+        EXPECT_TRUE(option->isEnabled());
+
+    // Back on the list, burn-only ends and the box shows the setting again.
+    window->setPage(0);
+    EXPECT_FALSE(window->burnOnly());
+    EXPECT_FALSE(window->cb_burnEnabled->isChecked());
+    EXPECT_TRUE(window->cb_burnEnabled->isEnabled());
+}
+
+TEST_F(WizardWindow, SettingsPagesStoreWhatTheUserPicks) {
+    window->setPage(1);
+    window->cb_quality->setCurrentIndex(2);
+    window->cb_quality->activated(2);
+    window->cb_TVScreen->setCurrentIndex(2);
+    window->cb_TVScreen->activated(2);
+    EXPECT_EQ(engine->settings.quality, 2);
+    EXPECT_EQ(engine->settings.screenFormat, 2);
+    window->setPage(2);
+    window->cb_ejectAfterBurn->click();
+    window->cb_removeAfterBurn->click();
+    EXPECT_FALSE(engine->settings.eject);
+    EXPECT_FALSE(engine->settings.removeFiles);
+    QTest::keyClicks(window->ed_diskLabel, QStringLiteral("HOLIDAY"));
+    EXPECT_EQ(engine->discLabel(), "HOLIDAY");
+}
+
+TEST_F(WizardWindow, BurnAnExistingCompilation) {
+    addVideo();
+    engine->setDiscLabel("OLD");
+    const std::string folder = makeFolder("compilation");
+    onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_EQ(dialog, window->sd_burn);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select the DVD folder to burn"));
+        dialog->setDirectory(QString::fromStdString(folder));
+        dialog->selectFile(QString::fromStdString(folder));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    window->setPage(2);
+    window->mi_burnClick();
+    EXPECT_TRUE(window->burnOnly());
+    EXPECT_EQ(window->page(), 2);
+    EXPECT_EQ(engine->movieCount(), 0u);
+    EXPECT_EQ(window->videoList->rowCount(), 0);
+    EXPECT_EQ(engine->discLabel(), "");
+    EXPECT_EQ(engine->outputFolder(), folder);
+
+    window->bt_nextClick();
+    EXPECT_EQ(window->page(), 3);
+    EXPECT_EQ(next(), QStringLiteral("Burn"));
+
+    // Without the folder, Next on the settings pages stays without a word.
+    std::filesystem::remove_all(folder);
+    window->setPage(2);
+    window->bt_nextClick();
+    EXPECT_EQ(window->page(), 2);
+}
+
+TEST_F(WizardWindow, LastPageChoices) {
+    addVideo();
+    const std::string folder = makeFolder("authored");
+    engine->setOutputFolder(folder);
+
+    window->setPage(5);
+    window->rb_burn->setChecked(true);
+    window->bt_nextClick();
+    EXPECT_TRUE(window->burnOnly());
+    EXPECT_EQ(window->page(), 2);
+    EXPECT_TRUE(fileExists(folder));
+    window->setPage(3);
+    EXPECT_EQ(next(), QStringLiteral("Burn"));
+
+    window->setPage(5);
+    window->rb_new->setChecked(true);
+    window->bt_nextClick();
+    EXPECT_EQ(window->page(), 0);
+    EXPECT_EQ(engine->movieCount(), 0u);
+    EXPECT_EQ(window->videoList->rowCount(), 0);
+    EXPECT_TRUE(fileExists(folder)) << "no burn succeeded, so the folder stays";
+    window->setPage(3);
+    EXPECT_EQ(next(), QStringLiteral("Convert"));
+}
+
+TEST_F(WizardWindow, CloseAfterASuccessfulBurnRemovesTheAuthoredFolder) {
+    const std::string folder = makeFolder("authored");
+    engine->setOutputFolder(folder);
+    engine->settings.removeFiles = true;
+    window->setLastBurnSucceeded(true);
+    window->setPage(5);
+    window->rb_close->setChecked(true);
+    window->bt_nextClick();
+    EXPECT_FALSE(fileExists(folder));
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WizardWindow, AFailedBurnKeepsTheAuthoredFolder) {
+    const std::string folder = makeFolder("authored");
+    engine->setOutputFolder(folder);
+    engine->settings.removeFiles = true;
+    window->setLastBurnSucceeded(false);
+    window->setPage(5);
+    window->bt_nextClick();
+    EXPECT_TRUE(fileExists(folder));
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WizardWindow, TheWorkingFolderItselfIsNeverRemoved) {
+    std::filesystem::create_directories(engine->settings.workingFolder);
+    engine->setOutputFolder(engine->settings.workingFolder);
+    window->setLastBurnSucceeded(true);
+    window->setPage(5);
+    window->rb_new->setChecked(true);
+    window->bt_nextClick();
+    EXPECT_TRUE(fileExists(engine->settings.workingFolder));
+}
+
+} // namespace
+} // namespace mavora
