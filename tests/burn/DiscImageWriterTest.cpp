@@ -100,11 +100,13 @@ TEST_F(DiscImageWriter, FailedWritesKeepNoImage) {
         {"full disc", 30, 30, {"MAVORA_VIRTUAL_CAPACITY=20"}, "will not fit"},
         {"no medium", 10, 10, {"MAVORA_VIRTUAL_MEDIUM=none"}, "No disk / Wrong disk!"},
         {"no size", 10, 0, {}, "Bad track size"},
+        {"empty standard input", -1, 10, {}, "Input ended early: 0 of 10 sectors were read."},
     };
     for (const Case& c : cases) {
         auto environment = c.environment;
         environment.push_back("MAVORA_IMAGE=" + image);
-        const RunResult run = write(track(c.trackSectors), c.sizeSectors, environment);
+        const RunResult run =
+            write(c.trackSectors < 0 ? "-" : track(c.trackSectors), c.sizeSectors, environment);
         EXPECT_NE(run.status, 0) << c.what;
         EXPECT_TRUE(contains(run.output, c.message)) << c.what << ": " << run.output;
         EXPECT_FALSE(fileExists(image)) << c.what;

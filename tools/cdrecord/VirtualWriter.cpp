@@ -273,7 +273,9 @@ int VirtualWriter::write(const WriteRequest& request) {
     catchStopSignals();
     int input;
     do {
-        input = stopRequested ? -1 : open(request.trackFile.c_str(), O_RDONLY | O_CLOEXEC);
+        input = stopRequested              ? -1
+                : request.trackFile == "-" ? dup(STDIN_FILENO)
+                                           : open(request.trackFile.c_str(), O_RDONLY | O_CLOEXEC);
     } while (input < 0 && errno == EINTR && !stopRequested);
     if (input < 0) {
         printError("Cannot open '" + request.trackFile + "': " + std::strerror(errno) + ".");
