@@ -38,7 +38,7 @@ int run(const std::vector<std::string>& arguments,
 bool makeDvdFolder(const std::string& folder, int seconds, const std::string& work) {
     if (isDirectory(folder + "/VIDEO_TS"))
         return true;
-    std::printf("Making a %d-second DVD folder in %s ...\n", seconds, folder.c_str());
+    std::fprintf(stderr, "Making a %d-second DVD folder in %s ...\n", seconds, folder.c_str());
     std::fflush(stdout);
     const std::string movie = work + "/bench-title.mpg";
     if (run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
@@ -124,14 +124,19 @@ int main(int argc, char** argv) {
     const bool same = std::filesystem::file_size(burned) == std::filesystem::file_size(built);
     const double burn = *std::min_element(burns.begin(), burns.end());
     const double build = *std::min_element(builds.begin(), builds.end());
-    std::printf("DVD folder: %d s of video, %.1f MB\n", seconds,
-                static_cast<double>(folderSize(folder)) / 1e6);
-    std::printf("%-40s %8s %8s %8s %8s\n", "", "run 1", "run 2", "run 3", "best");
-    std::printf("%-40s %8.3f %8.3f %8.3f %8.3f\n", "burn job to an image (s)", burns[0], burns[1],
-                burns[2], burn);
-    std::printf("%-40s %8.3f %8.3f %8.3f %8.3f\n", "genisoimage alone (s)", builds[0], builds[1],
-                builds[2], build);
-    std::printf("ratio: %.2fx (goal: at most 1.30x); image sizes %s\n", burn / build,
-                same ? "agree" : "DIFFER");
+    // The details go to standard error; standard output carries the figure line.
+    std::fprintf(stderr, "DVD folder: %d s of video, %.1f MB\n", seconds,
+                 static_cast<double>(folderSize(folder)) / 1e6);
+    std::fprintf(stderr, "%-40s %8s %8s %8s %8s\n", "", "run 1", "run 2", "run 3", "best");
+    std::fprintf(stderr, "%-40s %8.3f %8.3f %8.3f %8.3f\n", "burn job to an image (s)", burns[0],
+                 burns[1], burns[2], burn);
+    std::fprintf(stderr, "%-40s %8.3f %8.3f %8.3f %8.3f\n", "genisoimage alone (s)", builds[0],
+                 builds[1], builds[2], build);
+    const double ratio = burn / build;
+    std::printf("burn to image: %.2f s through the burn job vs %.2f s with genisoimage alone for a "
+                "%d-second DVD folder (best of 3); image sizes %s; goal <= 1.30x; ratio %.2fx "
+                "(%s)\n",
+                burn, build, seconds, same ? "agree" : "DIFFER", ratio,
+                ratio <= 1.30 && same ? "met" : "missed");
     return 0;
 }

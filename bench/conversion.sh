@@ -53,7 +53,7 @@ touch "$work/watching"
 (
   while [ -e "$work/watching" ]; do
     find "$work/tmp" "$work/home" "$work/dvd" -path "$work/dvd/VIDEO_TS" -prune -o \
-      -type f ! -name '*.log' -print 2>/dev/null
+      -type f ! -name '*.log' -print 2>/dev/null || true # the DVD folder comes later
     sleep 0.2
   done | sort -u >"$work/intermediate"
 ) &
@@ -103,3 +103,5 @@ fi
 echo "conversion time: $(s "$ours_best") s for two ${length}-second 720p videos with mavora-cli convert" \
   "vs $(s "$theirs_best") s with $system_encoder alone writing the same streams to files (best of $rounds);" \
   "$files; goal <= ${goal}x; ratio ${ratio}x ($verdict)"
+# An intermediate file breaks a promise of the program, not only a goal.
+[ -z "$intermediate" ]

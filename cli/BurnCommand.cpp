@@ -21,7 +21,15 @@ const char* const burnUsage =
     "  --iso FILE     write the image into FILE (which must not exist yet)\n"
     "  --speed N      write speed as a multiple of the single DVD speed (default: fastest)\n"
     "  --label TEXT   volume label of the disc\n"
-    "  --eject        open the tray after a successful burn\n";
+    "  --eject        open the tray after a successful burn\n"
+    "\n"
+    "The disc image writer (address 1000,0,0) is always listed. It writes into the file that\n"
+    "MAVORA_IMAGE names (--iso sets it), else into the working folder of the settings, named\n"
+    "after the burned folder with \".iso\". MAVORA_VIRTUAL_MEDIUM picks its medium: dvd-r\n"
+    "(blank, the default), dvd-rw-used, dvd+rw-used, cd-r or none; MAVORA_VIRTUAL_CAPACITY\n"
+    "sets its size in 2048-byte sectors. The medium keeps its state in\n"
+    "$XDG_STATE_HOME/pellund/Mavora/virtual-disc: a written DVD-R stays written until its\n"
+    "image file is removed, a blanked DVD-RW stays blank.\n";
 
 } // namespace
 

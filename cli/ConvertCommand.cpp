@@ -208,6 +208,7 @@ int convertCommand(const Arguments& given) {
 
     Terminal terminal;
     ILTimeEstimer estimer;
+    int shownPercent = 0;
     const double total = engine.totalDuration();
     int exitStatus = 1;
     std::string failure;
@@ -223,7 +224,10 @@ int convertCommand(const Arguments& given) {
             text += (text.empty() ? "" : " | ") + std::string("video ") +
                     std::to_string(video + 1) + "/" + std::to_string(engine.movieCount()) + ": " +
                     fileNamePart(engine.moviePath(video));
-            terminal.progress(static_cast<int>(100.0 * seconds / total), text);
+            // Shown as a whole that never goes back: positions of two encoders may overlap
+            // for a moment, and the last one may pass the probed duration.
+            shownPercent = std::clamp(static_cast<int>(100.0 * seconds / total), shownPercent, 100);
+            terminal.progress(shownPercent, text);
         });
     };
     engine.onEncoderLine = [&](std::string line) {

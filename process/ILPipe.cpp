@@ -187,6 +187,9 @@ void ILPipe::copy() {
     }
     setReaderState(1);
     if (in.connect()) {
+        // A large inbound buffer lets the writer run ahead of the copying thread, so the two
+        // wake each other less often; a smaller buffer (the system's limit) still works.
+        fcntl(in.handle(), F_SETPIPE_SZ, 1 << 20);
         // splice moves the data inside the kernel; plain copies are the fallback.
         bool useSplice = true;
         std::vector<char> buffer(static_cast<size_t>(bufferSize > 0 ? bufferSize : 4096));

@@ -205,6 +205,63 @@ TEST_F(BurnJob, FailuresEndTheBurnWithTheirReason) {
     }
 }
 
+TEST_F(BurnJob, SpeedsFollowTheMediumAndUnknownDrivesChangeNothing) {
+    ILCDRecord record(test::toolsFolder());
+    record.discover();
+    ASSERT_EQ(record.burners.back().speeds, (std::vector<ILBurnerSpeed>{{16}, {8}, {4}}));
+
+    // The medium leaves: a second query replaces the list by an empty one.
+    environment.set("MAVORA_VIRTUAL_MEDIUM", "none");
+    ILBurner drive = record.burners.back();
+    EXPECT_TRUE(record.querySpeeds(drive));
+    EXPECT_TRUE(record.burners.back().speeds.empty());
+    EXPECT_TRUE(drive.speeds.empty());
+    EXPECT_EQ(record.commandLine,
+              "\"" + test::toolsFolder() + "/cdrecord\" -prcap -v dev=1000,0,0");
+
+    environment.set("MAVORA_VIRTUAL_MEDIUM", "dvd+rw-used");
+    ILBurner stranger;
+    stranger.address = "9,9,9";
+    const auto before = record.burners;
+    EXPECT_FALSE(record.querySpeeds(stranger));
+    EXPECT_TRUE(stranger.speeds.empty());
+    EXPECT_EQ(record.burners.back().speeds, before.back().speeds);
+
+    ILBurner oneZeroZero;
+    oneZeroZero.address = "1,0,0";
+    record.ejectDisc(oneZeroZero);
+    EXPECT_EQ(
+        splitCommandLine(record.commandLine),
+        (std::vector<std::string>{test::toolsFolder() + "/cdrecord", "-dev", "1,0,0", "-eject"}));
+}
+
+TEST_F(BurnJob, InspectionForwardsEveryLineBehindItsPrefix) {
+    ILBurner drive = imageWriter();
+    std::vector<std::string> lines;
+    drive.onJobLine = [&lines](std::string line) { lines.push_back(std::move(line)); };
+    const ILMedia media = inspectMedia(drive);
+    EXPECT_EQ(media.type, "DVD-R sequential recording");
+    EXPECT_TRUE(media.blank);
+    EXPECT_EQ(media.capacity, 2295104LL * 2048);
+    ASSERT_EQ(lines.size(), 7u);
+    for (const std::string& line : lines)
+        EXPECT_TRUE(startsWith(line, "[cdr] ")) << line;
+    EXPECT_EQ(drive.commandLine,
+              "\"" + test::toolsFolder() + "/cdrecord\" -v -minfo -dev=1000,0,0");
+
+    // Without the disc writer program: an empty record and no lines.
+    lines.clear();
+    drive.toolsFolder = dir.path();
+    const ILMedia none = inspectMedia(drive);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(none.type, "");
+    EXPECT_FALSE(none.blank);
+    EXPECT_EQ(none.capacity, 0);
+    ILCDRecord missing(dir.path());
+    missing.discover();
+    EXPECT_TRUE(missing.burners.empty());
+}
+
 class DiscPreparation : public BurnJob {
 protected:
     // An engine whose chosen writer is the disc image writer, its disc callbacks recorded.

@@ -7,10 +7,12 @@
 #include "settings/MavoraSetting.h"
 #include "tests/support/TestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -98,11 +100,13 @@ TEST_F(DiscImageWriter, FailedWritesKeepNoImage) {
         {"full disc", 30, 30, {"MAVORA_VIRTUAL_CAPACITY=20"}, "will not fit"},
         {"no medium", 10, 10, {"MAVORA_VIRTUAL_MEDIUM=none"}, "No disk / Wrong disk!"},
         {"no size", 10, 0, {}, "Bad track size"},
+        {"empty standard input", -1, 10, {}, "Input ended early: 0 of 10 sectors were read."},
     };
     for (const Case& c : cases) {
         auto environment = c.environment;
         environment.push_back("MAVORA_IMAGE=" + image);
-        const RunResult run = write(track(c.trackSectors), c.sizeSectors, environment);
+        const RunResult run =
+            write(c.trackSectors < 0 ? "-" : track(c.trackSectors), c.sizeSectors, environment);
         EXPECT_NE(run.status, 0) << c.what;
         EXPECT_TRUE(contains(run.output, c.message)) << c.what << ": " << run.output;
         EXPECT_FALSE(fileExists(image)) << c.what;
@@ -115,12 +119,15 @@ TEST_F(DiscImageWriter, FailedWritesKeepNoImage) {
 TEST_F(DiscImageWriter, StoppedWriteRemovesThePartialImage) {
     const std::string fifo = dir.file("fifo"), image = dir.file("out.iso");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ignoreBrokenPipes(); // should the writer end early, the feeder must not die of it
+    std::atomic<bool> stopped{false};
     std::thread feeder([&] {
-        // Feed a little, then wait while the writer is stopped.
+        // Feed a little, then hold the pipe open until the writer has been stopped.
         const int fd = open(fifo.c_str(), O_WRONLY);
         const std::string data(4 << 20, 'y');
         EXPECT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        while (!stopped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         close(fd);
     });
     auto child = ChildProcess::start(
@@ -128,15 +135,27 @@ TEST_F(DiscImageWriter, StoppedWriteRemovesThePartialImage) {
          {"MAVORA_IMAGE=" + image, "XDG_STATE_HOME=" + dir.file("state")},
          true});
     ASSERT_TRUE(child);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_TRUE(fileExists(image + ".part"));
-    kill(child->pid(), SIGTERM);
+    // Wait until the write is under way (4 MB read), however slowly the program starts.
     std::string output;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(child->outputFd(), buffer, sizeof buffer)) > 0)
-        output.append(buffer, static_cast<size_t>(count));
+    const auto readFor = [&](std::chrono::seconds limit, const char* until) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        char buffer[4096];
+        while (!(until && contains(output, until)) && std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{child->outputFd(), POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0)
+                continue;
+            const ssize_t count = read(child->outputFd(), buffer, sizeof buffer);
+            if (count <= 0)
+                return;
+            output.append(buffer, static_cast<size_t>(count));
+        }
+    };
+    readFor(std::chrono::seconds(20), "4 of   19 MB written");
+    EXPECT_TRUE(fileExists(image + ".part")) << output;
+    kill(child->pid(), SIGTERM);
+    readFor(std::chrono::seconds(20), nullptr);
     EXPECT_NE(child->wait(), 0);
+    stopped = true;
     feeder.join();
     EXPECT_TRUE(contains(output, "Stopped by a signal")) << output;
     EXPECT_FALSE(fileExists(image + ".part"));

@@ -1,5 +1,7 @@
 #include "burning/DiscWriterOutput.h"
+#include "app/BurnLines.h"
 #include "burning/ILCDRecord.h"
+#include "burning/ILMkisofsSizeCommand.h"
 #include "tests/burn/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +206,49 @@ TEST(Scanbus, DriveTableFromSysfs) {
     ASSERT_TRUE(
         parseScanbusLine("\t3,1,0\t  0) 'HL-DT-ST' 'X' 'Y' Removable CD-ROM", drives, letters));
     EXPECT_EQ(drives[0].displayName, "[sr2] HL-DT-ST X");
+}
+
+TEST(BurnLines, ProgressFixationAndMessages) {
+    struct Case {
+        const char* line;
+        BurnLineEffect::Kind kind;
+        int position;
+    } cases[] = {
+        {"[cdr] Track 01:   12 of 4400 MB written.", BurnLineEffect::progress, 0}, // 0.27
+        {"[cdr] Track 01: 2200 of 4400 MB written.", BurnLineEffect::progress, 50},
+        {"[cdr] Track 01: 4400 of 4400 MB written.", BurnLineEffect::progress, 100},
+        {"[cdr] Track 01: Total bytes read/written: 1/1", BurnLineEffect::progress, 0}, // no "of"
+        {"[cdr] Track 01:   12 of    0 MB written.", BurnLineEffect::progress, 0},
+        {"[cdr] Track 01:   xx of   10 MB written.", BurnLineEffect::progress, 0},
+        {"[cdr] Fixating...", BurnLineEffect::fixating, 100},
+        {"[mkfs] [cdr] Track 01: 1 of 2 MB", BurnLineEffect::message, 0},
+        {"[cdr] Last chance to quit, starting real write in 0 seconds.", BurnLineEffect::hidden, 0},
+        {"[mkfs]  12.34% done, estimate finish Tue", BurnLineEffect::hidden, 0},
+        {"[mkfs] Warning: Directory loop", BurnLineEffect::hidden, 0},
+        {"[cdr] Cdrecord Copyright (C) 1995", BurnLineEffect::hidden, 0},
+        {"[cdr] cdrecord: Input ended early", BurnLineEffect::message, 0},
+    };
+    for (const Case& c : cases) {
+        const BurnLineEffect effect = burnLineEffect(c.line, 100);
+        EXPECT_EQ(effect.kind, c.kind) << c.line;
+        EXPECT_EQ(effect.barPosition, c.position) << c.line;
+    }
+}
+
+TEST(FolderSize, CountsEveryFileBelowTheFolder) {
+    test::TempDir dir;
+    const std::string folder = dir.file("dvd");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder + "/VIDEO_TS").c_str(), 0700), 0);
+    test::writeFile(folder + "/VIDEO_TS/a.ifo", std::string(1000, 'a'));
+    test::writeFile(folder + "/b", std::string(24, 'b'));
+    // A sparse file of 5 GB: its full size counts, beyond 32 bits.
+    const std::string big = folder + "/VIDEO_TS/big.vob";
+    test::writeFile(big, "");
+    ASSERT_EQ(truncate(big.c_str(), 5LL * 1024 * 1024 * 1024), 0);
+    EXPECT_EQ(folderSize(folder), 5LL * 1024 * 1024 * 1024 + 1024);
+    EXPECT_EQ(folderSize(folder + "/"), folderSize(folder));
+    EXPECT_EQ(folderSize(dir.file("missing")), 0);
 }
 
 } // namespace

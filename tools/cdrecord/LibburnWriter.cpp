@@ -125,7 +125,9 @@ public:
             printError("Bad track size: the track must be given with -tsize and hold data.");
             return 1;
         }
-        const int input = open(request.trackFile.c_str(), O_RDONLY | O_CLOEXEC);
+        const int input = request.trackFile == "-"
+                              ? dup(STDIN_FILENO)
+                              : open(request.trackFile.c_str(), O_RDONLY | O_CLOEXEC);
         if (input < 0) {
             printError("Cannot open '" + request.trackFile + "': " + std::strerror(errno) + ".");
             return 1;

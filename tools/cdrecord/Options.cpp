@@ -91,6 +91,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
                 error = "Bad track size '" + *size + "'.";
                 return std::nullopt;
             }
+        } else if (argument == "-" && options.trackFile.empty()) {
+            options.trackFile = "-"; // standard input
         } else if (!argument.empty() && options.trackFile.empty() &&
                    (argument[0] == '/' ||
                     (argument[0] != '-' && argument.find('=') == std::string::npos))) {

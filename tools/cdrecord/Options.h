@@ -6,7 +6,7 @@
 //   cdrecord -reset dev=ADDR
 //   cdrecord gracetime=0 blank=fast -force dev=ADDR
 //   cdrecord -dev ADDR -eject
-//   cdrecord -tsize=Ns -v speed=N gracetime=0 dev=ADDR TRACKFILE
+//   cdrecord -tsize=Ns -v speed=N gracetime=0 dev=ADDR TRACKFILE   ("-": standard input)
 
 #include <cstdint>
 #include <optional>

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -34,6 +35,18 @@ void catchStopSignals() {
     action.sa_flags = 0;
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         sigaction(signal, &action, nullptr);
+}
+
+// Blocks the stop signals; returns the mask to wait with, under which they come through.
+sigset_t blockStopSignals() {
+    sigset_t stopSignals, previous;
+    sigemptyset(&stopSignals);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&stopSignals, signal);
+    sigprocmask(SIG_BLOCK, &stopSignals, &previous);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigdelset(&previous, signal);
+    return previous;
 }
 
 struct MediumKind {
@@ -260,7 +273,9 @@ int VirtualWriter::write(const WriteRequest& request) {
     catchStopSignals();
     int input;
     do {
-        input = open(request.trackFile.c_str(), O_RDONLY | O_CLOEXEC);
+        input = stopRequested              ? -1
+                : request.trackFile == "-" ? dup(STDIN_FILENO)
+                                           : open(request.trackFile.c_str(), O_RDONLY | O_CLOEXEC);
     } while (input < 0 && errno == EINTR && !stopRequested);
     if (input < 0) {
         printError("Cannot open '" + request.trackFile + "': " + std::strerror(errno) + ".");
@@ -282,7 +297,19 @@ int VirtualWriter::write(const WriteRequest& request) {
     fcntl(input, F_SETPIPE_SZ, 1 << 20); // fewer wake-ups; fails harmlessly on a file
     std::vector<char> buffer(1 << 20);
     std::string failure;
+    // From here a stop signal is only taken while waiting for input (ppoll unblocks it
+    // atomically), so it can never slip in just before a blocking read.
+    const sigset_t waitMask = blockStopSignals();
     while (done < total && failure.empty()) {
+        pollfd ready{input, POLLIN, 0};
+        if (!stopRequested && ppoll(&ready, 1, nullptr, &waitMask) < 0 && errno == EINTR &&
+            !stopRequested)
+            continue;
+        if (stopRequested) {
+            failure = "Stopped by a signal after " + std::to_string(done / 2048) + " of " +
+                      std::to_string(request.sectors) + " sectors.";
+            break;
+        }
         const size_t wanted = static_cast<size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), total - done));
         ssize_t count;
