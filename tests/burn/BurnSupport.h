@@ -2,6 +2,7 @@
 // Helpers of the burn tests: a small DVD-Video folder made with the system's ffmpeg and
 // dvdauthor, and what libdvdread and isoinfo read back from a folder or an image.
 
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdlib>
@@ -12,38 +13,6 @@
 #include <string>
 
 namespace mavora::test {
-
-// Sets environment variables for the life of the object and restores them afterwards.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment() = default;
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : saved_)
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-    }
-    void set(const std::string& name, const std::string& value) {
-        remember(name);
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    void unset(const std::string& name) {
-        remember(name);
-        unsetenv(name.c_str());
-    }
-
-private:
-    void remember(const std::string& name) {
-        if (saved_.count(name))
-            return;
-        const char* value = std::getenv(name.c_str());
-        saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
-    }
-    std::map<std::string, std::optional<std::string>> saved_;
-};
 
 // A PAL DVD-Video folder with one title of a few seconds of lavfi pictures and tone.
 inline void makeDvdFolder(const std::string& folder, double seconds, const std::string& work) {

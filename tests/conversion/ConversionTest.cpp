@@ -5,9 +5,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
-#include <dirent.h>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -19,33 +18,9 @@ using namespace mavora::test;
 
 namespace {
 
-// Processes whose command line mentions `text` (our children and their children).
-int processesMentioning(const std::string& text) {
-    int count = 0;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-            continue;
-        std::string commandLine = readFile(std::string("/proc/") + entry->d_name + "/cmdline");
-        for (char& c : commandLine)
-            if (c == '\0')
-                c = ' ';
-        if (commandLine.find(text) != std::string::npos)
-            ++count;
-    }
-    closedir(proc);
-    return count;
-}
-
 // Run folders left in the temporary folder of the test.
 int runFolders() {
-    int count = 0;
-    DIR* tmp = opendir(std::getenv("TMPDIR"));
-    while (dirent* entry = readdir(tmp))
-        if (std::string(entry->d_name).rfind("mavora-run-", 0) == 0)
-            ++count;
-    closedir(tmp);
-    return count;
+    return runFoldersIn(std::getenv("TMPDIR"));
 }
 
 // Collects what a run reports.
@@ -247,8 +222,7 @@ TEST_F(Conversion, FailuresEndQuicklyWithAReasonThatNamesTheCause) {
     convert(media.file("no-encoder"));
     EXPECT_EQ(reports.finished, 2);
     EXPECT_FALSE(reports.ok);
-    EXPECT_NE(reports.text.find("encoder could not be started"), std::string::npos)
-        << reports.text;
+    EXPECT_NE(reports.text.find("encoder could not be started"), std::string::npos) << reports.text;
 
     // An encoder that fails on its input: a file that looked like a video but is not.
     engine->setToolsFolder(toolsFolder());

@@ -3,40 +3,10 @@
 #include "platform/Paths.h"
 
 #include <cstdlib>
-#include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
 
 namespace mavora::test {
-
-int processesMentioning(const std::string& text) {
-    int count = 0;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
-            continue;
-        std::string commandLine = readFile(std::string("/proc/") + entry->d_name + "/cmdline");
-        for (char& c : commandLine)
-            if (c == '\0')
-                c = ' ';
-        if (commandLine.find(text) != std::string::npos)
-            ++count;
-    }
-    closedir(proc);
-    return count;
-}
-
-int runFoldersIn(const std::string& folder) {
-    int count = 0;
-    DIR* entries = opendir(folder.c_str());
-    if (!entries)
-        return 0;
-    while (dirent* entry = readdir(entries))
-        if (std::string(entry->d_name).rfind("mavora-run-", 0) == 0)
-            ++count;
-    closedir(entries);
-    return count;
-}
 
 namespace {
 thread_local int fifoCount = 0;

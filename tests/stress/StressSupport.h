@@ -12,10 +12,6 @@
 
 namespace mavora::test {
 
-// Processes whose command line mentions `text` (our children and their children).
-int processesMentioning(const std::string& text);
-// Folders of `folder` whose names start with "mavora-run-".
-int runFoldersIn(const std::string& folder);
 // FIFOs anywhere below `folder`.
 int fifosBelow(const std::string& folder);
 

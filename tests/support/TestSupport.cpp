@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -21,11 +22,19 @@ TempDir::TempDir() {
     path_ = pattern;
 }
 
-TempDir::~TempDir() { deletePath(path_); }
+TempDir::~TempDir() {
+    deletePath(path_);
+}
 
-std::string toolsFolder() { return MAVORA_TEST_TOOLS_DIR; }
-std::string binFolder() { return MAVORA_TEST_BIN_DIR; }
-std::string testSourceFolder() { return MAVORA_TEST_SOURCE_DIR; }
+std::string toolsFolder() {
+    return MAVORA_TEST_TOOLS_DIR;
+}
+std::string binFolder() {
+    return MAVORA_TEST_BIN_DIR;
+}
+std::string testSourceFolder() {
+    return MAVORA_TEST_SOURCE_DIR;
+}
 
 RunResult runProgram(const std::vector<std::string>& arguments,
                      const std::vector<std::string>& environment) {
@@ -43,8 +52,8 @@ RunResult runProgram(const std::vector<std::string>& arguments,
 
 void makeVideo(const std::string& path, const std::string& videoSource, double seconds,
                bool withAudio, const std::vector<std::string>& extraOptions) {
-    std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-v", "error", "-y",
-                                          "-f", "lavfi", "-i", videoSource};
+    std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-v", "error",    "-y",
+                                          "-f",     "lavfi",    "-i", videoSource};
     if (withAudio)
         arguments.insert(arguments.end(),
                          {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100"});
@@ -75,7 +84,8 @@ DvdInfo readDvd(const std::string& folderOrImage) {
         return info;
     info.readable = true;
     const std::string& text = result.output;
-    for (size_t at = text.find("\nTitle: "); at != std::string::npos; at = text.find("\nTitle: ", at + 1))
+    for (size_t at = text.find("\nTitle: "); at != std::string::npos;
+         at = text.find("\nTitle: ", at + 1))
         ++info.titles;
     const std::string length = field(text, "Title: 01, Length: ");
     int hours = 0, minutes = 0;
@@ -96,6 +106,35 @@ DvdInfo readDvd(const std::string& folderOrImage) {
         info.audioFrequency = std::atoi(field(audio, "Frequency: ").c_str());
     }
     return info;
+}
+
+int processesMentioning(const std::string& text) {
+    int count = 0;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        std::string commandLine = readFile(std::string("/proc/") + entry->d_name + "/cmdline");
+        for (char& c : commandLine)
+            if (c == '\0')
+                c = ' ';
+        if (commandLine.find(text) != std::string::npos)
+            ++count;
+    }
+    closedir(proc);
+    return count;
+}
+
+int runFoldersIn(const std::string& folder) {
+    int count = 0;
+    DIR* entries = opendir(folder.c_str());
+    if (!entries)
+        return 0;
+    while (dirent* entry = readdir(entries))
+        if (std::string(entry->d_name).rfind("mavora-run-", 0) == 0)
+            ++count;
+    closedir(entries);
+    return count;
 }
 
 std::string readFile(const std::string& path) {

@@ -57,6 +57,11 @@ struct DvdInfo {
 };
 DvdInfo readDvd(const std::string& folderOrImage);
 
+// Processes whose command line mentions `text` (our children and their children).
+int processesMentioning(const std::string& text);
+// Folders of `folder` whose names start with "mavora-run-".
+int runFoldersIn(const std::string& folder);
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& contents);
 
