@@ -1,6 +1,7 @@
 // The wizard program: one main window on the engine.
 
 #include "app/Mavora.h"
+#include "app/ui/StopSignals.h"
 #include "app/ui/TfrmMain.h"
 #include "app/ui/VideoListModel.h"
 #include "app/ui/VideoListView.h"
@@ -56,6 +57,7 @@ int main(int argc, char* argv[]) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
+    mavora::closeOnStopSignals(window);
     // The start-up work runs once the window is up, as on its first activation; closing
     // the window saves the settings.
     QTimer::singleShot(0, &window, [&window] {

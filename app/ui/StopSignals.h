@@ -1,0 +1,12 @@
+#pragma once
+// SIGINT, SIGTERM and SIGHUP (a closed terminal, a dropped ssh session, a logout) close the
+// window as its close button does: a running conversion is cancelled with all its programs,
+// and the settings are saved.
+
+class QWidget;
+
+namespace mavora {
+
+void closeOnStopSignals(QWidget& window);
+
+} // namespace mavora
