@@ -12,6 +12,7 @@ namespace mavora {
 namespace {
 
 // The handler only writes a byte; the window hears of it in its own event loop.
+int signalReadEnd = -1;
 int signalWriteEnd = -1;
 
 void noteSignal(int) {
@@ -21,24 +22,33 @@ void noteSignal(int) {
 
 } // namespace
 
-void closeOnStopSignals(QWidget& window) {
+void catchStopSignals() {
+    if (signalReadEnd >= 0)
+        return;
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0)
         return;
+    signalReadEnd = ends[0];
     signalWriteEnd = ends[1];
-    auto* notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, ends] {
-        char bytes[16];
-        while (::read(ends[0], bytes, sizeof bytes) > 0) {
-        }
-        window.close();
-    });
     struct sigaction action {};
     action.sa_handler = noteSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &action, nullptr);
+}
+
+void closeOnStopSignals(QWidget& window) {
+    catchStopSignals();
+    if (signalReadEnd < 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalReadEnd, QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char bytes[16];
+        while (::read(signalReadEnd, bytes, sizeof bytes) > 0) {
+        }
+        window.close();
+    });
 }
 
 } // namespace mavora

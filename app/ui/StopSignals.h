@@ -7,6 +7,9 @@ class QWidget;
 
 namespace mavora {
 
+// Catches the signals from now on; call it first thing. A signal that comes before the
+// window is there closes it as soon as it is.
+void catchStopSignals();
 void closeOnStopSignals(QWidget& window);
 
 } // namespace mavora

@@ -40,6 +40,7 @@ class TVistaManifest;
 class VideoListModel;
 class VideoListView;
 struct DiscMessage;
+struct DiscDialogs;
 
 class TfrmMain : public QWidget {
     Q_OBJECT

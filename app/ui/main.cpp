@@ -46,6 +46,7 @@ void scheduleScreenshot(mavora::TfrmMain& window) {
 
 int main(int argc, char* argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
+    mavora::catchStopSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mavora"));
     QApplication::setApplicationDisplayName(QStringLiteral("mavora"));

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
@@ -271,12 +272,9 @@ TEST_F(RunWindow, AnEncoderThatFailsEndsTheRunWithItsReasonAndNoBurn) {
         << messageDump();
     EXPECT_FALSE(fileExists(temp.file("disc.iso")));
     EXPECT_EQ(window->bt_next->text(), QStringLiteral("Next >"));
-    // Nothing was burned, so nothing is removed on the last page.
-    const bool folderBefore = fileExists(outputFolder());
-    next();
-    window->rb_new->click();
-    next();
-    EXPECT_EQ(fileExists(outputFolder()), folderBefore);
+    // The failed run took away the folder it had made; the working folder stays.
+    EXPECT_FALSE(fileExists(outputFolder()));
+    EXPECT_TRUE(isDirectory(temp.file("work")));
 }
 
 TEST_F(RunWindow, AnExistingCompilationIsDeletedOnlyWhenTheUserAgrees) {
