@@ -90,8 +90,10 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
         return fail("The image builder cannot be started: " + builderProgram);
 
     ILCommandLineProcess resetter(toolsFolder);
+    resetter.environment = writerEnvironment();
     resetter.timeLimit = driveQueryTimeLimit;
-    resetter.run(toolCommand(toolsFolder, "cdrecord") + " -reset dev=" + address);
+    resetter.run(toolCommand(toolsFolder, "cdrecord") + " -reset " +
+                 deviceArgument("dev=", address));
 
     ILMkisofsSizeCommand sizeCommand(toolsFolder);
     const std::int32_t sectors = sizeCommand.measure(toolsFolder, videoFolder);
@@ -128,8 +130,7 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
     ILCommandLineProcess writer(toolsFolder);
     writer.linePrefix = "[cdr] ";
     writer.stopper = pipeline->writerStopper;
-    // The disc image writer names its image after the burned folder.
-    writer.environment.push_back("MAVORA_SOURCE_FOLDER=" + videoFolder);
+    writer.environment = writerEnvironment();
     auto verdict = std::make_shared<WriterVerdict>(true);
     writer.onLine = [verdict, jobLine](std::string line) {
         verdict->see(std::string_view(line).substr(6));
