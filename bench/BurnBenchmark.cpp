@@ -71,11 +71,20 @@ bool makeDvdFolder(const std::string& folder, int seconds, int chapters, int kbi
              rate,
              movie}) != 0)
         return false;
-    std::vector<std::string> author = {"dvdauthor", "-o", folder, "-t"};
-    for (int chapter = 0; chapter < chapters; ++chapter)
-        author.push_back(movie);
+    // dvdauthor takes a file once per title however often it is named: each chapter gets a
+    // link of its own.
+    std::vector<std::string> author = {"dvdauthor", "-o", folder, "-t"}, links;
+    for (int chapter = 1; chapter <= chapters; ++chapter) {
+        links.push_back(work + "/bench-chapter-" + std::to_string(chapter) + ".mpg");
+        unlink(links.back().c_str());
+        if (symlink(movie.c_str(), links.back().c_str()) != 0)
+            return false;
+        author.push_back(links.back());
+    }
     const bool made = run(author, {"VIDEO_FORMAT=PAL"}) == 0 &&
                       run({"dvdauthor", "-o", folder, "-T"}, {"VIDEO_FORMAT=PAL"}) == 0;
+    for (const std::string& link : links)
+        unlink(link.c_str());
     unlink(movie.c_str());
     return made;
 }
@@ -182,7 +191,7 @@ int main(int argc, char** argv) {
     const Case cases[] = {
         {"90s", 90, 1, 6000, 1.30},
         // A full-size disc: about 1 GB in twelve chapters.
-        {"1GB", 80, 12, 8000, 1.10},
+        {"1GB", 90, 12, 8000, 1.10},
     };
     bool ok = true;
     for (const Case& c : cases)

@@ -4,6 +4,7 @@
 #include "burning/DiscWriterOutput.h"
 #include "burning/ILBurner.h"
 #include "burning/ILMkisofsSizeCommand.h"
+#include "burning/ImageFile.h"
 #include "burning/ToolCommands.h"
 #include "platform/ChildProcess.h"
 #include "platform/Text.h"
@@ -89,11 +90,13 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
     if (!canRun(builderProgram))
         return fail("The image builder cannot be started: " + builderProgram);
 
-    ILCommandLineProcess resetter(toolsFolder);
-    resetter.environment = writerEnvironment();
-    resetter.timeLimit = driveQueryTimeLimit;
-    resetter.run(toolCommand(toolsFolder, "cdrecord") + " -reset " +
-                 deviceArgument("dev=", address));
+    // A drive is reset before the write; the disc image writer has nothing to reset.
+    if (address != imageWriterAddress) {
+        ILCommandLineProcess resetter(toolsFolder);
+        resetter.timeLimit = driveQueryTimeLimit;
+        resetter.run(toolCommand(toolsFolder, "cdrecord") + " -reset " +
+                     deviceArgument("dev=", address));
+    }
 
     ILMkisofsSizeCommand sizeCommand(toolsFolder);
     const std::int32_t sectors = sizeCommand.measure(toolsFolder, videoFolder);
