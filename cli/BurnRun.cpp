@@ -134,6 +134,10 @@ int chooseWriter(Mavora& engine, const BurnChoice& choice) {
     if (isStdioAddress(address)) {
         const std::string file = absolutePath(address.substr(6));
         address = "stdio:" + file;
+        if (!isDirectory(directoryPart(file))) {
+            std::fprintf(stderr, "mavora-cli: The folder of %s does not exist\n", file.c_str());
+            return 1;
+        }
         struct stat facts {};
         if (stat(file.c_str(), &facts) == 0 && (!S_ISREG(facts.st_mode) || facts.st_size != 0)) {
             std::fprintf(stderr,

@@ -217,6 +217,10 @@ TEST_F(StdioDrive, MavoraCliBurnsAndConvertsOntoIt) {
     EXPECT_TRUE(contains(again.output, "no new or empty file")) << again.output;
     EXPECT_FALSE(contains(again.output, "[mkfs]"));
     EXPECT_TRUE(test::readDvd(file).readable);
+    const RunResult nowhere =
+        cli({"burn", "--device", "stdio:" + dir.file("missing/disc.img"), dvdFolder()});
+    EXPECT_NE(nowhere.status, 0);
+    EXPECT_TRUE(contains(nowhere.output, "missing/disc.img does not exist")) << nowhere.output;
 
     const std::string clip = dir.file("clip.mp4");
     test::makeVideo(clip, "testsrc2=size=160x120:rate=25", 2);
