@@ -14,6 +14,15 @@
 
 using namespace burn;
 
+#if defined(__SANITIZE_THREAD__)
+// libburn is not built for ThreadSanitizer: its worker threads hand over the track through
+// state that the tool cannot see. What libburn's own calls do is left out of the reports;
+// every call of ours is still checked.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libburn.so.4\n";
+}
+#endif
+
 namespace cdrecord {
 
 namespace {
@@ -186,7 +195,13 @@ public:
             return 1;
         }
         const off_t total = static_cast<off_t>(request.sectors) * 2048;
+        // From here the source owns the input: burn_source_free closes it.
         burn_source* source = burn_fd_source_new(input, -1, total);
+        if (!source) {
+            close(input);
+            printError("Cannot read the track from '" + request.trackFile + "'.");
+            return 1;
+        }
         burn_disc* disc = burn_disc_create();
         burn_session* session = burn_session_create();
         burn_track* track = burn_track_create();
@@ -253,7 +268,6 @@ public:
         burn_track_free(track);
         burn_session_free(session);
         burn_disc_free(disc);
-        close(input);
         return result;
     }
 
