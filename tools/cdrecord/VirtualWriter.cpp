@@ -156,6 +156,10 @@ public:
         }
         // The blanked disc is an empty image file, which the write then fills.
         if (!image_.empty()) {
+            // As for a write, the image's folder is made when it is missing.
+            std::error_code folderError;
+            std::filesystem::create_directories(std::filesystem::path(image_).parent_path(),
+                                                folderError);
             const int file = open(image_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (file < 0) {
                 printError("Cannot blank the disc " + image_ + ": " + std::strerror(errno) + ".");
