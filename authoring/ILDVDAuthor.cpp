@@ -39,8 +39,12 @@ ILDVDAuthor::~ILDVDAuthor() {
     clearMovies();
 }
 
-std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inputNames) {
+std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inputNames,
+                                            bool widescreen) {
     std::string description = "<dvdauthor><vmgm></vmgm><titleset><titles>";
+    // A 16:9 title carries no pan-and-scan vectors: a 4:3 television letterboxes it.
+    if (widescreen)
+        description += "<video widescreen=\"nopanscan\" />";
     description += "<pgc>";
     for (const std::string& name : inputNames)
         description += "<vob file=\"" + name + "\" />";
@@ -144,7 +148,7 @@ bool ILDVDAuthor::run() {
         std::vector<std::string> inputs;
         for (const auto& relay : current.relays)
             inputs.push_back(relay->out.name());
-        current.projectPipe->writeAll(projectDescription(inputs));
+        current.projectPipe->writeAll(projectDescription(inputs, screenFormat != screen4x3));
     }
     current.projectPipe->close();
     return true;
@@ -236,9 +240,13 @@ bool ILDVDAuthor::running() const {
     return run_ && !run_->ended;
 }
 
-std::vector<std::string> ILDVDAuthor::lastCommandLines() const { return lastCommandLines_; }
+std::vector<std::string> ILDVDAuthor::lastCommandLines() const {
+    return lastCommandLines_;
+}
 
-std::string ILDVDAuthor::lastAuthoringCommandLine() const { return lastAuthoringCommandLine_; }
+std::string ILDVDAuthor::lastAuthoringCommandLine() const {
+    return lastAuthoringCommandLine_;
+}
 
 void ILDVDAuthor::reportProgress(const ILDVDAuthorMovie* movie, double seconds) {
     std::lock_guard lock(reportMutex_);
@@ -310,9 +318,13 @@ void ILDVDAuthor::moveMovie(size_t target, size_t source) {
     movies.insert(movies.begin() + static_cast<std::ptrdiff_t>(target), std::move(moved));
 }
 
-std::string ILDVDAuthor::moviePath(size_t index) const { return movies[index].filePath(); }
+std::string ILDVDAuthor::moviePath(size_t index) const {
+    return movies[index].filePath();
+}
 
-const ILDVDAuthorMovie& ILDVDAuthor::movie(size_t index) const { return movies[index]; }
+const ILDVDAuthorMovie& ILDVDAuthor::movie(size_t index) const {
+    return movies[index];
+}
 
 double ILDVDAuthor::totalDuration() const {
     double total = 0.0;
