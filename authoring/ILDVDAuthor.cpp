@@ -240,13 +240,9 @@ bool ILDVDAuthor::running() const {
     return run_ && !run_->ended;
 }
 
-std::vector<std::string> ILDVDAuthor::lastCommandLines() const {
-    return lastCommandLines_;
-}
+std::vector<std::string> ILDVDAuthor::lastCommandLines() const { return lastCommandLines_; }
 
-std::string ILDVDAuthor::lastAuthoringCommandLine() const {
-    return lastAuthoringCommandLine_;
-}
+std::string ILDVDAuthor::lastAuthoringCommandLine() const { return lastAuthoringCommandLine_; }
 
 void ILDVDAuthor::reportProgress(const ILDVDAuthorMovie* movie, double seconds) {
     std::lock_guard lock(reportMutex_);
@@ -318,13 +314,9 @@ void ILDVDAuthor::moveMovie(size_t target, size_t source) {
     movies.insert(movies.begin() + static_cast<std::ptrdiff_t>(target), std::move(moved));
 }
 
-std::string ILDVDAuthor::moviePath(size_t index) const {
-    return movies[index].filePath();
-}
+std::string ILDVDAuthor::moviePath(size_t index) const { return movies[index].filePath(); }
 
-const ILDVDAuthorMovie& ILDVDAuthor::movie(size_t index) const {
-    return movies[index];
-}
+const ILDVDAuthorMovie& ILDVDAuthor::movie(size_t index) const { return movies[index]; }
 
 double ILDVDAuthor::totalDuration() const {
     double total = 0.0;
