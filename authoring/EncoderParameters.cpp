@@ -85,7 +85,9 @@ std::int64_t videoBitRate(double totalSeconds) {
     return rate;
 }
 
-std::string videoBitRateText(std::int64_t rate) { return std::to_string(rate / 1024) + "k"; }
+std::string videoBitRateText(std::int64_t rate) {
+    return std::to_string(rate / 1024) + "k";
+}
 
 std::string sizeOptions(const TargetFormat& target, int w, int h, float a) {
     const long double W = target.width;
@@ -100,18 +102,24 @@ std::string sizeOptions(const TargetFormat& target, int w, int h, float a) {
     const float scaledWidth = static_cast<float>((w * (W / target.aspect)) / h);
     const int pad = evenPad(W - scaledWidth);
     return " -s " + std::to_string(target.width - 2 * pad) + "x" + std::to_string(target.height) +
-           " -padleft " + std::to_string(pad) + " -padright " + std::to_string(pad) +
-           " -aspect " + target.aspectText + " ";
+           " -padleft " + std::to_string(pad) + " -padright " + std::to_string(pad) + " -aspect " +
+           target.aspectText + " ";
 }
 
-std::string scalerOption(std::uint8_t quality) {
+// Every quality scales with bicubic, the system encoder's own choice: bilinear and
+// bicublin saved no measurable time and cost up to 2 dB against it (bench/quality.sh).
+std::string scalerOption(std::uint8_t) {
+    return " -sws_flags bicubic";
+}
+
+std::string tuningOptions(std::uint8_t quality) {
     switch (quality) {
     case 1:
-        return " -sws_flags bicublin";
+        return " -mbd rd";
     case 2:
-        return " -sws_flags bilinear";
+        return {};
     default:
-        return " -sws_flags bicubic";
+        return " -mbd rd -trellis 1";
     }
 }
 
@@ -119,9 +127,9 @@ std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& 
                              const std::string& rateText, std::uint8_t quality,
                              const std::string& pipeName) {
     return "-i " + quoteArgument(movie.filePath()) + " " + target.targetOption + " " + " -b " +
-           rateText + " -ab 320k" + scalerOption(quality) +
-           sizeOptions(target, movie.videoWidth, movie.videoHeight, movie.videoAspectRatio) +
-           " " + pipeName;
+           rateText + " -ab 320k" + scalerOption(quality) + tuningOptions(quality) +
+           sizeOptions(target, movie.videoWidth, movie.videoHeight, movie.videoAspectRatio) + " " +
+           pipeName;
 }
 
 } // namespace mavora

@@ -5,7 +5,7 @@
 # display size (SSIM and PSNR, luma and chroma). Beside it, the system encoder alone with
 # plain -target pal-dvd at the same bit rate and the same picture size. Goals: the disc
 # at every quality at least as good as the plain encoder, its first frame no more than
-# 1 dB below its average, and the time order high > standard > low.
+# 1 dB below its average, and the processor time order high > standard > low.
 #   bench/quality.sh               uses build/ (a release build, made when missing)
 #   MAVORA_BUILD_DIR=DIR bench/quality.sh
 #   LENGTH=SECONDS bench/quality.sh   (default 4-second sources)
@@ -33,7 +33,7 @@ lavfi() { # NAME FILTERGRAPH [OUTPUT OPTIONS...]
 }
 echo "making four ${length}-second sources..." >&2
 lavfi detail.mkv "mandelbrot=size=1280x720:rate=25:end_scale=0.01" -c:v ffv1 -c:a flac
-lavfi motion.mkv "testsrc2=size=1280x720:rate=25,rotate=a=t*0.4:c=black,noise=alls=10:allf=t+u" \
+lavfi motion.mkv "testsrc2=size=1280x720:rate=25,rotate=a=0.3+t*0.4:c=black,noise=alls=10:allf=t+u" \
   -c:v ffv1 -c:a flac
 lavfi interlaced.mkv "testsrc2=size=720x576:rate=50,noise=alls=6:allf=t+u,tinterlace=interleave_top,setfield=tff" \
   -c:v ffv1 -c:a flac
@@ -50,7 +50,6 @@ exec $system_encoder "\$@"
 RECORDER
 chmod +x "$work/record-encoder"
 
-now() { date +%s%N; }
 
 # The value after OPTION in the last recorded encode.
 recorded() {
@@ -95,11 +94,13 @@ for source in "${sources[@]}"; do
   name=${source%.*}
   for quality in high standard low; do
     rm -rf "$work/dvd"
-    start=$(now)
-    MAVORA_SYSTEM_FFMPEG=$work/record-encoder "$cli" convert --standard pal --quality "$quality" \
-      --output "$work/dvd" -- "$work/media/$source" >"$work/convert.log" 2>&1 ||
-      { cat "$work/convert.log" >&2; echo "the conversion of $source failed" >&2; exit 1; }
-    elapsed=$(($(now) - start))
+    # Processor time of the conversion and every program it ran: on a shared machine it
+    # ranks the qualities where the wall clock would not.
+    TIMEFORMAT='%3U %3S'
+    { time MAVORA_SYSTEM_FFMPEG=$work/record-encoder "$cli" convert --standard pal \
+      --quality "$quality" --output "$work/dvd" -- "$work/media/$source" >"$work/convert.log" 2>&1 ||
+      { cat "$work/convert.log" >&2; echo "the conversion of $source failed" >&2; exit 1; } ; } 2>"$work/time"
+    elapsed=$(awk '{ printf "%d", ($1 + $2) * 1e9 }' "$work/time")
     seconds[$quality]=$(( ${seconds[$quality]:-0} + elapsed ))
     filter=$(recorded -vf)
     scale=$(tr ',' '\n' <<<"$filter" | grep '^scale=' || true)
@@ -134,6 +135,6 @@ done
 s() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1e9 }'; }
 order=met
 ((seconds[high] > seconds[standard] && seconds[standard] > seconds[low])) || { order=missed; failed=1; }
-echo "conversion time of the four sources: high $(s "${seconds[high]}") s, standard $(s "${seconds[standard]}") s," \
+echo "processor time of the conversions of the four sources: high $(s "${seconds[high]}") s, standard $(s "${seconds[standard]}") s," \
   "low $(s "${seconds[low]}") s; goal high > standard > low ($order)"
 exit "$failed"

@@ -23,10 +23,10 @@ protected:
                                               "--force", "--output", home.file("dvd")};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.insert(arguments.end(), {"--", clip});
-        const RunResult result = test::runProgram(
-            arguments, {"XDG_STATE_HOME=" + home.file("state"),
-                        "XDG_CONFIG_HOME=" + home.file("config"), "HOME=" + home.path(),
-                        "TMPDIR=" + home.path()});
+        const RunResult result =
+            test::runProgram(arguments, {"XDG_STATE_HOME=" + home.file("state"),
+                                         "XDG_CONFIG_HOME=" + home.file("config"),
+                                         "HOME=" + home.path(), "TMPDIR=" + home.path()});
         EXPECT_EQ(result.status, 0) << result.output;
         return home.file("dvd/VIDEO_TS/VTS_01_1.VOB");
     }
@@ -46,10 +46,10 @@ protected:
     }
 
     std::map<std::string, std::string> videoFacts(const std::string& path) {
-        const RunResult result = test::runProgram(
-            {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-             "stream=width,height,display_aspect_ratio", "-of", "default=noprint_wrappers=1",
-             path});
+        const RunResult result =
+            test::runProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                              "stream=width,height,display_aspect_ratio", "-of",
+                              "default=noprint_wrappers=1", path});
         std::map<std::string, std::string> facts;
         std::istringstream lines(result.output);
         for (std::string line; std::getline(lines, line);)
@@ -86,8 +86,8 @@ Area activeArea(const std::vector<unsigned char>& picture, int width, int height
 
 TEST_F(DiscPicture, TurnedClipsAreUprightInTheirDisplayedShape) {
     struct Case {
-        int rotation;        // the clip's rotation tag
-        double shownAspect;  // width / height as players show the clip
+        int rotation;       // the clip's rotation tag
+        double shownAspect; // width / height as players show the clip
         const char* discAspect;
     };
     for (const Case& c : std::vector<Case>{{90, 180.0 / 320.0, "4:3"},
@@ -133,9 +133,9 @@ TEST_F(DiscPicture, TurnedClipsAreUprightInTheirDisplayedShape) {
 // Pictures whose two fields were taken 1/50 s apart, flagged in the stream or not.
 std::vector<std::string> interlacedOptions(const char* order, bool flagged) {
     const bool top = std::string(order) == "tff";
-    std::vector<std::string> options = {
-        "-vf", std::string("tinterlace=") + (top ? "interleave_top" : "interleave_bottom") +
-                   ",setfield=" + (flagged ? order : "prog")};
+    std::vector<std::string> options = {"-vf", std::string("tinterlace=") +
+                                                   (top ? "interleave_top" : "interleave_bottom") +
+                                                   ",setfield=" + (flagged ? order : "prog")};
     if (flagged)
         options.insert(options.end(),
                        {"-c:v", "mpeg2video", "-flags", "+ilme+ildct", "-top", top ? "1" : "0"});
@@ -164,10 +164,9 @@ std::string idetVerdict(const std::string& path) {
 
 // What the disc's stream says of its pictures: "tff", "bff", "progressive" or "mixed".
 std::string fieldFlags(const std::string& path) {
-    const RunResult result = test::runProgram({"ffprobe", "-v", "error", "-select_streams", "v:0",
-                                               "-show_entries",
-                                               "frame=interlaced_frame,top_field_first", "-of",
-                                               "csv=p=0", path});
+    const RunResult result =
+        test::runProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                          "frame=interlaced_frame,top_field_first", "-of", "csv=p=0", path});
     std::map<std::string, int> kinds;
     std::istringstream lines(result.output);
     for (std::string line; std::getline(lines, line);) {

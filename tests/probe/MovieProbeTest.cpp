@@ -181,11 +181,11 @@ TEST(MovieProbe, TurnedPicturesReportWhatPlayersShow) {
         options.insert(options.end(), c.pixelShape.begin(), c.pixelShape.end());
         test::makeVideo(stored, "testsrc2=size=320x180:rate=30", 1, false, options);
         const std::string phone = folder.file("phone.mp4");
-        ASSERT_EQ(test::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", stored, "-c",
-                                    "copy", "-metadata:s:v:0",
-                                    "rotate=" + std::to_string(c.rotation), phone})
-                      .status,
-                  0);
+        ASSERT_EQ(
+            test::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", stored, "-c", "copy",
+                              "-metadata:s:v:0", "rotate=" + std::to_string(c.rotation), phone})
+                .status,
+            0);
         ILDVDAuthorMovie movie;
         ASSERT_TRUE(movie.probe(phone, test::toolsFolder()));
         EXPECT_EQ(movie.videoWidth, c.width);
@@ -219,7 +219,7 @@ TEST(MovieProbe, NeitherANameNorAFileThatIsNoFileMakesAVideo) {
     struct Case {
         const char* name;
         std::function<std::string()> make; // the path to probe
-        const char* refusal;                // what the probe says without reading it
+        const char* refusal;               // what the probe says without reading it
     };
     const std::vector<Case> cases = {
         {"facts in a name with line feeds",
@@ -247,8 +247,7 @@ TEST(MovieProbe, NeitherANameNorAFileThatIsNoFileMakesAVideo) {
          "not a regular file: a FIFO"},
         {"a character device", [] { return std::string("/dev/zero"); },
          "not a regular file: a character device"},
-        {"a socket", [&] { return folder.file("socket.avi"); },
-         "not a regular file: a socket"},
+        {"a socket", [&] { return folder.file("socket.avi"); }, "not a regular file: a socket"},
     };
     ListeningSocket listening(folder.file("socket.avi"));
     for (const Case& c : cases) {

@@ -13,7 +13,7 @@ namespace {
 constexpr int largestPicture = 16384;
 
 // The rate control's first guess of a picture's complexity (see systemEncoderArguments).
-const std::string firstFramesComplexity = "200";
+const std::string firstFramesComplexity = "100";
 
 std::optional<int> readCount(const std::string& text) {
     int value = 0;
