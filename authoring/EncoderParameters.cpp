@@ -85,9 +85,7 @@ std::int64_t videoBitRate(double totalSeconds) {
     return rate;
 }
 
-std::string videoBitRateText(std::int64_t rate) {
-    return std::to_string(rate / 1024) + "k";
-}
+std::string videoBitRateText(std::int64_t rate) { return std::to_string(rate / 1024) + "k"; }
 
 std::string sizeOptions(const TargetFormat& target, int w, int h, float a) {
     const long double W = target.width;
@@ -102,8 +100,8 @@ std::string sizeOptions(const TargetFormat& target, int w, int h, float a) {
     const float scaledWidth = static_cast<float>((w * (W / target.aspect)) / h);
     const int pad = evenPad(W - scaledWidth);
     return " -s " + std::to_string(target.width - 2 * pad) + "x" + std::to_string(target.height) +
-           " -padleft " + std::to_string(pad) + " -padright " + std::to_string(pad) + " -aspect " +
-           target.aspectText + " ";
+           " -padleft " + std::to_string(pad) + " -padright " + std::to_string(pad) +
+           " -aspect " + target.aspectText + " ";
 }
 
 // Every quality scales with bicubic, the system encoder's own choice: bilinear and

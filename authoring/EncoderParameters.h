@@ -11,11 +11,7 @@
 
 namespace mavora {
 
-enum VideoFormat : std::uint8_t {
-    videoFormatAutomatic = 0,
-    videoFormatPal = 1,
-    videoFormatNtsc = 2
-};
+enum VideoFormat : std::uint8_t { videoFormatAutomatic = 0, videoFormatPal = 1, videoFormatNtsc = 2 };
 enum ScreenFormat : std::uint8_t { screenAutomatic = 0, screen4x3 = 1, screen16x9 = 2 };
 
 // An automatic standard follows the first video's frame rate numerator (25 → PAL, else
