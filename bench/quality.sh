@@ -100,7 +100,7 @@ for source in "${sources[@]}"; do
     { time MAVORA_SYSTEM_FFMPEG=$work/record-encoder "$cli" convert --standard pal \
       --quality "$quality" --output "$work/dvd" -- "$work/media/$source" >"$work/convert.log" 2>&1 ||
       { cat "$work/convert.log" >&2; echo "the conversion of $source failed" >&2; exit 1; } ; } 2>"$work/time"
-    elapsed=$(awk '{ printf "%d", ($1 + $2) * 1e9 }' "$work/time")
+    elapsed=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$work/time") # milliseconds
     seconds[$quality]=$(( ${seconds[$quality]:-0} + elapsed ))
     filter=$(recorded -vf)
     scale=$(tr ',' '\n' <<<"$filter" | grep '^scale=' || true)
@@ -111,7 +111,7 @@ for source in "${sources[@]}"; do
     grep -q 'setfield=' <<<"$filter" && fields=interlaced
     read -r psnr ssim first < <(measure "$work/dvd/VIDEO_TS/VTS_01_1.VOB" "$work/media/$source" \
       "$scale" "$pad" "$aspect" "$fields")
-    echo "$name $quality: PSNR $psnr dB, SSIM $ssim, first frame $first dB ($(awk -v n="$elapsed" 'BEGIN { printf "%.1f", n / 1e9 }') s)" >&2
+    echo "$name $quality: PSNR $psnr dB, SSIM $ssim, first frame $first dB ($(awk -v n="$elapsed" 'BEGIN { printf "%.1f", n / 1e3 }') s of processor time)" >&2
     eval "result_${name}_${quality}='$psnr $ssim $first'"
   done
   # The plain encoder: the same picture size and borders, no field or quality handling.
@@ -132,7 +132,7 @@ for source in "${sources[@]}"; do
   done
 done
 
-s() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1e9 }'; }
+s() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1e3 }'; }
 order=met
 ((seconds[high] > seconds[standard] && seconds[standard] > seconds[low])) || { order=missed; failed=1; }
 echo "processor time of the conversions of the four sources: high $(s "${seconds[high]}") s, standard $(s "${seconds[standard]}") s," \

@@ -271,8 +271,9 @@ TEST(MovieProbe, NeitherANameNorAFileThatIsNoFileMakesAVideo) {
         std::istringstream lines(tool.output);
         for (std::string line; std::getline(lines, line);)
             EXPECT_FALSE(line.starts_with("ffmpeg info : video")) << line;
-        if (*c.refusal != '\0')
+        if (*c.refusal != '\0') {
             EXPECT_NE(tool.output.find(c.refusal), std::string::npos) << tool.output;
+        }
     }
 }
 
