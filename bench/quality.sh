@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Picture quality of the disc: mavora-cli convert makes a PAL disc of each of four sources
-# (fine detail, motion with grain, 576i fields, a phone clip turned by its rotation tag) at
+# Picture quality of the disc: mavora-cli convert makes a PAL disc of each of five sources
+# (clean graphics, fine detail, motion with grain, 576i fields, a phone clip turned by its
+# rotation tag) at
 # each quality, and the disc's picture is compared with the source scaled to the disc's
 # display size (SSIM and PSNR, luma and chroma). Beside it, the system encoder alone with
 # plain -target pal-dvd at the same bit rate and the same picture size. Goals: the disc
@@ -21,6 +22,7 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 mkdir -p "$work/home" "$work/tmp" "$work/media"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_STATE_HOME=$work/home/state
 export TMPDIR=$work/tmp
@@ -31,7 +33,8 @@ lavfi() { # NAME FILTERGRAPH [OUTPUT OPTIONS...]
   ffmpeg -nostdin -v error -y -f lavfi -i "$graph" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
     -t "$length" "$@" "$work/media/$name"
 }
-echo "making four ${length}-second sources..." >&2
+echo "making five ${length}-second sources..." >&2
+lavfi graphics.mkv "testsrc2=size=1280x720:rate=25" -c:v ffv1 -c:a flac
 lavfi detail.mkv "mandelbrot=size=1280x720:rate=25:end_scale=0.01" -c:v ffv1 -c:a flac
 lavfi motion.mkv "testsrc2=size=1280x720:rate=25,rotate=a=0.3+t*0.4:c=black,noise=alls=10:allf=t+u" \
   -c:v ffv1 -c:a flac
@@ -40,7 +43,7 @@ lavfi interlaced.mkv "testsrc2=size=720x576:rate=50,noise=alls=6:allf=t+u,tinter
 lavfi stored.mp4 "testsrc2=size=1280x720:rate=25,noise=alls=6:allf=t+u" -c:v libx264 -qp 0 -preset ultrafast \
   -pix_fmt yuv420p -c:a aac
 ffmpeg -nostdin -v error -y -i "$work/media/stored.mp4" -c copy -metadata:s:v:0 rotate=90 "$work/media/phone.mp4"
-sources=(detail.mkv motion.mkv interlaced.mkv phone.mp4)
+sources=(graphics.mkv detail.mkv motion.mkv interlaced.mkv phone.mp4)
 
 # The system encoder behind our tools' ffmpeg, recording its arguments.
 cat >"$work/record-encoder" <<RECORDER
@@ -135,6 +138,6 @@ done
 s() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1e3 }'; }
 order=met
 ((seconds[high] > seconds[standard] && seconds[standard] > seconds[low])) || { order=missed; failed=1; }
-echo "processor time of the conversions of the four sources: high $(s "${seconds[high]}") s, standard $(s "${seconds[standard]}") s," \
+echo "processor time of the conversions of the five sources: high $(s "${seconds[high]}") s, standard $(s "${seconds[standard]}") s," \
   "low $(s "${seconds[low]}") s; goal high > standard > low ($order)"
 exit "$failed"
