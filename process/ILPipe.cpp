@@ -193,7 +193,9 @@ void ILPipe::copy() {
         // splice moves the data inside the kernel; plain copies are the fallback.
         bool useSplice = true;
         std::vector<char> buffer(static_cast<size_t>(bufferSize > 0 ? bufferSize : 4096));
-        while (!in.released()) {
+        // Once the writer has come, everything it wrote is passed on: a release then only
+        // means that no further writer will come, and the end of its data ends the copy.
+        while (true) {
             ssize_t count = -1;
             if (useSplice) {
                 count = splice(in.handle(), nullptr, out.handle(), nullptr, 1 << 20,

@@ -96,7 +96,8 @@ public:
     // Blocks until the reader program has opened `out`; false when the relay was released
     // before that.
     bool waitForReader();
-    // Ends every wait of the relay: the thread stops copying and closes both ends.
+    // Ends every wait of the relay: a thread still waiting for a program closes both ends;
+    // a writer that has come already is copied to the end of its data.
     void release();
     // Waits for the copying thread to end.
     void join();
