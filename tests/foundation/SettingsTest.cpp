@@ -81,6 +81,7 @@ TEST_F(SettingsTest, SavingAFreshInstallationWritesTheWholeFile) {
                                   "\r\n"
                                   "\r\n"
                                   "[Format]\r\n"
+                                  "chapterMinutes=5\r\n"
                                   "quality=0\r\n"
                                   "screenFormat=1\r\n"
                                   "videoFormat=2\r\n"
@@ -150,6 +151,25 @@ TEST_F(SettingsTest, ValuesAsTheFileHoldsThem) {
     const std::string saved = readFile(path);
     EXPECT_NE(saved.find("burnerSpeed=-1\r\n"), std::string::npos);
     EXPECT_NE(saved.find("screenFormat=255\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsTest, ChapterMinutesDefaultToFiveAndStayInTheirRange) {
+    EXPECT_EQ(MavoraSetting().chapterMinutes, 5);
+    // A file from before chapters came has no key.
+    EXPECT_EQ(loadLines("[Format]\r\nquality=1\r\n").chapterMinutes, 5);
+    const std::pair<const char*, int> cases[] = {
+        {"0", 0}, {"1", 1}, {"12", 12}, {"30", 30}, {"31", 30}, {"-4", 0}, {"", 5}};
+    for (const auto& [text, minutes] : cases)
+        EXPECT_EQ(loadLines(std::string("[Format]\r\nchapterMinutes=") + text + "\r\n")
+                      .chapterMinutes,
+                  minutes)
+            << text;
+    MavoraSetting settings;
+    settings.chapterMinutes = 0;
+    EXPECT_TRUE(settings.save(path));
+    MavoraSetting again;
+    again.load(path);
+    EXPECT_EQ(again.chapterMinutes, 0);
 }
 
 TEST_F(SettingsTest, KeysTheProgramDoesNotKnowAreGoneAfterASave) {
