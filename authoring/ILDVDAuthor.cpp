@@ -49,7 +49,8 @@ std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inpu
                                             const std::vector<std::string>& subtitleLanguages) {
     std::string description = "<dvdauthor><vmgm></vmgm><titleset><titles>";
     for (const std::string& language : subtitleLanguages)
-        description += language.empty() ? "<subpicture/>" : "<subpicture lang=\"" + language + "\"/>";
+        description +=
+            language.empty() ? "<subpicture/>" : "<subpicture lang=\"" + language + "\"/>";
     description += "<pgc>";
     for (size_t i = 0; i < inputNames.size(); ++i) {
         const bool chapters = i < chapterLists.size() && !chapterLists[i].empty();
@@ -148,9 +149,9 @@ bool ILDVDAuthor::run() {
         process->converter = this;
         process->pipe = run->relays[i];
         process->stageInput = stageInputs[i];
-        process->arguments = encoderArguments(
-            movies[i], target, rateText, quality,
-            stageInputs[i] ? stageInputs[i]->name() : run->relays[i]->in.name());
+        process->arguments =
+            encoderArguments(movies[i], target, rateText, quality,
+                             stageInputs[i] ? stageInputs[i]->name() : run->relays[i]->in.name());
         process->commandLine = encoder + " " + process->arguments;
         lastCommandLines_.push_back(process->commandLine);
         run->encoderProcesses.push_back(std::move(process));
@@ -212,8 +213,7 @@ bool ILDVDAuthor::run() {
             for (const auto& points : titleChapterPoints(durations, chapterMinutes))
                 chapterLists.push_back(chapterListText(points));
         }
-        current.projectPipe->writeAll(
-            projectDescription(inputs, chapterLists, subtitleLanguages));
+        current.projectPipe->writeAll(projectDescription(inputs, chapterLists, subtitleLanguages));
     }
     current.projectPipe->close();
     return true;

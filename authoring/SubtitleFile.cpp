@@ -16,14 +16,22 @@ namespace {
 // Larger than any film's subtitles by far; a bigger ".srt" is no subtitle file.
 constexpr std::uintmax_t largestSubtitleFile = 8u << 20;
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool isValidUtf8(std::string_view bytes) {
     size_t i = 0;
     while (i < bytes.size()) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        size_t length = c < 0x80           ? 1
+                        : (c >> 5) == 0x6  ? 2
+                        : (c >> 4) == 0xE  ? 3
+                        : (c >> 3) == 0x1E ? 4
+                                           : 0;
         if (length == 0 || (length == 2 && c < 0xC2) || i + length > bytes.size())
             return false;
         for (size_t k = 1; k < length; ++k)
@@ -148,12 +156,23 @@ std::string xmlEscaped(std::string_view text) {
     std::string escaped;
     for (const char c : text) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&apos;"; break;
-        default: escaped.push_back(c);
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&apos;";
+            break;
+        default:
+            escaped.push_back(c);
         }
     }
     return escaped;
@@ -170,8 +189,8 @@ std::optional<SubtitleFile> findSubtitleFile(const std::string& videoPath) {
     std::optional<SubtitleFile> plain;
     std::vector<SubtitleFile> withLanguage;
     std::error_code error;
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end;
-         !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
+         it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (name.size() < title.size() + 4 || name.compare(0, title.size(), title) != 0 ||
             asciiLower(name.substr(name.size() - 4)) != ".srt")
@@ -191,10 +210,9 @@ std::optional<SubtitleFile> findSubtitleFile(const std::string& videoPath) {
         return plain;
     if (withLanguage.empty())
         return std::nullopt;
-    return *std::min_element(withLanguage.begin(), withLanguage.end(),
-                             [](const SubtitleFile& a, const SubtitleFile& b) {
-                                 return a.path < b.path;
-                             });
+    return *std::min_element(
+        withLanguage.begin(), withLanguage.end(),
+        [](const SubtitleFile& a, const SubtitleFile& b) { return a.path < b.path; });
 }
 
 SubtitleText parseSubRip(std::string_view bytes) {
@@ -213,7 +231,8 @@ SubtitleText parseSubRip(std::string_view bytes) {
         if (end == std::string::npos)
             end = text.size();
         lines.push_back(std::string_view(text).substr(start, end - start));
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n')
             ++end;
         start = end + 1;
     }
@@ -230,7 +249,8 @@ SubtitleText parseSubRip(std::string_view bytes) {
             ++i; // the cue's number
         SubtitleCue cue;
         if (!parseTimeLine(trimmed(lines[i]), cue.start, cue.end)) {
-            result.error = "line " + std::to_string(i + 1) + ": a time line \"00:00:01,000 --> "
+            result.error = "line " + std::to_string(i + 1) +
+                           ": a time line \"00:00:01,000 --> "
                            "00:00:02,000\" was expected";
             if (i + 1 != blockLine)
                 result.error += " after the number on line " + std::to_string(blockLine);
@@ -276,7 +296,8 @@ SubtitleText readSubtitleFile(const std::string& path) {
         return result;
     }
     std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
     if (!file && !file.eof()) {
         result.error = "it cannot be read";
         return result;

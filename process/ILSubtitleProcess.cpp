@@ -84,8 +84,8 @@ void ILSubtitleProcess::multiplex() {
             child->closeOutput();
             status = reapChild(*child, &stopper_);
         } else {
-            failure = "The subtitle program could not be started for \"" + subtitleName +
-                      "\" (" + splitCommandLine(commandLine).front() + ")";
+            failure = "The subtitle program could not be started for \"" + subtitleName + "\" (" +
+                      splitCommandLine(commandLine).front() + ")";
         }
         if (status && *status != 0)
             failure = "The subtitle program failed on \"" + subtitleName + "\" (exit status " +

@@ -218,8 +218,8 @@ void TfrmMain::buildVideoSettingsPage(QWidget* page) {
     ed_chapterMinutes = new QSpinBox(page);
     ed_chapterMinutes->setObjectName(QStringLiteral("ed_chapterMinutes"));
     ed_chapterMinutes->setRange(0, 30);
-    ed_chapterMinutes->setToolTip(
-        QStringLiteral("A chapter every few minutes inside each video (0: one chapter per video)."));
+    ed_chapterMinutes->setToolTip(QStringLiteral(
+        "A chapter every few minutes inside each video (0: one chapter per video)."));
     ed_chapterMinutes->setGeometry(128, 112, 48, 21);
     lb_chapterMinutes = makeLabel(QStringLiteral("minutes"), page);
     lb_chapterMinutes->setGeometry(182, 115, 60, 13);

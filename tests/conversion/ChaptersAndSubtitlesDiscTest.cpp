@@ -82,7 +82,8 @@ void expectLengths(const DvdInfo& dvd, const std::vector<double>& expected) {
     ASSERT_EQ(dvd.chapterLengths.size(), expected.size()) << dvd.report;
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(dvd.chapterLengths[i], expected[i], gopSeconds + 0.05)
-            << "chapter " << i + 1 << "\n" << dvd.report;
+            << "chapter " << i + 1 << "\n"
+            << dvd.report;
 }
 
 TEST_F(ChaptersAndSubtitles, ChaptersEveryMinuteOnARealDisc) {
@@ -119,9 +120,9 @@ struct SubtitlePicture {
     int rectangles = 0;
 };
 std::vector<SubtitlePicture> subtitlePictures(const std::string& videoObjects) {
-    const RunResult start = runProgram({"ffprobe", "-v", "error", "-select_streams", "v:0",
-                                        "-show_entries", "stream=start_time", "-of", "csv=p=0",
-                                        videoObjects});
+    const RunResult start =
+        runProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                    "stream=start_time", "-of", "csv=p=0", videoObjects});
     const double videoStart = std::atof(start.output.c_str());
     const RunResult frames = runProgram(
         {"ffprobe", "-v", "error", "-select_streams", "s:0", "-show_frames", videoObjects});

@@ -76,11 +76,15 @@ TEST_F(ConvertCommand, RefusesInvalidVideosBeforeEncodingAnything) {
 }
 
 TEST_F(ConvertCommand, WrongArgumentsAreUsageErrors) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"convert"}, {"convert", "--standard", "secam", "a.mp4"}, {"convert", "--bogus"},
-             {"convert", "--output"}, {"convert", "--chapters", "31", "a.mp4"},
-             {"convert", "--chapters", "-1", "a.mp4"}, {"convert", "--chapters", "5m", "a.mp4"},
-             {"convert", "--chapters"}}) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"convert"},
+                                               {"convert", "--standard", "secam", "a.mp4"},
+                                               {"convert", "--bogus"},
+                                               {"convert", "--output"},
+                                               {"convert", "--chapters", "31", "a.mp4"},
+                                               {"convert", "--chapters", "-1", "a.mp4"},
+                                               {"convert", "--chapters", "5m", "a.mp4"},
+                                               {"convert", "--chapters"}}) {
         const RunResult result = cli(arguments);
         EXPECT_EQ(result.status, 2) << arguments.back() << result.output;
         EXPECT_NE(result.output.find("mavora-cli:"), std::string::npos);

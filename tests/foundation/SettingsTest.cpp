@@ -157,12 +157,12 @@ TEST_F(SettingsTest, ChapterMinutesDefaultToFiveAndStayInTheirRange) {
     EXPECT_EQ(MavoraSetting().chapterMinutes, 5);
     // A file from before chapters came has no key.
     EXPECT_EQ(loadLines("[Format]\r\nquality=1\r\n").chapterMinutes, 5);
-    const std::pair<const char*, int> cases[] = {
-        {"0", 0}, {"1", 1}, {"12", 12}, {"30", 30}, {"31", 30}, {"-4", 0}, {"", 5}};
+    const std::pair<const char*, int> cases[] = {{"0", 0},   {"1", 1},  {"12", 12}, {"30", 30},
+                                                 {"31", 30}, {"-4", 0}, {"", 5}};
     for (const auto& [text, minutes] : cases)
-        EXPECT_EQ(loadLines(std::string("[Format]\r\nchapterMinutes=") + text + "\r\n")
-                      .chapterMinutes,
-                  minutes)
+        EXPECT_EQ(
+            loadLines(std::string("[Format]\r\nchapterMinutes=") + text + "\r\n").chapterMinutes,
+            minutes)
             << text;
     MavoraSetting settings;
     settings.chapterMinutes = 0;

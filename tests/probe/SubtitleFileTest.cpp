@@ -1,8 +1,8 @@
 // Subtitle files beside a video: finding them, reading SubRip text, and spumux's description.
 
+#include "authoring/SubtitleFile.h"
 #include "authoring/ILDVDAuthorMovie.h"
 #include "authoring/MovieRowTexts.h"
-#include "authoring/SubtitleFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +127,7 @@ TEST(SubRip, BrokenTextSaysWhy) {
                                                   "00:00:02,000\" was expected after the number "
                                                   "on line 1"},
         {"42\n", "line 2: a time line \"00:00:01,000 --> 00:00:02,000\" was expected after "
-                  "the number on line 1"},
+                 "the number on line 1"},
         {std::string("1\n00:00:01,000 --> 00:00:02,000\nx\0y\n", 36), "it is not a text file"},
     };
     for (const auto& [bytes, error] : cases) {
@@ -138,7 +138,8 @@ TEST(SubRip, BrokenTextSaysWhy) {
     TempDir folder;
     EXPECT_EQ(readSubtitleFile(folder.file("gone.srt")).error, "it cannot be read");
     writeFile(folder.file("big.srt"), std::string(9 << 20, 'x'));
-    EXPECT_EQ(readSubtitleFile(folder.file("big.srt")).error, "it is too large for a subtitle file");
+    EXPECT_EQ(readSubtitleFile(folder.file("big.srt")).error,
+              "it is too large for a subtitle file");
 }
 
 TEST(SpumuxControl, KeepsTheTextInsideTheSafeAreaAndEscapesTheName) {

@@ -116,8 +116,7 @@ DvdInfo readDvd(const std::string& folderOrImage) {
     }
     for (size_t at = text.find("Subtitle: "); at < secondTitle && at != std::string::npos;
          at = text.find("Subtitle: ", at + 1))
-        info.subtitleLanguages.push_back(
-            field(text.substr(at), "Language: ").substr(0, 2));
+        info.subtitleLanguages.push_back(field(text.substr(at), "Language: ").substr(0, 2));
     return info;
 }
 
