@@ -151,8 +151,9 @@ TEST_F(ChaptersAndSubtitles, SubtitlesBesideTheVideosBecomeAStreamWithItsLanguag
                                              "2\n00:00:03,500 --> 00:00:05,000\n"
                                              "Zweite Zeile\nund eine dritte\n");
     engine->addMovie(film);
-    engine->addMovie(video("broken.mkv", 2));
+    const std::string broken = video("broken.mkv", 2);
     writeFile(media.file("broken.srt"), "1\nthis is not a subtitle file\n");
+    engine->addMovie(broken);
     EXPECT_EQ(engine->movie(1).subtitlePath, media.file("Film (1).de.srt"));
     engine->settings.chapterMinutes = 0;
 
@@ -169,19 +170,21 @@ TEST_F(ChaptersAndSubtitles, SubtitlesBesideTheVideosBecomeAStreamWithItsLanguag
     EXPECT_NE(text.find("\"broken.mkv\" is converted without subtitles."), std::string::npos)
         << text;
 
-    // Two pictures, at 2 + 1 s and 2 + 3.5 s of the title.
+    // Two pictures, at 1 s and 3.5 s of the film. Every video keeps its own clock on the
+    // disc (the player follows the cells), and each starts as the first one does.
     const std::vector<SubtitlePicture> pictures =
         subtitlePictures(media.file("dvd/VIDEO_TS/VTS_01_1.VOB"));
     ASSERT_EQ(pictures.size(), 2u);
-    EXPECT_NEAR(pictures[0].start, 3.0, 0.1);
-    EXPECT_NEAR(pictures[1].start, 5.5, 0.1);
+    EXPECT_NEAR(pictures[0].start, 1.0, 0.05);
+    EXPECT_NEAR(pictures[1].start, 3.5, 0.05);
     for (const SubtitlePicture& picture : pictures)
         EXPECT_EQ(picture.rectangles, 1);
 }
 
 TEST_F(ChaptersAndSubtitles, AMissingSubtitleProgramFailsTheRunWithItsName) {
-    engine->addMovie(video("clip.mp4", 1));
+    const std::string clip = video("clip.mp4", 1);
     writeFile(media.file("clip.srt"), "1\n00:00:00,200 --> 00:00:00,800\nHi\n");
+    engine->addMovie(clip);
     TempDir tools;
     for (const char* tool : {"ffmpeg", "dvdauthor"})
         symlink((toolsFolder() + "/" + tool).c_str(), tools.file(tool).c_str());

@@ -48,8 +48,9 @@ TEST(ChapterPoints, EveryFewMinutesButNotInTheLastMinute) {
     };
     for (const Case& c : cases) {
         const std::vector<double> points = chapterPoints(c.seconds, c.minutes);
-        if (*c.list)
+        if (*c.list) {
             EXPECT_EQ(chapterListText(points), c.list) << c.seconds << " s, " << c.minutes;
+        }
     }
     const std::vector<double> hour = chapterPoints(3661, 1);
     ASSERT_EQ(hour.size(), 61u); // 0 to 60 minutes; 61 would be in the last minute

@@ -178,7 +178,8 @@ TEST_F(SettingsTest, KeysTheProgramDoesNotKnowAreGoneAfterASave) {
     const std::string saved = readFile(path);
     EXPECT_EQ(saved.find("mine"), std::string::npos);
     EXPECT_EQ(saved.find("[Mine]"), std::string::npos);
-    EXPECT_EQ(saved.find("[Format]\r\nquality=0\r\nscreenFormat=1\r\nvideoFormat=2\r\n\r\n"),
+    EXPECT_EQ(saved.find("[Format]\r\nchapterMinutes=5\r\nquality=0\r\nscreenFormat=1\r\n"
+                         "videoFormat=2\r\n\r\n"),
               saved.find("[Format]"));
 }
 
