@@ -95,7 +95,8 @@ TEST_F(ConvertCommand, WrongArgumentsAreUsageErrors) {
 TEST_F(ConvertCommand, ABrokenSubtitleFileIsNamedAndTheVideoConvertedWithoutIt) {
     const std::string clip = media.file("clip.mp4");
     makeVideo(clip, "testsrc2=size=160x120:rate=25", 1);
-    writeFile(media.file("clip.en.srt"), "\xFF\xFE\x31\x00\x0A\x00");
+    // UTF-16, which is no SubRip text we read.
+    writeFile(media.file("clip.en.srt"), std::string("\xFF\xFE\x31\x00\x0A\x00", 6));
     const RunResult result =
         cli({"convert", "--chapters", "0", "--output", media.file("dvd"), clip});
     EXPECT_EQ(result.status, 0) << result.output;
