@@ -93,6 +93,8 @@ void ILSubtitleProcess::multiplex() {
     } else if (relayInput >= 0) {
         ::close(relayInput);
     }
+    if (encoded)
+        encoded->close();
     if (converter && !failure.empty() && !stopper_.stopped())
         converter->reportFailure(movie, failure);
     // Nothing may go on waiting for this stage: the reader, the encoder, the two feeds.
