@@ -106,6 +106,7 @@ bool ILPipeIn::connect() {
     }
     closeQuietly(handle_);
     handle_ = fd;
+    connectedOnce_ = true;
     return true;
 }
 
@@ -113,9 +114,10 @@ void ILPipeIn::release() {
     std::lock_guard lock(mutex_);
     released_ = true;
     // Holding the FIFO open for reading and writing makes every open of it, now or later,
-    // return at once; connect() then sees the release. A side that is connected already is
-    // left alone: its peer's end (or death) ends the data as usual.
-    if (releaseHandle_ < 0 && handle_ < 0 && !name_.empty())
+    // return at once; connect() then sees the release. A side that has been connected is
+    // left alone, also once we have closed it: its peer's end (or death) ends the data as
+    // usual, and a writer held open here would keep a reader still draining it waiting.
+    if (releaseHandle_ < 0 && handle_ < 0 && !connectedOnce_ && !name_.empty())
         releaseHandle_ = ::open(name_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
 }
 

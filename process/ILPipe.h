@@ -64,6 +64,7 @@ private:
     int openMode_;
     int handle_ = -1;
     int releaseHandle_ = -1;
+    bool connectedOnce_ = false;
     std::atomic<bool> released_{false};
     std::mutex mutex_;
 };

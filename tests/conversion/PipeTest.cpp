@@ -157,3 +157,22 @@ TEST(Relay, AReleaseAfterTheWriterCameStillPassesOnAllItsData) {
     relay.join();
     EXPECT_EQ(received.size(), data.size());
 }
+
+TEST(Relay, AReleaseAfterTheCopyEndedLetsTheReaderSeeTheEnd) {
+    // The runner of a video may release its relay only after the relay has copied
+    // everything and closed its ends, while the reader still drains the data.
+    RunFolder folder;
+    ILPipe relay(folder);
+    relay.start();
+    const int reader = open(relay.out.name().c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    writeAll(relay.in.name(), "abc");
+    relay.join();
+    relay.release();
+    fcntl(reader, F_SETFL, O_NONBLOCK);
+    char buffer[16];
+    EXPECT_EQ(read(reader, buffer, sizeof buffer), 3);
+    // The end of the data, not "try again later": nobody may hold the FIFO open.
+    EXPECT_EQ(read(reader, buffer, sizeof buffer), 0);
+    close(reader);
+}
