@@ -51,6 +51,7 @@ bool Mavora::startConversion() {
     author.videoFormat = settings.videoFormat;
     author.screenFormat = settings.screenFormat;
     author.quality = settings.quality;
+    author.chapterMinutes = settings.chapterMinutes;
     return author.run();
 }
 

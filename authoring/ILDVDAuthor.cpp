@@ -1,12 +1,16 @@
 #include "authoring/ILDVDAuthor.h"
 
+#include "authoring/ChapterPoints.h"
 #include "authoring/EncoderParameters.h"
+#include "authoring/SubtitleFile.h"
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "process/ILPipe.h"
 #include "process/ILProcessChain.h"
+#include "process/ILSubtitleProcess.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace mavora {
@@ -18,6 +22,7 @@ struct ILDVDAuthor::Run {
     std::unique_ptr<ILPipeInOut> projectPipe;
     std::vector<std::shared_ptr<ILPipe>> relays;
     std::vector<std::unique_ptr<ILFFMPEGProcess>> encoderProcesses;
+    std::vector<std::unique_ptr<ILSubtitleProcess>> subtitleProcesses;
     ILDVDProcess authoringProcess;
 
     std::mutex problemsMutex;
@@ -40,14 +45,22 @@ ILDVDAuthor::~ILDVDAuthor() {
 }
 
 std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inputNames,
+                                            const std::vector<std::string>& chapterLists,
+                                            const std::vector<std::string>& subtitleLanguages,
                                             bool widescreen) {
     std::string description = "<dvdauthor><vmgm></vmgm><titleset><titles>";
     // A 16:9 title carries no pan-and-scan vectors: a 4:3 television letterboxes it.
     if (widescreen)
         description += "<video widescreen=\"nopanscan\" />";
+    for (const std::string& language : subtitleLanguages)
+        description +=
+            language.empty() ? "<subpicture/>" : "<subpicture lang=\"" + language + "\"/>";
     description += "<pgc>";
-    for (const std::string& name : inputNames)
-        description += "<vob file=\"" + name + "\" />";
+    for (size_t i = 0; i < inputNames.size(); ++i) {
+        const bool chapters = i < chapterLists.size() && !chapterLists[i].empty();
+        description += "<vob file=\"" + inputNames[i] + "\" " +
+                       (chapters ? "chapters=\"" + chapterLists[i] + "\" " : "") + "/>";
+    }
     description += "<post>jump chapter 1;</post></pgc>";
     description += "</titles></titleset></dvdauthor>";
     return description;
@@ -90,14 +103,59 @@ bool ILDVDAuthor::run() {
             run->projectPipe->name().empty())
             return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
 
+    // Subtitles: one stream per language, in the order the videos first bring it. A
+    // video whose subtitle file is broken is converted without it.
+    std::vector<std::string> subtitleLanguages;
+    std::vector<std::shared_ptr<ILPipeIn>> stageInputs(movies.size());
+    const std::string multiplexer = quoteArgument(joinPath(toolsFolder, "spumux"));
+    const std::string environmentFormat =
+        std::string("VIDEO_FORMAT=") + (videoFormat == videoFormatPal ? "PAL" : "NTSC");
+    for (size_t i = 0; i < movies.size(); ++i) {
+        if (movies[i].subtitlePath.empty())
+            continue;
+        const std::string subtitleName = fileNamePart(movies[i].subtitlePath);
+        const SubtitleText subtitles = readSubtitleFile(movies[i].subtitlePath);
+        if (!subtitles.error.empty()) {
+            reportLine(&movies[i], "Warning : the subtitle file \"" + subtitleName +
+                                       "\" is broken (" + subtitles.error + "); \"" +
+                                       fileNamePart(movies[i].filePath()) +
+                                       "\" is converted without subtitles.");
+            continue;
+        }
+        const auto known = std::find(subtitleLanguages.begin(), subtitleLanguages.end(),
+                                     movies[i].subtitleLanguage);
+        const size_t stream = static_cast<size_t>(known - subtitleLanguages.begin());
+        if (known == subtitleLanguages.end())
+            subtitleLanguages.push_back(movies[i].subtitleLanguage);
+        auto stage = std::make_unique<ILSubtitleProcess>(run->folder);
+        stageInputs[i] = std::make_shared<ILPipeIn>(run->folder);
+        if (stageInputs[i]->name().empty() || stage->control.name().empty() ||
+            stage->subtitles.name().empty())
+            return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
+        stage->movie = &movies[i];
+        stage->converter = this;
+        stage->pipe = run->relays[i];
+        stage->encoded = stageInputs[i];
+        stage->subtitleName = subtitleName;
+        stage->controlText = spumuxControl(stage->subtitles.name(), videoFormat == videoFormatPal,
+                                           screenFormat == screen16x9);
+        stage->subtitleText = subRipText(subtitles.cues);
+        stage->commandLine = multiplexer;
+        stage->arguments = "-s " + std::to_string(stream) + " " + stage->control.name();
+        stage->environment = {environmentFormat};
+        run->subtitleProcesses.push_back(std::move(stage));
+    }
+
     const std::string encoder = quoteArgument(joinPath(toolsFolder, "ffmpeg"));
     for (size_t i = 0; i < movies.size(); ++i) {
         auto process = std::make_unique<ILFFMPEGProcess>();
         process->movie = &movies[i];
         process->converter = this;
         process->pipe = run->relays[i];
+        process->stageInput = stageInputs[i];
         process->arguments =
-            encoderArguments(movies[i], target, rateText, quality, run->relays[i]->in.name());
+            encoderArguments(movies[i], target, rateText, quality,
+                             stageInputs[i] ? stageInputs[i]->name() : run->relays[i]->in.name());
         process->commandLine = encoder + " " + process->arguments;
         lastCommandLines_.push_back(process->commandLine);
         run->encoderProcesses.push_back(std::move(process));
@@ -108,8 +166,7 @@ bool ILDVDAuthor::run() {
     authoring.commandLine = quoteArgument(joinPath(toolsFolder, "dvdauthor"));
     authoring.arguments =
         "-o " + quoteArgument(outputFolder) + " -x " + current.projectPipe->name();
-    authoring.environment = {std::string("VIDEO_FORMAT=") +
-                             (videoFormat == videoFormatPal ? "PAL" : "NTSC")};
+    authoring.environment = {environmentFormat};
     lastAuthoringCommandLine_ = authoring.commandLine + " " + authoring.arguments;
     authoring.onOutputLine = [this, &current](std::string_view line) {
         // Its progress lines and its many warnings about timestamps are noise; errors are
@@ -132,6 +189,8 @@ bool ILDVDAuthor::run() {
         if (cancelled) {
             for (const auto& process : current.encoderProcesses)
                 process->kill();
+            for (const auto& process : current.subtitleProcesses)
+                process->kill();
             current.authoringProcess.kill();
         }
     }
@@ -139,6 +198,8 @@ bool ILDVDAuthor::run() {
     for (const auto& relay : current.relays)
         relay->start();
     for (const auto& process : current.encoderProcesses)
+        process->start();
+    for (const auto& process : current.subtitleProcesses)
         process->start();
     authoring.start();
 
@@ -148,7 +209,16 @@ bool ILDVDAuthor::run() {
         std::vector<std::string> inputs;
         for (const auto& relay : current.relays)
             inputs.push_back(relay->out.name());
-        current.projectPipe->writeAll(projectDescription(inputs, screenFormat != screen4x3));
+        std::vector<std::string> chapterLists;
+        if (chapterMinutes > 0) {
+            std::vector<double> durations;
+            for (const ILDVDAuthorMovie& movie : movies)
+                durations.push_back(movie.videoDuration);
+            for (const auto& points : titleChapterPoints(durations, chapterMinutes))
+                chapterLists.push_back(chapterListText(points));
+        }
+        current.projectPipe->writeAll(projectDescription(inputs, chapterLists, subtitleLanguages,
+                                                         screenFormat != screen4x3));
     }
     current.projectPipe->close();
     return true;
@@ -181,7 +251,11 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
         relay->release();
     for (const auto& process : run.encoderProcesses)
         process->kill();
+    for (const auto& process : run.subtitleProcesses)
+        process->kill();
     for (const auto& process : run.encoderProcesses)
+        process->join();
+    for (const auto& process : run.subtitleProcesses)
         process->join();
     for (const auto& relay : run.relays)
         relay->join();
@@ -213,6 +287,8 @@ void ILDVDAuthor::cancel() {
     if (!run_)
         return;
     for (const auto& process : run_->encoderProcesses)
+        process->kill();
+    for (const auto& process : run_->subtitleProcesses)
         process->kill();
     run_->authoringProcess.kill();
 }

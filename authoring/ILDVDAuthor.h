@@ -49,9 +49,13 @@ public:
     size_t movieCount() const { return movies.size(); }
     double totalDuration() const;
 
-    // The project description handed to the authoring program for these input names; a
-    // widescreen title is marked letterbox-only.
+    // The project description handed to the authoring program for these input names. A
+    // video with a chapter list ("0,5:00") gets it as its chapter starts; each subtitle
+    // stream gets its language ("de", or empty when unknown); a widescreen title is marked
+    // letterbox-only.
     static std::string projectDescription(const std::vector<std::string>& inputNames,
+                                          const std::vector<std::string>& chapterLists = {},
+                                          const std::vector<std::string>& subtitleLanguages = {},
                                           bool widescreen = false);
 
     std::vector<ILDVDAuthorMovie> movies;
@@ -61,6 +65,8 @@ public:
     std::uint8_t videoFormat = 0;
     std::uint8_t screenFormat = 0;
     std::uint8_t quality = 0;
+    // A chapter every this many minutes inside each video; 0: one chapter per video.
+    int chapterMinutes = 0;
 
     // The encoder command line of each video of the last run, as it was started.
     std::vector<std::string> lastCommandLines() const;

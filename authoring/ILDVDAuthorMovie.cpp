@@ -1,5 +1,7 @@
 #include "authoring/ILDVDAuthorMovie.h"
 
+#include "authoring/SubtitleFile.h"
+
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -105,6 +107,9 @@ bool ILDVDAuthorMovie::probe(const std::string& path, const std::string& toolsFo
     refusal = notARegularFile(path);
     if (!refusal.empty())
         return false;
+    const std::optional<SubtitleFile> subtitle = findSubtitleFile(path);
+    subtitlePath = subtitle ? subtitle->path : std::string();
+    subtitleLanguage = subtitle ? subtitle->language : std::string();
 
     ILCommandLineProcess program(toolsFolder);
     program.commandLine =

@@ -47,6 +47,10 @@ public:
     std::int32_t videoFrameRateDen = 0;
     // Display lines about the file, in the order the program printed them.
     std::vector<std::string> info;
+    // The subtitle file beside the video (NAME.srt or NAME.LL.srt) and its language code,
+    // found by probe; empty when there is none.
+    std::string subtitlePath;
+    std::string subtitleLanguage;
     // The path given to probe, as filePath() returns it.
     std::string filePath_;
     // Why the last probe refused the path without reading it ("not a regular file: a

@@ -70,4 +70,9 @@ std::array<std::string, 4> movieDetailRowTexts(const ILDVDAuthorMovie& movie) {
             frameRateRowText(movie.videoFrameRateNum, movie.videoFrameRateDen)};
 }
 
+std::string subtitleRowText(const ILDVDAuthorMovie& movie) {
+    return movie.subtitlePath.empty() ? std::string()
+                                      : "Subtitles : " + fileNamePart(movie.subtitlePath);
+}
+
 } // namespace mavora

@@ -28,5 +28,8 @@ std::string frameRateRowText(std::int32_t numerator, std::int32_t denominator);
 
 // The four detail rows in their order: duration, format, aspect ratio, frame rate.
 std::array<std::string, 4> movieDetailRowTexts(const ILDVDAuthorMovie& movie);
+// "Subtitles : NAME.srt" for a video with a subtitle file beside it, shown after the
+// four detail rows; empty when it has none.
+std::string subtitleRowText(const ILDVDAuthorMovie& movie);
 
 } // namespace mavora

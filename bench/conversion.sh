@@ -7,6 +7,9 @@
 #   bench/conversion.sh            uses build/ (a release build, made when missing)
 #   MAVORA_BUILD_DIR=DIR bench/conversion.sh
 #   ROUNDS=N LENGTH=SECONDS bench/conversion.sh   (default 3 rounds of 60-second videos)
+#   SUBTITLES=1 bench/conversion.sh   times videos with subtitle files beside them (the
+#                                     untimed run always has one, so that the watch for
+#                                     intermediate files covers the subtitle stage too)
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${MAVORA_BUILD_DIR:-$top/build}
@@ -35,6 +38,14 @@ echo "making two ${length}-second 720p videos..." >&2
 make_clip first.mp4 25
 make_clip second.mkv 25
 videos=("$work/media/first.mp4" "$work/media/second.mkv")
+# Subtitles: a line of two seconds every three seconds.
+subtitles() {
+  for ((i = 0; i < length / 3; i++)); do
+    printf '%d\n00:%02d:%02d,000 --> 00:%02d:%02d,000\nSubtitle number %d\nof this benchmark\n\n' \
+      $((i + 1)) $((i * 3 / 60)) $((i * 3 % 60)) $(((i * 3 + 2) / 60)) $(((i * 3 + 2) % 60)) $((i + 1))
+  done >"$1"
+}
+subtitles "$work/media/first.en.srt"
 
 convert() {
   "$cli" convert --force --output "$work/dvd" -- "${videos[@]}" >"$work/convert.log" 2>&1 ||
@@ -61,6 +72,12 @@ watcher=$!
 MAVORA_SYSTEM_FFMPEG=$work/record-encoder convert
 rm "$work/watching"
 wait "$watcher"
+grep -q "Subtitles : " "$work/convert.log" && { cat "$work/convert.log" >&2; exit 1; }
+if [ -n "${SUBTITLES:-}" ]; then
+  subtitles "$work/media/second.srt"
+else
+  rm "$work/media/first.en.srt"
+fi
 intermediate=$({
   cat "$work/intermediate"
   find "$work/dvd" -path "$work/dvd/VIDEO_TS" -prune -o -type f -print
@@ -100,7 +117,7 @@ if [ -n "$intermediate" ]; then
   files="INTERMEDIATE FILES: $(echo "$intermediate" | tr '\n' ' ')"
   verdict=missed
 fi
-echo "conversion time: $(s "$ours_best") s for two ${length}-second 720p videos with mavora-cli convert" \
+echo "conversion time: $(s "$ours_best") s for two ${length}-second 720p videos${SUBTITLES:+ with subtitles} with mavora-cli convert" \
   "vs $(s "$theirs_best") s with $system_encoder alone writing the same streams to files (best of $rounds);" \
   "$files; goal <= ${goal}x; ratio ${ratio}x ($verdict)"
 # An intermediate file breaks a promise of the program, not only a goal.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +23,13 @@ namespace {
 
 const char* const convertUsage =
     "Usage: mavora-cli convert [OPTIONS] [--] FILE...\n"
-    "Converts the videos into one DVD-Video folder (one title, one chapter per video).\n"
+    "Converts the videos into one DVD-Video folder (one title; each video starts a chapter).\n"
     "\n"
     "  --standard auto|pal|ntsc   TV standard (auto: from the first video)\n"
     "  --shape auto|4:3|16:9      screen shape (auto: from the first video)\n"
     "  --quality high|standard|low\n"
+    "  --chapters MINUTES         a chapter every MINUTES minutes inside each video, 0 to\n"
+    "                             30 (0: one chapter per video; default: the settings', 5)\n"
     "  --output DIR               the DVD folder to make (default: the working folder of\n"
     "                             the settings and the first video's name)\n"
     "  --force                    replace an existing DVD folder (one that holds only\n"
@@ -42,6 +45,7 @@ struct ConvertOptions {
     std::uint8_t standard = 0;
     std::uint8_t shape = 0;
     std::uint8_t quality = 0;
+    std::optional<int> chapterMinutes;
     std::string output;
     bool force = false;
     std::vector<std::string> files;
@@ -86,6 +90,18 @@ std::optional<int> parse(const Arguments& arguments, ConvertOptions& options) {
             return 0;
         } else if (argument == "--force") {
             options.force = true;
+        } else if (argument == "--chapters") {
+            const auto text = value();
+            if (!text)
+                return usageError(argument + " needs a value");
+            int minutes = -1;
+            const auto [end, error] =
+                std::from_chars(text->data(), text->data() + text->size(), minutes);
+            if (error != std::errc() || end != text->data() + text->size() || minutes < 0 ||
+                minutes > 30)
+                return usageError("--chapters takes a number of minutes from 0 to 30, not '" +
+                                  *text + "'");
+            options.chapterMinutes = minutes;
         } else if (argument == "--standard" || argument == "--shape" || argument == "--quality" ||
                    argument == "--output") {
             const auto text = value();
@@ -168,6 +184,8 @@ int convertCommand(const Arguments& given) {
     engine.settings.videoFormat = options.standard;
     engine.settings.screenFormat = options.shape;
     engine.settings.quality = options.quality;
+    if (options.chapterMinutes)
+        engine.settings.chapterMinutes = *options.chapterMinutes;
 
     bool allValid = true;
     for (const std::string& file : options.files) {

@@ -72,6 +72,8 @@ int probeCommand(const Arguments& arguments) {
         std::printf("%s\n", movieRowText(movie).c_str());
         for (const std::string& detail : movieDetailRowTexts(movie))
             std::printf("  %s\n", detail.c_str());
+        if (const std::string subtitles = subtitleRowText(movie); !subtitles.empty())
+            std::printf("  %s\n", subtitles.c_str());
     }
     return anyInvalid ? 1 : 0;
 }

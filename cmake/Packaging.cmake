@@ -14,6 +14,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "video")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The programs the engine runs, beside the libraries found by dpkg-shlibdeps.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, dvdauthor, genisoimage, libburn4")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, dvdauthor, fonts-dejavu-core, genisoimage, libburn4")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "lsdvd")
 include(CPack)

@@ -15,6 +15,10 @@ struct ChildOptions {
     std::vector<std::string> arguments;   // arguments[0] is the program
     std::vector<std::string> environment; // "NAME=value" entries added to ours
     bool captureOutput = true;            // false: output goes to /dev/null
+    // Given descriptors become the child's standard input or output (a stage of a chain of
+    // programs); the captured pipe then carries only standard error.
+    int inputFd = -1;
+    int outputFd = -1;
 };
 
 class ChildProcess {

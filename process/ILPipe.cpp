@@ -171,6 +171,7 @@ bool ILPipeIn::connect() {
     }
     closeQuietly(handle_);
     handle_ = fd;
+    connectedOnce_ = true;
     return true;
 }
 
@@ -178,9 +179,10 @@ void ILPipeIn::release() {
     std::lock_guard lock(mutex_);
     released_ = true;
     // Holding the FIFO open for reading and writing makes every open of it, now or later,
-    // return at once; connect() then sees the release. A side that is connected already is
-    // left alone: its peer's end (or death) ends the data as usual.
-    if (releaseHandle_ < 0 && handle_ < 0 && !name_.empty())
+    // return at once; connect() then sees the release. A side that has been connected is
+    // left alone, also once we have closed it: its peer's end (or death) ends the data as
+    // usual, and a writer held open here would keep a reader still draining it waiting.
+    if (releaseHandle_ < 0 && handle_ < 0 && !connectedOnce_ && !name_.empty())
         releaseHandle_ = ::open(name_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
 }
 
@@ -258,7 +260,9 @@ void ILPipe::copy() {
         // splice moves the data inside the kernel; plain copies are the fallback.
         bool useSplice = true;
         std::vector<char> buffer(static_cast<size_t>(bufferSize > 0 ? bufferSize : 4096));
-        while (!in.released()) {
+        // Once the writer has come, everything it wrote is passed on: a release then only
+        // means that no further writer will come, and the end of its data ends the copy.
+        while (true) {
             ssize_t count = -1;
             if (useSplice) {
                 count = splice(in.handle(), nullptr, out.handle(), nullptr, 1 << 20,

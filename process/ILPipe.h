@@ -64,6 +64,7 @@ private:
     int openMode_;
     int handle_ = -1;
     int releaseHandle_ = -1;
+    bool connectedOnce_ = false;
     std::atomic<bool> released_{false};
     std::mutex mutex_;
 };
@@ -96,7 +97,8 @@ public:
     // Blocks until the reader program has opened `out`; false when the relay was released
     // before that.
     bool waitForReader();
-    // Ends every wait of the relay: the thread stops copying and closes both ends.
+    // Ends every wait of the relay: a thread still waiting for a program closes both ends;
+    // a writer that has come already is copied to the end of its data.
     void release();
     // Waits for the copying thread to end.
     void join();

@@ -147,7 +147,10 @@ void ILFFMPEGProcess::encode() {
             converter->reportFailure(movie, *shortfall);
     // An encoder that never opened its output (it could not start, or failed first) would
     // leave the reader waiting for data for ever.
-    pipe->release();
+    if (stageInput)
+        stageInput->release();
+    else
+        pipe->release();
     if (converter)
         converter->itemFinished(movie);
 }

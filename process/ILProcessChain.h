@@ -19,6 +19,7 @@ namespace mavora {
 class ILConverter;
 class ILDVDAuthorMovie;
 class ILPipe;
+class ILPipeIn;
 
 // The encoding position of a progress line ("time=" followed by seconds), or -1 when the
 // line holds none. Text after "time=" that is no number reads as 0.
@@ -77,6 +78,9 @@ public:
     const ILDVDAuthorMovie* movie = nullptr;
     ILConverter* converter = nullptr;
     std::shared_ptr<ILPipe> pipe;
+    // Set when a subtitle stage sits between the encoder and the relay: the encoder writes
+    // into this FIFO, and the stage, not the encoder, ends the relay's input.
+    std::shared_ptr<ILPipeIn> stageInput;
 
 private:
     void encode();

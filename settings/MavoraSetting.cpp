@@ -3,6 +3,8 @@
 #include "platform/Paths.h"
 #include "settings/ILIniFile.h"
 
+#include <algorithm>
+
 namespace mavora {
 
 std::string defaultWorkingFolder() { return documentsFolder() + "/Mavora"; }
@@ -26,6 +28,8 @@ void MavoraSetting::load(const std::string& path) {
     videoFormat = low8(value("Format", "videoFormat").readInt(2));
     screenFormat = low8(value("Format", "screenFormat").readInt(1));
     quality = low8(value("Format", "quality").readInt(0));
+    // Files from before chapters came have no key: they get the default.
+    chapterMinutes = std::clamp(value("Format", "chapterMinutes").readInt(5), 0, 30);
     workingFolder = value("Encoding", "workingFolder").text();
     if (workingFolder.empty())
         workingFolder = defaultWorkingFolder();
@@ -47,6 +51,7 @@ bool MavoraSetting::save(const std::string& path) const {
     value("Format", "videoFormat").writeInt(videoFormat);
     value("Format", "screenFormat").writeInt(screenFormat);
     value("Format", "quality").writeInt(quality);
+    value("Format", "chapterMinutes").writeInt(chapterMinutes);
     value("Encoding", "workingFolder").setText(workingFolder);
     value("Burner", "burnerIndex").writeInt(burnerIndex);
     value("Burner", "burnerSpeed").writeInt(burnerSpeed);

@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 
 namespace mavora {
@@ -212,6 +213,16 @@ void TfrmMain::buildVideoSettingsPage(QWidget* page) {
                                       QStringLiteral("Standard quality (medium encoding speed)"),
                                       QStringLiteral("Low quality (fastest encoding)")});
     placeAnchored(cb_quality, QRect(128, 86, 194, 21), designPage, anchorsLeftTopRight);
+    // "Chapters every [5] minutes": one compact row under the lists, in their columns.
+    lb_chapters = rightLabel("Chapters every", 115);
+    ed_chapterMinutes = new QSpinBox(page);
+    ed_chapterMinutes->setObjectName(QStringLiteral("ed_chapterMinutes"));
+    ed_chapterMinutes->setRange(0, 30);
+    ed_chapterMinutes->setToolTip(QStringLiteral(
+        "A chapter every few minutes inside each video (0: one chapter per video)."));
+    ed_chapterMinutes->setGeometry(128, 112, 48, 21);
+    lb_chapterMinutes = makeLabel(QStringLiteral("minutes"), page);
+    lb_chapterMinutes->setGeometry(182, 115, 60, 13);
 }
 
 void TfrmMain::buildBurnPage(QWidget* page) {

@@ -24,6 +24,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QStackedWidget;
 class QTimer;
 
@@ -123,6 +124,9 @@ public:
     QComboBox* cb_videoFormat;
     QComboBox* cb_TVScreen;
     QComboBox* cb_quality;
+    QLabel* lb_chapters;
+    QSpinBox* ed_chapterMinutes;
+    QLabel* lb_chapterMinutes;
     QCheckBox* cb_burnEnabled;
     QLabel* lb_target;
     QComboBox* cb_burnerList;

@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 
 namespace mavora {
@@ -72,6 +73,8 @@ void TfrmMain::connectHandlers() {
             [this](int index) { settings().screenFormat = static_cast<std::uint8_t>(index); });
     connect(cb_quality, &QComboBox::activated, this,
             [this](int index) { settings().quality = static_cast<std::uint8_t>(index); });
+    connect(ed_chapterMinutes, &QSpinBox::valueChanged, this,
+            [this](int minutes) { settings().chapterMinutes = minutes; });
     connect(cb_burnerList, &QComboBox::activated, this, &TfrmMain::fillSpeeds);
     connect(cb_speeds, &QComboBox::activated, this, &TfrmMain::cb_speedsChange);
     connect(cb_burnEnabled, &QCheckBox::clicked, this, &TfrmMain::cb_burnEnabledClick);
@@ -119,6 +122,7 @@ void TfrmMain::updateControls() {
     cb_videoFormat->setCurrentIndex(s.videoFormat < cb_videoFormat->count() ? s.videoFormat : -1);
     cb_TVScreen->setCurrentIndex(s.screenFormat < cb_TVScreen->count() ? s.screenFormat : -1);
     cb_quality->setCurrentIndex(s.quality < cb_quality->count() ? s.quality : -1);
+    ed_chapterMinutes->setValue(s.chapterMinutes);
 
     const bool on = s.burnEnabled || burnOnly_;
     for (QWidget* control :

@@ -51,6 +51,12 @@ void VideoListModel::resetVideos() {
     endResetModel();
 }
 
+int VideoListModel::detailRowCount(int row) const {
+    if (row < 0 || static_cast<size_t>(row) >= engine_.movieCount())
+        return 0;
+    return detailRows + (subtitleRowText(engine_.movie(static_cast<size_t>(row))).empty() ? 0 : 1);
+}
+
 bool VideoListModel::isVideoRow(const QModelIndex& index) const {
     return index.isValid() && index.internalId() == 0;
 }
@@ -66,7 +72,7 @@ QModelIndex VideoListModel::index(int row, int column, const QModelIndex& parent
     if (!parent.isValid())
         return row < static_cast<int>(keys_.size()) ? createIndex(row, 0, quintptr(0))
                                                     : QModelIndex();
-    if (isVideoRow(parent) && row < detailRows)
+    if (isVideoRow(parent) && row < detailRowCount(parent.row()))
         return createIndex(row, 0, keys_[parent.row()]);
     return {};
 }
@@ -81,7 +87,7 @@ QModelIndex VideoListModel::parent(const QModelIndex& child) const {
 int VideoListModel::rowCount(const QModelIndex& parent) const {
     if (!parent.isValid())
         return static_cast<int>(keys_.size());
-    return isVideoRow(parent) ? detailRows : 0;
+    return isVideoRow(parent) ? detailRowCount(parent.row()) : 0;
 }
 
 int VideoListModel::columnCount(const QModelIndex&) const {
@@ -110,6 +116,8 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         if (video)
             return QString::fromStdString(movieRowText(movie));
+        if (index.row() >= detailRows)
+            return QString::fromStdString(subtitleRowText(movie));
         return QString::fromStdString(movieDetailRowTexts(movie).at(index.row()));
     case Qt::DecorationRole:
         if (video)

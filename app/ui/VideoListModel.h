@@ -14,7 +14,7 @@ class Mavora;
 class VideoListModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    static constexpr int detailRows = 4;
+    static constexpr int detailRows = 4; // a fifth names the subtitle file, when there is one
 
     explicit VideoListModel(Mavora& engine, QObject* parent = nullptr);
 
@@ -28,6 +28,8 @@ public:
     void resetVideos();
 
     bool isVideoRow(const QModelIndex& index) const;
+    // The detail rows under video `row`: four, and one more naming its subtitle file.
+    int detailRowCount(int row) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

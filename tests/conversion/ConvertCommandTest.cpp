@@ -76,14 +76,37 @@ TEST_F(ConvertCommand, RefusesInvalidVideosBeforeEncodingAnything) {
 }
 
 TEST_F(ConvertCommand, WrongArgumentsAreUsageErrors) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"convert"}, {"convert", "--standard", "secam", "a.mp4"}, {"convert", "--bogus"},
-             {"convert", "--output"}}) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"convert"},
+                                               {"convert", "--standard", "secam", "a.mp4"},
+                                               {"convert", "--bogus"},
+                                               {"convert", "--output"},
+                                               {"convert", "--chapters", "31", "a.mp4"},
+                                               {"convert", "--chapters", "-1", "a.mp4"},
+                                               {"convert", "--chapters", "5m", "a.mp4"},
+                                               {"convert", "--chapters"}}) {
         const RunResult result = cli(arguments);
         EXPECT_EQ(result.status, 2) << arguments.back() << result.output;
         EXPECT_NE(result.output.find("mavora-cli:"), std::string::npos);
     }
     EXPECT_EQ(cli({"convert", "--help"}).status, 0);
+}
+
+TEST_F(ConvertCommand, ABrokenSubtitleFileIsNamedAndTheVideoConvertedWithoutIt) {
+    const std::string clip = media.file("clip.mp4");
+    makeVideo(clip, "testsrc2=size=160x120:rate=25", 1);
+    // UTF-16, which is no SubRip text we read.
+    writeFile(media.file("clip.en.srt"), std::string("\xFF\xFE\x31\x00\x0A\x00", 6));
+    const RunResult result =
+        cli({"convert", "--chapters", "0", "--output", media.file("dvd"), clip});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("Warning : the subtitle file \"clip.en.srt\" is broken (it is "
+                                 "not a text file); \"clip.mp4\" is converted without subtitles."),
+              std::string::npos)
+        << result.output;
+    const DvdInfo dvd = readDvd(media.file("dvd"));
+    EXPECT_TRUE(dvd.readable) << dvd.report;
+    EXPECT_TRUE(dvd.subtitleLanguages.empty()) << dvd.report;
 }
 
 TEST_F(ConvertCommand, InterruptCancelsCleanly) {

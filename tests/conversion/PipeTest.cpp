@@ -133,3 +133,46 @@ TEST(Relay, AReleaseBeforeTheThreadOpensStillEndsIt) {
     relay.join();
     EXPECT_FALSE(relay.waitForReader());
 }
+
+TEST(Relay, AReleaseAfterTheWriterCameStillPassesOnAllItsData) {
+    // A runner releases the relay as soon as its program has ended, while the program's
+    // last data may still wait in the pipes: none of it may be lost.
+    RunFolder folder;
+    ILPipe relay(folder);
+    relay.start();
+    const int reader = open(relay.out.name().c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    const std::string data(3 << 20, 'm');
+    std::thread writer([&] { writeAll(relay.in.name(), data); });
+    while (relay.bytesCopied() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    relay.release();
+    std::string received;
+    char buffer[65536];
+    ssize_t count;
+    while ((count = read(reader, buffer, sizeof buffer)) > 0)
+        received.append(buffer, static_cast<size_t>(count));
+    close(reader);
+    writer.join();
+    relay.join();
+    EXPECT_EQ(received.size(), data.size());
+}
+
+TEST(Relay, AReleaseAfterTheCopyEndedLetsTheReaderSeeTheEnd) {
+    // The runner of a video may release its relay only after the relay has copied
+    // everything and closed its ends, while the reader still drains the data.
+    RunFolder folder;
+    ILPipe relay(folder);
+    relay.start();
+    const int reader = open(relay.out.name().c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    writeAll(relay.in.name(), "abc");
+    relay.join();
+    relay.release();
+    fcntl(reader, F_SETFL, O_NONBLOCK);
+    char buffer[16];
+    EXPECT_EQ(read(reader, buffer, sizeof buffer), 3);
+    // The end of the data, not "try again later": nobody may hold the FIFO open.
+    EXPECT_EQ(read(reader, buffer, sizeof buffer), 0);
+    close(reader);
+}

@@ -81,6 +81,7 @@ TEST_F(SettingsTest, SavingAFreshInstallationWritesTheWholeFile) {
                                   "\r\n"
                                   "\r\n"
                                   "[Format]\r\n"
+                                  "chapterMinutes=5\r\n"
                                   "quality=0\r\n"
                                   "screenFormat=1\r\n"
                                   "videoFormat=2\r\n"
@@ -152,13 +153,33 @@ TEST_F(SettingsTest, ValuesAsTheFileHoldsThem) {
     EXPECT_NE(saved.find("screenFormat=255\r\n"), std::string::npos);
 }
 
+TEST_F(SettingsTest, ChapterMinutesDefaultToFiveAndStayInTheirRange) {
+    EXPECT_EQ(MavoraSetting().chapterMinutes, 5);
+    // A file from before chapters came has no key.
+    EXPECT_EQ(loadLines("[Format]\r\nquality=1\r\n").chapterMinutes, 5);
+    const std::pair<const char*, int> cases[] = {{"0", 0},   {"1", 1},  {"12", 12}, {"30", 30},
+                                                 {"31", 30}, {"-4", 0}, {"", 5}};
+    for (const auto& [text, minutes] : cases)
+        EXPECT_EQ(
+            loadLines(std::string("[Format]\r\nchapterMinutes=") + text + "\r\n").chapterMinutes,
+            minutes)
+            << text;
+    MavoraSetting settings;
+    settings.chapterMinutes = 0;
+    EXPECT_TRUE(settings.save(path));
+    MavoraSetting again;
+    again.load(path);
+    EXPECT_EQ(again.chapterMinutes, 0);
+}
+
 TEST_F(SettingsTest, KeysTheProgramDoesNotKnowAreGoneAfterASave) {
     MavoraSetting settings = loadLines("[Format]\r\neject=false\r\nmine=1\r\n[Mine]\r\nx=y\r\n");
     EXPECT_TRUE(settings.save(path));
     const std::string saved = readFile(path);
     EXPECT_EQ(saved.find("mine"), std::string::npos);
     EXPECT_EQ(saved.find("[Mine]"), std::string::npos);
-    EXPECT_EQ(saved.find("[Format]\r\nquality=0\r\nscreenFormat=1\r\nvideoFormat=2\r\n\r\n"),
+    EXPECT_EQ(saved.find("[Format]\r\nchapterMinutes=5\r\nquality=0\r\nscreenFormat=1\r\n"
+                         "videoFormat=2\r\n\r\n"),
               saved.find("[Format]"));
 }
 

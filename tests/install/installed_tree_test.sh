@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 if [ -x "$build/bin/mavora" ]; then
   [ -x "$prefix/bin/mavora" ] || fail "bin/mavora missing"
 fi
-for tool in ffmpeg dvdauthor mkisofs cdrecord; do
+for tool in ffmpeg dvdauthor spumux mkisofs cdrecord; do
   [ -x "$prefix/lib/mavora/$tool" ] || [ -x "$prefix/libexec/mavora/$tool" ] || fail "tool $tool missing"
 done
 [ -f "$prefix/share/applications/mavora.desktop" ] || fail "desktop entry missing"

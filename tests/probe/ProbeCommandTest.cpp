@@ -20,6 +20,7 @@ TEST(ProbeCommand, PrintsTheRowsOfEachVideoAndReportsTheInvalidOnes) {
     const std::string ntsc = folder.file("-ntsc.mp4");
     test::makeVideo(ntsc, "testsrc2=size=160x120:rate=30000/1001", 61.2, false,
                     {"-vf", "scale=64:48"});
+    test::writeFile(folder.file("pal clip.srt"), "1\n00:00:01,000 --> 00:00:02,000\nHi\n");
     const std::string text = folder.file("readme.txt");
     test::writeFile(text, "hello\n");
     const std::string empty = folder.file("empty.mpg");
@@ -34,6 +35,7 @@ TEST(ProbeCommand, PrintsTheRowsOfEachVideoAndReportsTheInvalidOnes) {
                              "  Input video format : 352x288\n"
                              "  Input aspect ratio : 1.77778\n"
                              "  Frame per second : 25\n"
+                             "  Subtitles : pal clip.srt\n"
                              "mavora-cli: " +
                                  text + invalid +
                                  "-ntsc.mp4\n"

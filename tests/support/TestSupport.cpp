@@ -105,6 +105,18 @@ DvdInfo readDvd(const std::string& folderOrImage) {
         info.audioFormat = field(audio, "Format: ");
         info.audioFrequency = std::atoi(field(audio, "Frequency: ").c_str());
     }
+    // Lines of the first title: "Chapter: 01, Length: 00:01:00.000, Start Cell: 01" and
+    // "Subtitle: 01, Language: de - Deutsch, Content: ...".
+    const size_t secondTitle = text.find("\nTitle: 02");
+    for (size_t at = text.find("Chapter: "); at < secondTitle && at != std::string::npos;
+         at = text.find("Chapter: ", at + 1)) {
+        const std::string length = field(text.substr(at), "Length: ");
+        if (std::sscanf(length.c_str(), "%d:%d:%lf", &hours, &minutes, &seconds) == 3)
+            info.chapterLengths.push_back(hours * 3600 + minutes * 60 + seconds);
+    }
+    for (size_t at = text.find("Subtitle: "); at < secondTitle && at != std::string::npos;
+         at = text.find("Subtitle: ", at + 1))
+        info.subtitleLanguages.push_back(field(text.substr(at), "Language: ").substr(0, 2));
     return info;
 }
 

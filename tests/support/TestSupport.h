@@ -53,6 +53,8 @@ struct DvdInfo {
     int height = 0;
     std::string audioFormat; // "ac3", "mpeg1", ...
     int audioFrequency = 0;
+    std::vector<double> chapterLengths;         // seconds, chapter by chapter
+    std::vector<std::string> subtitleLanguages; // "de", or "xx" when none is set
     std::string report; // lsdvd's whole output, for failure messages
 };
 DvdInfo readDvd(const std::string& folderOrImage);

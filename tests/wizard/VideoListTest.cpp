@@ -79,6 +79,19 @@ TEST_F(VideoList, RowsShowTheFileAndFourDetails) {
         EXPECT_EQ(image(detail(0, d)), look::rowImage(d + 1).toImage());
 }
 
+TEST_F(VideoList, AVideoWithSubtitlesShowsAFifthRowNamingThem) {
+    ILDVDAuthorMovie movie = videoRecord("/videos/film.mkv", 60);
+    movie.subtitlePath = "/videos/film.de.srt";
+    movie.subtitleLanguage = "de";
+    addRecord(videoRecord("/videos/plain.mkv", 60));
+    addRecord(movie);
+    EXPECT_EQ(window->videoList->rowCount(row(0)), 4);
+    ASSERT_EQ(window->videoList->rowCount(row(1)), 5);
+    EXPECT_EQ(text(detail(1, 4)), QStringLiteral("Subtitles : film.de.srt"));
+    EXPECT_FALSE(detail(0, 4).isValid());
+    EXPECT_EQ(window->videoList->parent(detail(1, 4)), row(1));
+}
+
 TEST_F(VideoList, DetailTextsFollowTheProbedValues) {
     struct Case {
         double duration;

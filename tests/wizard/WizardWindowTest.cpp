@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <filesystem>
@@ -267,6 +268,13 @@ TEST_F(WizardWindow, SettingsPagesStoreWhatTheUserPicks) {
     window->cb_TVScreen->activated(2);
     EXPECT_EQ(engine->settings.quality, 2);
     EXPECT_EQ(engine->settings.screenFormat, 2);
+    EXPECT_EQ(window->ed_chapterMinutes->value(), 5);
+    EXPECT_EQ(window->ed_chapterMinutes->minimum(), 0);
+    EXPECT_EQ(window->ed_chapterMinutes->maximum(), 30);
+    window->ed_chapterMinutes->setValue(12);
+    EXPECT_EQ(engine->settings.chapterMinutes, 12);
+    window->ed_chapterMinutes->setValue(0);
+    EXPECT_EQ(engine->settings.chapterMinutes, 0);
     window->setPage(2);
     window->cb_ejectAfterBurn->click();
     window->cb_removeAfterBurn->click();

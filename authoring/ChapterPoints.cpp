@@ -1,0 +1,63 @@
+#include "authoring/ChapterPoints.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace mavora {
+
+std::vector<double> chapterPoints(double durationSeconds, int minutes) {
+    std::vector<double> points{0.0};
+    if (minutes <= 0 || !std::isfinite(durationSeconds))
+        return points;
+    const double step = 60.0 * minutes;
+    // A mark in the last minute would make a chapter too short to be worth a button press.
+    const double lastMark = durationSeconds - 60.0;
+    // Capped so that a nonsense duration cannot make a list without end.
+    for (double point = step; point <= lastMark && points.size() < 100000; point += step)
+        points.push_back(point);
+    return points;
+}
+
+std::vector<std::vector<double>> titleChapterPoints(const std::vector<double>& durations,
+                                                    int minutes) {
+    std::vector<std::vector<double>> lists;
+    const long long videos = static_cast<long long>(durations.size());
+    long long innerMarksLeft = maximumChaptersPerTitle - videos;
+    for (const double duration : durations) {
+        std::vector<double> points = chapterPoints(duration, minutes);
+        const long long inner = static_cast<long long>(points.size()) - 1;
+        const long long kept = std::max(0LL, std::min(inner, innerMarksLeft));
+        points.resize(static_cast<size_t>(kept + 1));
+        innerMarksLeft -= kept;
+        lists.push_back(std::move(points));
+    }
+    return lists;
+}
+
+std::string chapterListText(const std::vector<double>& points) {
+    std::string text;
+    for (const double point : points) {
+        if (!text.empty())
+            text += ',';
+        const auto total = static_cast<std::int64_t>(std::llround(point));
+        const std::int64_t hours = total / 3600;
+        const std::int64_t minutes = total / 60 % 60;
+        const std::int64_t seconds = total % 60;
+        char buffer[48];
+        if (total == 0)
+            std::snprintf(buffer, sizeof buffer, "0");
+        else if (hours > 0)
+            std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld",
+                          static_cast<long long>(hours), static_cast<long long>(minutes),
+                          static_cast<long long>(seconds));
+        else
+            std::snprintf(buffer, sizeof buffer, "%lld:%02lld", static_cast<long long>(minutes),
+                          static_cast<long long>(seconds));
+        text += buffer;
+    }
+    return text;
+}
+
+} // namespace mavora

@@ -1,0 +1,46 @@
+#pragma once
+// Text subtitles beside a video: finding the file, reading SubRip text in UTF-8 or
+// Latin-1, and the description that tells spumux how to draw them onto the disc.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mavora {
+
+struct SubtitleFile {
+    std::string path;
+    std::string language; // two lower-case letters, or empty when the name gives none
+};
+
+// The subtitle file of a video NAME.EXT: NAME.srt beside it, else NAME.LL.srt with a
+// two-letter language code LL (the first in name order). The extension may be in capitals.
+std::optional<SubtitleFile> findSubtitleFile(const std::string& videoPath);
+
+struct SubtitleCue {
+    double start = 0.0; // seconds
+    double end = 0.0;
+    std::string text; // UTF-8, lines joined by '\n'
+};
+
+struct SubtitleText {
+    std::vector<SubtitleCue> cues; // in time order, not overlapping
+    std::string error;             // why the text is broken; empty when it is sound
+};
+
+// Reads SubRip text: UTF-8 (a byte-order mark is skipped), or Latin-1 when the bytes are
+// no valid UTF-8. Formatting tags are dropped, cues are put in time order and cut where
+// the next one begins; empty and zero-length cues are left out. Text that holds no cue or a
+// block without a valid time line is broken.
+SubtitleText parseSubRip(std::string_view bytes);
+// Reads and parses a subtitle file; a file that cannot be read or is too large is broken.
+SubtitleText readSubtitleFile(const std::string& path);
+// The cues as clean SubRip text in UTF-8.
+std::string subRipText(const std::vector<SubtitleCue>& cues);
+
+// The spumux description that draws the subtitles of `subtitleFile` (already clean SubRip
+// text in UTF-8) into the picture of the given standard and shape.
+std::string spumuxControl(const std::string& subtitleFile, bool pal, bool widescreen);
+
+} // namespace mavora

@@ -1,0 +1,43 @@
+#pragma once
+// The subtitle stage of one video: spumux reads the encoder's stream from a FIFO, draws the
+// subtitles into it as a DVD subtitle stream and writes it on into the video's relay, from
+// which the authoring program reads. Its description and the subtitle text reach it
+// through two further FIFOs, so nothing is written to disk.
+
+#include "process/ILPipe.h"
+#include "process/ILProcessChain.h"
+
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace mavora {
+
+class ILSubtitleProcess : public ILDVDProcess {
+public:
+    explicit ILSubtitleProcess(const RunFolder& folder);
+    ~ILSubtitleProcess() override;
+
+    // Waits for the relay's reader, then for the encoder, then runs `commandLine` +
+    // " " + `arguments` (spumux and its options; `control` is its description's name).
+    void start();
+    void kill() override;
+
+    const ILDVDAuthorMovie* movie = nullptr;
+    ILConverter* converter = nullptr;
+    std::shared_ptr<ILPipe> pipe;      // the relay to the authoring program
+    std::shared_ptr<ILPipeIn> encoded; // the FIFO that the encoder writes into
+    ILPipeInOut control;               // spumux reads its description here
+    ILPipeInOut subtitles;             // and the subtitle text here
+    std::string controlText;
+    std::string subtitleText;
+    std::string subtitleName; // the subtitle file's name, for messages
+
+private:
+    void multiplex();
+    void feed();
+
+    std::thread feeder_;
+};
+
+} // namespace mavora

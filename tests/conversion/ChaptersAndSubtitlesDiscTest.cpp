@@ -1,0 +1,199 @@
+// Chapters every few minutes and subtitles beside the videos, on real discs read back with
+// libdvdread, and the subtitle pictures decoded from the disc's video objects by ffmpeg.
+
+#include "app/Mavora.h"
+#include "platform/Paths.h"
+#include "tests/support/TestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sstream>
+#include <unistd.h>
+
+using namespace mavora;
+using namespace mavora::test;
+
+namespace {
+
+class ChaptersAndSubtitles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_STATE_HOME", home.file("state").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
+        createDirectoryTree(home.file("tmp"));
+        setenv("TMPDIR", home.file("tmp").c_str(), 1);
+        engine = std::make_unique<Mavora>("chapters-test");
+        engine->setToolsFolder(toolsFolder());
+        engine->onConversionFinished = [this](bool success, std::string text) {
+            std::lock_guard lock(mutex);
+            ok = success;
+            reason = text;
+        };
+        engine->onEncoderLine = [this](std::string line) {
+            std::lock_guard lock(mutex);
+            lines.push_back(line);
+        };
+    }
+    void TearDown() override {
+        engine.reset();
+        EXPECT_EQ(processesMentioning(media.path()), 0);
+        EXPECT_EQ(runFoldersIn(home.file("tmp")), 0);
+        unsetenv("TMPDIR");
+    }
+
+    // A video whose picture hardly changes: it encodes fast however long it is.
+    std::string video(const std::string& name, double seconds) {
+        const std::string path = media.file(name);
+        makeVideo(path, "color=c=navy:size=64x48:rate=25", seconds);
+        return path;
+    }
+
+    DvdInfo convert(const std::string& output) {
+        ok = false;
+        reason.clear();
+        lines.clear();
+        engine->setOutputFolder(output);
+        engine->startConversion();
+        engine->waitForConversion();
+        return readDvd(output);
+    }
+
+    std::string allLines() {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
+    }
+
+    TempDir home;
+    TempDir media;
+    std::unique_ptr<Mavora> engine;
+    std::mutex mutex;
+    bool ok = false;
+    std::string reason;
+    std::vector<std::string> lines;
+};
+
+// A DVD cell starts at a group of pictures: 15 frames of PAL.
+constexpr double gopSeconds = 0.6;
+
+void expectLengths(const DvdInfo& dvd, const std::vector<double>& expected) {
+    ASSERT_EQ(dvd.chapterLengths.size(), expected.size()) << dvd.report;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(dvd.chapterLengths[i], expected[i], gopSeconds + 0.05)
+            << "chapter " << i + 1 << "\n"
+            << dvd.report;
+}
+
+TEST_F(ChaptersAndSubtitles, ChaptersEveryMinuteOnARealDisc) {
+    // 125 s: a mark at 1:00 (2:00 lies in the last minute); 20 s and 61 s: their start only.
+    engine->addMovie(video("long.mp4", 125));
+    engine->addMovie(video("short.mkv", 20));
+    engine->addMovie(video("minute.avi", 61));
+    const struct {
+        int minutes;
+        std::vector<double> lengths;
+    } cases[] = {
+        {1, {60, 65, 20, 61}},
+        {0, {125, 20, 61}},
+        {5, {125, 20, 61}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        engine->settings.chapterMinutes = c.minutes;
+        const DvdInfo dvd = convert(media.file("dvd" + std::to_string(c.minutes)));
+        ASSERT_TRUE(ok) << reason;
+        ASSERT_TRUE(dvd.readable) << dvd.report;
+        EXPECT_EQ(dvd.titles, 1);
+        EXPECT_EQ(dvd.chapters, static_cast<int>(c.lengths.size()));
+        expectLengths(dvd, c.lengths);
+        EXPECT_NEAR(dvd.lengthSeconds, 206, 1.0);
+        EXPECT_TRUE(dvd.subtitleLanguages.empty()) << dvd.report;
+    }
+}
+
+// The subtitle pictures of the first title set's video objects: start times in seconds
+// from the start of the video stream, and how many pictures each carries.
+struct SubtitlePicture {
+    double start = 0;
+    int rectangles = 0;
+};
+std::vector<SubtitlePicture> subtitlePictures(const std::string& videoObjects) {
+    const RunResult start =
+        runProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                    "stream=start_time", "-of", "csv=p=0", videoObjects});
+    const double videoStart = std::atof(start.output.c_str());
+    const RunResult frames = runProgram(
+        {"ffprobe", "-v", "error", "-select_streams", "s:0", "-show_frames", videoObjects});
+    std::vector<SubtitlePicture> pictures;
+    std::istringstream lines(frames.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("pts=") && line != "pts=N/A") {
+            // Subtitle times are in microseconds.
+            pictures.push_back({std::atof(line.c_str() + 4) / 1e6 - videoStart, 0});
+        } else if (line.starts_with("start_display_time=") && !pictures.empty()) {
+            pictures.back().start += std::atof(line.c_str() + 19) / 1000.0;
+        } else if (line.starts_with("num_rects=") && !pictures.empty()) {
+            pictures.back().rectangles = std::atoi(line.c_str() + 10);
+        }
+    }
+    return pictures;
+}
+
+TEST_F(ChaptersAndSubtitles, SubtitlesBesideTheVideosBecomeAStreamWithItsLanguage) {
+    // First a video without subtitles, then one with German ones, then one whose subtitle
+    // file is broken: every video plays, and the broken file is named in a warning.
+    engine->addMovie(video("plain.mp4", 2));
+    const std::string film = video("Film (1).mp4", 6);
+    writeFile(media.file("Film (1).de.srt"), "1\n00:00:01,000 --> 00:00:02,500\n"
+                                             "Guten Tag, sch\xC3\xB6ne Welt\n\n"
+                                             "2\n00:00:03,500 --> 00:00:05,000\n"
+                                             "Zweite Zeile\nund eine dritte\n");
+    engine->addMovie(film);
+    const std::string broken = video("broken.mkv", 2);
+    writeFile(media.file("broken.srt"), "1\nthis is not a subtitle file\n");
+    engine->addMovie(broken);
+    EXPECT_EQ(engine->movie(1).subtitlePath, media.file("Film (1).de.srt"));
+    engine->settings.chapterMinutes = 0;
+
+    const DvdInfo dvd = convert(media.file("dvd"));
+    ASSERT_TRUE(ok) << reason << "\n" << allLines();
+    ASSERT_TRUE(dvd.readable) << dvd.report;
+    EXPECT_EQ(dvd.chapters, 3);
+    expectLengths(dvd, {2, 6, 2});
+    EXPECT_EQ(dvd.subtitleLanguages, std::vector<std::string>{"de"}) << dvd.report;
+    const std::string text = allLines();
+    EXPECT_NE(text.find("Warning : the subtitle file \"broken.srt\" is broken (line 2: "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\"broken.mkv\" is converted without subtitles."), std::string::npos)
+        << text;
+
+    // Two pictures, at 1 s and 3.5 s of the film. Every video keeps its own clock on the
+    // disc (the player follows the cells), and each starts as the first one does.
+    const std::vector<SubtitlePicture> pictures =
+        subtitlePictures(media.file("dvd/VIDEO_TS/VTS_01_1.VOB"));
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_NEAR(pictures[0].start, 1.0, 0.05);
+    EXPECT_NEAR(pictures[1].start, 3.5, 0.05);
+    for (const SubtitlePicture& picture : pictures)
+        EXPECT_EQ(picture.rectangles, 1);
+}
+
+TEST_F(ChaptersAndSubtitles, AMissingSubtitleProgramFailsTheRunWithItsName) {
+    const std::string clip = video("clip.mp4", 1);
+    writeFile(media.file("clip.srt"), "1\n00:00:00,200 --> 00:00:00,800\nHi\n");
+    engine->addMovie(clip);
+    TempDir tools;
+    for (const char* tool : {"ffmpeg", "dvdauthor"})
+        symlink((toolsFolder() + "/" + tool).c_str(), tools.file(tool).c_str());
+    engine->setToolsFolder(tools.path());
+    convert(media.file("dvd"));
+    EXPECT_FALSE(ok);
+    EXPECT_NE(reason.find("The subtitle program could not be started for \"clip.srt\""),
+              std::string::npos)
+        << reason;
+}
+
+} // namespace
