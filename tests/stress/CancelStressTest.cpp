@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <random>
 #include <thread>
 #include <unistd.h>
@@ -97,7 +98,20 @@ TEST(CliCancel, CtrlCWhileTheVideosAreProbedStopsTheCommand) {
           "HOME=" + home.path(), "TMPDIR=" + home.path()},
          true});
     ASSERT_TRUE(child);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Interrupt once the command has taken over Ctrl-C (it blocks SIGINT for its signal
+    // thread), while it probes: on a busy machine the program may need longer than any fixed
+    // pause to get there.
+    const auto blocksInterrupts = [&] {
+        std::ifstream status("/proc/" + std::to_string(child->pid()) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("SigBlk:", 0) == 0)
+                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+        return 0ull;
+    };
+    for (int wait = 0; wait < 2000 && !blocksInterrupts(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     kill(child->pid(), SIGINT);
 
     std::string output;
