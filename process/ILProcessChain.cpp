@@ -8,7 +8,7 @@
 #include "process/ChildOutput.h"
 #include "process/ILPipe.h"
 
-#include <cstdlib>
+#include <charconv>
 #include <deque>
 
 namespace mavora {
@@ -21,9 +21,12 @@ double parseTime(std::string_view line) {
     if (start > line.size())
         return -1.0;
     const size_t blank = line.find(' ', start);
-    const std::string number(line.substr(start, blank == std::string_view::npos ? std::string_view::npos
-                                                                                : blank - start));
-    return std::strtod(number.c_str(), nullptr);
+    const std::string_view number = line.substr(
+        start, blank == std::string_view::npos ? std::string_view::npos : blank - start);
+    // The encoder writes a decimal point whatever the user's locale says: read it so.
+    double seconds = 0.0;
+    std::from_chars(number.data(), number.data() + number.size(), seconds);
+    return seconds;
 }
 
 ILDVDProcess::~ILDVDProcess() {
@@ -45,7 +48,9 @@ void ILDVDProcess::start() {
     });
 }
 
-void ILDVDProcess::kill() { stopper_.stop(); }
+void ILDVDProcess::kill() {
+    stopper_.stop();
+}
 
 void ILDVDProcess::join() {
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())

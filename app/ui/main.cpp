@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
 
@@ -41,13 +43,25 @@ void scheduleScreenshot(mavora::TfrmMain& window) {
     });
 }
 
+// Qt's own settings (the file dialog's last folder, sizes and history) go to a folder of
+// this run that goes with it: nothing but the program's settings file lands in the user's
+// configuration folder.
+void keepQtSettingsOutOfTheConfigFolder(const QTemporaryDir& folder) {
+    if (!folder.isValid())
+        return;
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, folder.path());
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
     QApplication application(argc, argv);
+    // No display name: Qt would append it to every window title the system shows.
     QApplication::setApplicationName(QStringLiteral("mavora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("mavora"));
+    const QTemporaryDir qtSettings(QDir::tempPath() + QStringLiteral("/mavora-qt-XXXXXX"));
+    keepQtSettingsOutOfTheConfigFolder(qtSettings);
     QApplication::setWindowIcon(mavora::look::programIcon());
     QApplication::setFont(mavora::formFont());
 
