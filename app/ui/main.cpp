@@ -2,15 +2,12 @@
 
 #include "app/Mavora.h"
 #include "app/ui/TfrmMain.h"
-#include "app/ui/VideoListModel.h"
-#include "app/ui/VideoListView.h"
 #include "look/LookForm.h"
 #include "look/LookPictures.h"
 #include "process/ILCommandLineProcess.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -18,30 +15,6 @@
 #include <csignal>
 
 namespace {
-
-// With MAVORA_SCREENSHOT=<file.png> the window saves a picture of itself and quits;
-// MAVORA_SCREENSHOT_PAGE=<n> shows page n first, MAVORA_SCREENSHOT_VIDEOS=<a:b:...> lists
-// these videos (the first one opened) first.
-void scheduleScreenshot(mavora::TfrmMain& window) {
-    const QString path = qEnvironmentVariable("MAVORA_SCREENSHOT");
-    if (path.isEmpty())
-        return;
-    const QStringList videos = qEnvironmentVariable("MAVORA_SCREENSHOT_VIDEOS")
-                                   .split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    for (const QString& video : videos)
-        window.engine().addMovie(video.toStdString());
-    if (!videos.isEmpty())
-        window.vst_movie->expand(window.videoList->index(0, 0));
-    bool pageGiven = false;
-    const int page = qEnvironmentVariableIntValue("MAVORA_SCREENSHOT_PAGE", &pageGiven);
-    if (pageGiven)
-        window.setPage(page);
-    QTimer::singleShot(700, &window, [&window, path] {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        window.grab().save(path);
-        QApplication::quit();
-    });
-}
 
 // Qt's own settings (the file dialog's last folder, sizes and history) go to a folder of
 // this run that goes with it: nothing but the program's settings file lands in the user's
@@ -72,10 +45,7 @@ int main(int argc, char* argv[]) {
     window.show();
     // The start-up work runs once the window is up, as on its first activation; closing
     // the window saves the settings.
-    QTimer::singleShot(0, &window, [&window] {
-        window.ApplicationEventsActivate();
-        scheduleScreenshot(window);
-    });
+    QTimer::singleShot(0, &window, [&window] { window.ApplicationEventsActivate(); });
     const int status = application.exec();
     // A burn cannot be stopped: the program ends once its writer is done with the disc.
     mavora::ILCommandLineProcess::waitForThreadedRuns();

@@ -7,11 +7,13 @@
 #include "settings/MavoraSetting.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/version/HttpTestServer.h"
+#include "tests/wizard/TextFit.h"
 #include "tests/wizard/WizardTestSupport.h"
 #include "version/ui/TFrmNewVersionReminder.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
@@ -157,6 +159,12 @@ TEST_F(RunWindow, ConvertsTwoVideosAndBurnsThemOntoABlankDvd) {
     EXPECT_EQ(window->pb_burn->value(), 100);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Mavora Zere"));
     EXPECT_TRUE(window->lastBurnSucceeded());
+    EXPECT_EQ(test::clippedTexts(window.get()).join('\n').toStdString(), "");
+    // The writer ran at the speed the list showed: the stored default is no speed of the
+    // medium, so the list showed the nearest, "Max" (16x), and that was stored.
+    EXPECT_EQ(window->cb_speeds->currentText(), QStringLiteral("Max"));
+    EXPECT_EQ(engine->settings.burnerSpeed, 16);
+    EXPECT_NE(messageDump().find("at speed 16.0 "), std::string::npos) << messageDump();
 
     const test::DvdInfo disc = test::readDvd(temp.file("disc.iso"));
     ASSERT_TRUE(disc.readable) << disc.report;
@@ -222,6 +230,42 @@ TEST_F(RunWindow, BlanksAUsedDvdRwBeforeBurningAndBurnsAnotherCopyOnADvdPlusRw) 
     ASSERT_TRUE(copy.readable) << copy.report;
     EXPECT_EQ(copy.chapters, 2);
     EXPECT_NE(test::readFile(engine->log.path()).find("Start new burn"), std::string::npos);
+}
+
+// The disc image writer without a file named for it writes into the working folder, and a
+// new image is a new blank disc: "Burn another copy" writes a second image beside the first.
+TEST_F(RunWindow, BurnAnotherCopyWritesANewImageBesideTheFirst) {
+    environment.unset("MAVORA_IMAGE");
+    startProgram();
+    addTwoVideos();
+    walkToStart();
+    next();
+    ASSERT_EQ(window->page(), TfrmMain::ProgressPage);
+    ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
+    const std::string first = temp.file("work") + "/first.iso";
+    ASSERT_TRUE(test::readDvd(first).readable) << messageDump();
+
+    next();
+    window->rb_burn->click();
+    EXPECT_EQ(window->bt_next->text(), QStringLiteral("Burn"));
+    next();
+    ASSERT_EQ(window->page(), TfrmMain::BurnPage);
+    next();
+    ASSERT_EQ(window->page(), TfrmMain::StartPage);
+    EXPECT_EQ(window->bt_next->text(), QStringLiteral("Burn"));
+    QStringList boxes; // none is expected; one would be answered and reported
+    answerBoxes({QMessageBox::Ok, QMessageBox::Ok}, &boxes);
+    next();
+    ASSERT_EQ(window->page(), TfrmMain::ProgressPage) << boxes.join('\n').toStdString();
+    ASSERT_EQ(waitForRunEnd(), terminated) << messageDump() << boxes.join('\n').toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+    const std::string copy = temp.file("work") + "/first (2).iso";
+    const test::DvdInfo copied = test::readDvd(copy);
+    ASSERT_TRUE(copied.readable) << copied.report << messageDump();
+    EXPECT_EQ(copied.chapters, 2);
+    EXPECT_TRUE(test::readDvd(first).readable);
+    EXPECT_NE(messageDump().find(copy), std::string::npos) << messageDump();
+    EXPECT_EQ(test::clippedTexts(window.get()).join('\n').toStdString(), "");
 }
 
 TEST_F(RunWindow, ACdIsRefusedAndTheWizardGoesBackToTheBurningPage) {
