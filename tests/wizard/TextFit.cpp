@@ -74,16 +74,14 @@ void checkLabel(const QLabel* label, const QWidget* window, QStringList& clipped
         if (label->wordWrap())
             document.setTextWidth(room.width());
         needed = QSize(qCeil(document.idealWidth()), qCeil(document.size().height()));
-    } else if (label->wordWrap()) {
-        needed = metrics
-                     .boundingRect(QRect(0, 0, room.width(), 100000),
-                                   int(label->alignment()) | Qt::TextWordWrap, label->text())
-                     .size();
     } else {
-        needed =
-            metrics
-                .boundingRect(QRect(0, 0, 100000, 100000), int(label->alignment()), label->text())
-                .size();
+        // Each line but the last needs the line spacing, the last the font's height (as the
+        // label's own size hint has it).
+        const QRect bounds = metrics.boundingRect(
+            QRect(0, 0, label->wordWrap() ? room.width() : 100000, 100000),
+            int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0), label->text());
+        const int lines = qMax(1, qRound(double(bounds.height()) / metrics.lineSpacing()));
+        needed = QSize(bounds.width(), (lines - 1) * metrics.lineSpacing() + metrics.height());
     }
     // The room the parents leave, where the text is placed.
     QRect placed = QStyle::alignedRect(label->layoutDirection(), label->alignment(),

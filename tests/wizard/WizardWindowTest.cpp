@@ -194,6 +194,7 @@ TEST_F(WizardWindow, SpeedsListTheSlowestFirstAndSelectTheStoredSpeed) {
     EXPECT_EQ(engine->settings.burnerSpeed, 8);
 
     // Choosing "Max" stores the writer's first speed.
+    window->cb_speeds->setCurrentIndex(0);
     window->cb_speeds->activated(0);
     EXPECT_EQ(engine->settings.burnerSpeed, 16);
 
