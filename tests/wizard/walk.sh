@@ -39,6 +39,9 @@ step() { echo "walk: $*"; }
 
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state
 export QT_QPA_PLATFORM=xcb
+# No session bus: libdbus's attempt to start one leaks a buffer that LeakSanitizer reports
+# in a sanitizer build.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=$home/no-session-bus
 unset MAVORA_IMAGE MAVORA_VIRTUAL_MEDIUM MAVORA_VIRTUAL_CAPACITY QT_SCALE_FACTOR \
   QT_FONT_DPI XDG_CURRENT_DESKTOP
 log=$XDG_STATE_HOME/pellund/Mavora/mavora.log
@@ -52,11 +55,12 @@ ffmpeg -loglevel error -f lavfi -i smptebars=size=320x240:rate=30000/1001 \
 
 # ---- helpers -----------------------------------------------------------------------------
 
-# The window whose title is exactly $1, once it shows (within 60 s).
+# The window whose title is exactly $1 (no regular expression characters), once it shows
+# (within 60 s).
 window_titled() {
   local found
-  found=$(timeout 60 xdotool search --sync --onlyvisible --name "^$(sed 's/[][.*^$()+?{}|\\]/\\&/g' <<<"$1")\$" |
-    head -n 1) || fail "no window titled \"$1\" (windows: $(titles))"
+  found=$(timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || true
+  [ -n "$found" ] || fail "no window titled \"$1\" (windows: $(titles))"
   echo "$found"
 }
 titles() {
@@ -73,6 +77,13 @@ expect_title() {
   name=$(xprop -id "$1" -notype _NET_WM_NAME | sed -n 's/^_NET_WM_NAME = "\(.*\)"$/\1/p')
   [ "$name" = "$2" ] || fail "_NET_WM_NAME \"$name\", expected \"$2\""
   step "title \"$2\""
+}
+# Only the main window may show: a message box here means the step went wrong.
+expect_no_dialog() {
+  local w
+  for w in $(xdotool search --onlyvisible --pid "$pid" --name . 2>/dev/null); do
+    [ "$w" = "$main" ] || fail "$1: a window \"$(xdotool getwindowname "$w")\" shows"
+  done
 }
 # Clicks window $1 at ($2, $3), in the window's own coordinates.
 click() {
@@ -101,7 +112,7 @@ picture() {
   sleep 0.5
   mkdir -p "$pictures"
   ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" \
-    -frames:v 1 -update 1 "$pictures/$2"
+    -draw_mouse 0 -frames:v 1 -update 1 "$pictures/$2"
   step "picture $2"
 }
 # Waits for image $1 to be complete, then reads it back: one title, two chapters.
@@ -135,10 +146,12 @@ xdotool windowfocus --sync "$dialog"
 xdotool type --delay 20 '"first.mp4" "second.mkv"'
 xdotool key Return
 settle
+expect_no_dialog "adding the videos"
 picture "$main" wizard.png
 
 for page in 1 2 3; do
   next
+  expect_no_dialog "Next to page $page"
   picture "$main" "wizard-page$page.png"
 done
 
