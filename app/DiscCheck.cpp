@@ -51,6 +51,18 @@ DiscMessage folderTooBigMessage() {
             "Movie to big to burn.", iconWarning};
 }
 
+DiscMessage replaceFolderQuestion() {
+    return {"The working folder seems to already contain a video DVD. If you continue the "
+            "working folder will be deleted.",
+            "Delete working folder.", iconQuestion | okCancel};
+}
+
+DiscMessage folderNotRemovedMessage(const std::string& folder, const std::string& reason) {
+    return {"The folder " + folder + " could not be deleted. Choose another working folder." +
+                (reason.empty() ? "" : "\n" + reason),
+            "Delete working folder.", iconError};
+}
+
 bool checkDisc(Mavora& engine, const DiscDialogs& dialogs) {
     while (true) {
         const ILMedia media = chosenMedium(engine);

@@ -28,6 +28,9 @@ DiscMessage eraseDiscQuestion();
 DiscMessage insertDiscQuestion();
 DiscMessage missingFolderMessage();
 DiscMessage folderTooBigMessage();
+// Asked before an existing DVD folder of the compilation is replaced.
+DiscMessage replaceFolderQuestion();
+DiscMessage folderNotRemovedMessage(const std::string& folder, const std::string& reason);
 
 struct DiscDialogs {
     // An error or warning box: only OK.

@@ -1,5 +1,6 @@
 #include "app/Mavora.h"
 
+#include "app/Compilation.h"
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 
@@ -37,8 +38,16 @@ void Mavora::moveMovie(size_t target, size_t source) {
 bool Mavora::startConversion() {
     author.onProgress = onEncodeProgress;
     author.onLine = onEncoderLine;
-    author.onFinished = onConversionFinished;
-    author.onCancelled = onConversionCancelled;
+    author.onFinished = [this](bool ok, std::string text) {
+        conversionEnded(ok);
+        if (onConversionFinished)
+            onConversionFinished(ok, std::move(text));
+    };
+    author.onCancelled = [this](std::string text) {
+        conversionEnded(false);
+        if (onConversionCancelled)
+            onConversionCancelled(std::move(text));
+    };
     author.videoFormat = settings.videoFormat;
     author.screenFormat = settings.screenFormat;
     author.quality = settings.quality;

@@ -4,15 +4,19 @@
 // one thread (the window's, or the command line's main thread); the callbacks come on
 // worker threads unless said otherwise.
 
+#include "app/DiscCheck.h"
 #include "authoring/ILDVDAuthor.h"
 #include "authoring/ILLog.h"
 #include "burning/ILCDRecord.h"
 #include "settings/MavoraSetting.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace mavora {
+
+class Compilation;
 
 class Mavora {
 public:
@@ -44,6 +48,23 @@ public:
     size_t movieCount() const { return author.movieCount(); }
     double totalDuration() const { return author.totalDuration(); }
     bool isTotalDurationZero() const { return totalDuration() == 0.0; }
+
+    // The preparation of a run, the same for every front end; the dialogs ask and tell.
+    // A conversion into `folder` (empty: the default folder of the first video in the
+    // working folder): the videos are regular files, the disc label fits, the folder is
+    // locked for the run, a folder that holds data is replaced only if it is a DVD folder
+    // and the user agrees, and with `burn` the disc is checked. Sets the output folder; false
+    // when the run must not start (the reason has been told).
+    bool prepareConversion(const DiscDialogs& dialogs, bool burn, const std::string& folder = {});
+    // A burn of the output folder alone: it exists, the label fits, the folder is locked,
+    // the disc is usable and the folder fits on it.
+    bool prepareBurn(const DiscDialogs& dialogs);
+    // The run is over: the folder's lock goes. A folder that a failed or cancelled
+    // conversion made is removed when the conversion ends.
+    void endRun();
+    // After a successful burn: removes the output folder if it is a DVD folder inside the
+    // working folder. Empty, or why it stays.
+    std::string removeBurnedFolder();
 
     // Inspects the medium in the writer at burnerIndex and blanks a used rewritable disc
     // other than a DVD+RW; ends with onDiscReady (at once when no blanking is needed).
@@ -81,6 +102,10 @@ public:
     std::function<void(std::string line)> onBurnLine;
 
 private:
+    // On the runner's thread at the end of a conversion, before the front end hears of it.
+    void conversionEnded(bool succeeded);
+
+    std::unique_ptr<Compilation> compilation_;
     std::string discLabel_;
     std::string toolsFolder_;
 };

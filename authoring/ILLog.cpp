@@ -2,6 +2,10 @@
 
 #include "platform/Paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace mavora {
 
 std::string logFilePath(const std::string& subFolder, const std::string& programTitle) {
@@ -15,7 +19,17 @@ ILLog::ILLog(const std::string& subFolder, const std::string& programTitle)
     const std::string folder = withoutTrailingSeparator(directoryPart(path_));
     if (!fileExists(folder))
         createDirectoryTree(folder);
-    file_ = std::fopen(path_.c_str(), "a");
+    // Opened without waiting, and kept only when it is a regular file: a FIFO or a device
+    // put in its place must not hold up the program.
+    const int handle =
+        open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat info {};
+    if (handle >= 0 && fstat(handle, &info) == 0 && S_ISREG(info.st_mode)) {
+        fcntl(handle, F_SETFL, O_APPEND);
+        file_ = fdopen(handle, "a");
+    }
+    if (!file_ && handle >= 0)
+        close(handle);
 }
 
 ILLog::~ILLog() {

@@ -1,6 +1,7 @@
 #include "cli/BurnRun.h"
 
 #include "app/BurnLines.h"
+#include "app/Compilation.h"
 #include "app/DiscCheck.h"
 #include "app/Mavora.h"
 #include "app/MessageFilters.h"
@@ -25,19 +26,6 @@ void printRefusal(const DiscMessage& message) {
     std::fprintf(stderr, "mavora-cli: %s\n", message.text.c_str());
 }
 
-// The command line cannot ask: a written rewritable disc is erased (as the wizard's OK
-// would), any other question is answered with Cancel.
-DiscDialogs commandLineDialogs() {
-    return {printRefusal, [](const DiscMessage& question) {
-                if (question.text == eraseDiscQuestion().text) {
-                    std::printf("%s\n", question.text.c_str());
-                    return true;
-                }
-                printRefusal(question);
-                return false;
-            }};
-}
-
 bool readSpeed(const std::string& text, int& speed) {
     if (text.empty() || text.size() > 6 ||
         text.find_first_not_of("0123456789") != std::string::npos)
@@ -54,6 +42,25 @@ std::string absolutePath(const std::string& path) {
 }
 
 } // namespace
+
+DiscDialogs commandLineDialogs(Mavora& engine, bool force) {
+    return {printRefusal, [&engine, force](const DiscMessage& question) {
+                if (question.text == eraseDiscQuestion().text) {
+                    std::printf("%s\n", question.text.c_str());
+                    return true;
+                }
+                if (question.text == replaceFolderQuestion().text) {
+                    if (force)
+                        return true;
+                    std::fprintf(stderr,
+                                 "mavora-cli: %s exists already; use --force to replace it.\n",
+                                 engine.outputFolder().c_str());
+                    return false;
+                }
+                printRefusal(question);
+                return false;
+            }};
+}
 
 bool takeBurnOptions(Arguments& arguments, BurnChoice& choice, std::string& error) {
     Arguments rest;
@@ -89,9 +96,9 @@ bool takeBurnOptions(Arguments& arguments, BurnChoice& choice, std::string& erro
             return false;
         }
     }
-    // An ISO 9660 volume label holds at most 32 characters; the image builder refuses more.
-    if (choice.label.size() > 32) {
-        error = "--label holds at most 32 characters";
+    // Checked before anything starts: the image builder would refuse it only at the end.
+    if (const std::string problem = discLabelProblem(choice.label); !problem.empty()) {
+        error = "--label: " + problem;
         return false;
     }
     if (!choice.device.empty() && !choice.iso.empty()) {
@@ -159,13 +166,9 @@ int chooseWriter(Mavora& engine, const BurnChoice& choice) {
     return 0;
 }
 
-int checkDiscBeforeConversion(Mavora& engine) {
-    return checkDisc(engine, commandLineDialogs()) ? 0 : 1;
-}
-
 int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
     // After a conversion the disc was checked before it began, as the wizard does.
-    if (burnOnly && !checkBurnStart(engine, commandLineDialogs()))
+    if (burnOnly && !engine.prepareBurn(commandLineDialogs(engine, false)))
         return 1;
     RunEvents events;
     Terminal terminal;

@@ -3,6 +3,7 @@
 // disc preparation and the burn, with their lines printed as the wizard's message list
 // shows them and a progress bar from the writer's "Track" lines.
 
+#include "app/DiscCheck.h"
 #include "cli/Commands.h"
 
 #include <string>
@@ -29,8 +30,10 @@ bool takeBurnOptions(Arguments& arguments, BurnChoice& choice, std::string& erro
 // 0, or the exit status after printing why not.
 int chooseWriter(Mavora& engine, const BurnChoice& choice);
 
-// The disc check made before a conversion that ends with a burn. Returns 0 or the exit status.
-int checkDiscBeforeConversion(Mavora& engine);
+// The questions of a run answered as the command line can: a written rewritable disc is
+// erased (as the wizard's OK would), an existing DVD folder is replaced only with `force`,
+// every other question is answered with Cancel; refusals are printed.
+DiscDialogs commandLineDialogs(Mavora& engine, bool force);
 
 // Prepares the disc and burns the engine's output folder; a burn-only run first checks the
 // folder, the disc and the size. Returns 0 only for a successful burn.

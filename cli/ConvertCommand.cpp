@@ -1,3 +1,4 @@
+#include "app/Compilation.h"
 #include "app/ILTimeEstimer.h"
 #include "app/Mavora.h"
 #include "app/MessageFilters.h"
@@ -28,7 +29,8 @@ const char* const convertUsage =
     "  --quality high|standard|low\n"
     "  --output DIR               the DVD folder to make (default: the working folder of\n"
     "                             the settings and the first video's name)\n"
-    "  --force                    remove an existing output folder first\n"
+    "  --force                    replace an existing DVD folder (one that holds only\n"
+    "                             VIDEO_TS and AUDIO_TS); other folders are never removed\n"
     "  --burn                     then burn the folder, as 'burn' does, with its options:\n"
     "     [--device ADDR | --iso FILE] [--speed N] [--label TEXT] [--eject]\n"
     "  --help                     show this help\n"
@@ -171,6 +173,12 @@ int convertCommand(const Arguments& given) {
     for (const std::string& file : options.files) {
         if (interrupted)
             return cancelledBeforeTheRun();
+        // A pipe or a device would keep the probe waiting; it is no video file anyway.
+        if (const std::string problem = inputProblem(absolutePath(file)); !problem.empty()) {
+            std::fprintf(stderr, "mavora-cli: %s\n", problem.c_str());
+            allValid = false;
+            continue;
+        }
         engine.addMovie(absolutePath(file));
         if (!(engine.movie(engine.movieCount() - 1).videoDuration > 0.0)) {
             std::fprintf(stderr,
@@ -182,29 +190,15 @@ int convertCommand(const Arguments& given) {
     if (!allValid)
         return 1;
 
-    const std::string output =
-        options.output.empty()
-            ? withTrailingBackslash(engine.settings.workingFolder) + fileTitle(engine.moviePath(0))
-            : absolutePath(options.output);
-    if (fileExists(output)) {
-        if (!options.force) {
-            std::fprintf(stderr, "mavora-cli: %s exists already; use --force to replace it.\n",
-                         output.c_str());
-            return 1;
-        }
-        const std::string protectedFolders[] = {engine.settings.workingFolder};
-        if (!deletePath(output, protectedFolders)) {
-            std::fprintf(stderr, "mavora-cli: cannot remove %s.\n", output.c_str());
-            return 1;
-        }
-    }
-    engine.setOutputFolder(output);
     if (burn) {
         if (const int status = chooseWriter(engine, burnChoice))
             return status;
-        if (const int status = checkDiscBeforeConversion(engine))
-            return status;
     }
+    if (!engine.prepareConversion(commandLineDialogs(engine, options.force), burn,
+                                  options.output.empty() ? std::string()
+                                                         : absolutePath(options.output)))
+        return 1;
+    const std::string output = engine.outputFolder();
 
     Terminal terminal;
     ILTimeEstimer estimer;
@@ -275,7 +269,9 @@ int convertCommand(const Arguments& given) {
         std::fprintf(stderr, "mavora-cli: %s\n", failure.c_str());
         return exitStatus;
     }
-    return burn ? prepareAndBurn(engine, burnChoice, false) : 0;
+    const int status = burn ? prepareAndBurn(engine, burnChoice, false) : 0;
+    engine.endRun();
+    return status;
 }
 
 } // namespace mavora::cli

@@ -30,6 +30,7 @@ void handleStopSignals(std::function<void(int signal)> onSignal) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP); // a closed terminal or a dropped ssh session
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::thread([signals, onSignal = std::move(onSignal)] {
         while (true) {

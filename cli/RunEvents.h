@@ -25,7 +25,7 @@ private:
     bool stopped_ = false;
 };
 
-// Blocks SIGINT and SIGTERM in every thread started from now on and calls `onSignal`
+// Blocks SIGINT, SIGTERM and SIGHUP in every thread started from now on and calls `onSignal`
 // (on a thread of its own) when one of them arrives. Returns the signal handler's thread
 // id holder; call once, early in main.
 void handleStopSignals(std::function<void(int signal)> onSignal);

@@ -18,6 +18,7 @@ add_library(mavora_gui STATIC
   app/ui/TFrmAbout.cpp
   app/ui/TFrmInfo.cpp
   app/ui/ShellOpen.cpp
+  app/ui/StopSignals.cpp
   app/ui/TfrmMain.cpp
   app/ui/TfrmMainPages.cpp
   app/ui/TfrmMainRun.cpp

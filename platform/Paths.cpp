@@ -3,11 +3,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
-#include <ftw.h>
 #include <pwd.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace mavora {
 
@@ -30,18 +33,98 @@ std::string xdgFolder(const char* variable, const char* fallbackBelowHome) {
     return home.empty() ? std::string() : joinPath(home, fallbackBelowHome);
 }
 
-// Canonical form of an existing folder, or the path as it stands.
 std::string canonical(const std::string& path) {
-    char buffer[PATH_MAX];
-    if (realpath(path.c_str(), buffer))
-        return buffer;
-    return path;
+    return canonicalPath(path);
 }
 
-int removeEntry(const char* path, const struct stat*, int type, struct FTW*) {
-    const int result = (type == FTW_DP) ? rmdir(path) : unlink(path);
-    (void)result; // keep going; what is left is reported by the caller
-    return 0;
+// The mount points of this process (field 5 of /proc/self/mountinfo, with its octal escapes
+// of blanks and the like undone).
+std::vector<std::string> mountPoints() {
+    std::vector<std::string> points;
+    std::ifstream table("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, raw;
+        if (!(fields >> id >> parent >> device >> root >> raw))
+            continue;
+        std::string point;
+        for (size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '\\' && i + 3 < raw.size()) {
+                point.push_back(
+                    static_cast<char>(std::strtol(raw.substr(i + 1, 3).c_str(), nullptr, 8)));
+                i += 3;
+            } else {
+                point.push_back(raw[i]);
+            }
+        }
+        points.push_back(point);
+    }
+    return points;
+}
+
+// True when the folder `name` in `parent` is the root of a mount: another file system, or a
+// bind mount of the same one, which only the kernel's mount attribute (or the mount table)
+// tells apart from an ordinary folder.
+bool isMountRoot(int parent, const char* name, const std::string& path, dev_t parentDevice,
+                 const struct stat& info) {
+    if (info.st_dev != parentDevice)
+        return true;
+    struct statx facts {};
+    if (statx(parent, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &facts) ==
+            0 &&
+        (facts.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+        return (facts.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    for (const std::string& point : mountPoints())
+        if (point == path)
+            return true;
+    return false;
+}
+
+// Removes everything in the open folder `folder` (at `path`) without following a link and
+// without entering a mount; true when it is empty afterwards.
+bool removeContents(int folder, const std::string& path, dev_t device) {
+    const int listing = dup(folder);
+    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
+    if (!entries) {
+        if (listing >= 0)
+            close(listing);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(entries);
+    bool empty = true;
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            empty = false;
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            empty = unlinkat(folder, name.c_str(), 0) == 0 && empty;
+            continue;
+        }
+        const std::string childPath = path + "/" + name;
+        if (isMountRoot(folder, name.c_str(), childPath, device, info)) {
+            empty = false; // a wall: nothing behind it is ours to remove
+            continue;
+        }
+        const int child =
+            openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) {
+            empty = false;
+            continue;
+        }
+        removeContents(child, childPath, device);
+        close(child);
+        empty = unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 && empty;
+    }
+    return empty;
 }
 
 } // namespace
@@ -171,9 +254,38 @@ bool deletePath(const std::string& requested, std::span<const std::string> prote
         if (holds(folder))
             return false;
 
-    // Depth first, physical walk: links are removed as links, other file systems untouched.
-    nftw(target.c_str(), removeEntry, 32, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
-    return !fileExists(target);
+    // A mount is a wall: neither the folder a file system is mounted on nor anything in a
+    // mount below it is removed, bind mounts of the same file system included.
+    const std::string parent = withoutTrailingSeparator(directoryPart(target));
+    const int parentFolder =
+        open(parent.empty() ? "/" : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFolder < 0)
+        return false;
+    struct stat parentInfo {};
+    fstat(parentFolder, &parentInfo);
+    const std::string name = fileNamePart(target);
+    const int folder =
+        openat(parentFolder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat folderInfo {};
+    if (folder < 0 || fstat(folder, &folderInfo) != 0 ||
+        isMountRoot(parentFolder, name.c_str(), target, parentInfo.st_dev, folderInfo)) {
+        if (folder >= 0)
+            close(folder);
+        close(parentFolder);
+        return false;
+    }
+    const bool empty = removeContents(folder, target, folderInfo.st_dev);
+    close(folder);
+    const bool removed = empty && unlinkat(parentFolder, name.c_str(), AT_REMOVEDIR) == 0;
+    close(parentFolder);
+    return removed;
+}
+
+std::string canonicalPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (realpath(path.c_str(), buffer))
+        return buffer;
+    return path;
 }
 
 std::string shortPath(const std::string& path) {

@@ -36,11 +36,13 @@ void createDirectoryTree(const std::string& path);
 bool fileExists(const std::string& path);
 bool isDirectory(const std::string& path);
 // Removes a file or a whole folder tree without following symbolic links out of it and
-// without crossing into other file systems. A trailing '/' is ignored, so a link is removed
-// as a link. Refuses the empty path, the home folder, the current folder, every folder in
-// `protectedFolders`, and every folder that holds one of them ('/' among them). True when
-// nothing is left.
+// without entering a mount point (another file system or a bind mount of the same one). A trailing
+// '/' is ignored, so a link is removed as a link. Refuses the empty path, the home folder, the
+// current folder, every folder in `protectedFolders`, and every folder that holds one of them ('/'
+// among them). True when nothing is left.
 bool deletePath(const std::string& path, std::span<const std::string> protectedFolders = {});
+// The canonical form of an existing path (links and dots resolved), else the path as given.
+std::string canonicalPath(const std::string& path);
 // The path itself when it exists, else empty.
 std::string shortPath(const std::string& path);
 

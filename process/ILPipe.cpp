@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,8 +28,63 @@ std::string temporaryBase() {
 }
 
 std::uint64_t counterNow() {
-    return static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+const char* const runFolderPrefix = "mavora-run-";
+const char* const ownerFileName = "owner";
+
+// "PID STARTTIME" of a process: the start time (in clock ticks since boot) tells a process
+// from a later one that got the same pid.
+std::string processIdentity(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos)
+        return {};
+    std::istringstream fields(text.substr(nameEnd + 1));
+    std::string field;
+    // After the name: state is field 3; the start time is field 22.
+    for (int index = 3; index <= 22 && (fields >> field); ++index)
+        if (index == 22)
+            return std::to_string(pid) + " " + field;
+    return {};
+}
+
+// True when the run folder's owner is known and no longer runs.
+bool ownerIsGone(const std::string& folder) {
+    std::ifstream owner(joinPath(folder, ownerFileName));
+    std::string recorded;
+    if (!std::getline(owner, recorded))
+        return false; // no owner yet (just made) or made by a program that records none
+    const size_t blank = recorded.find(' ');
+    const std::string pidText = recorded.substr(0, blank);
+    if (pidText.empty() || pidText.size() > 9 ||
+        pidText.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return processIdentity(static_cast<pid_t>(std::stol(pidText))) != recorded;
+}
+
+// Removes the run folders of this user that a killed run left behind, and only those.
+void removeAbandonedRunFolders(const std::string& base) {
+    DIR* entries = opendir(base.c_str());
+    if (!entries)
+        return;
+    std::vector<std::string> abandoned;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(runFolderPrefix, 0) != 0)
+            continue;
+        const std::string folder = joinPath(base, name);
+        struct stat info {};
+        if (lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+            ownerIsGone(folder))
+            abandoned.push_back(folder);
+    }
+    closedir(entries);
+    for (const std::string& folder : abandoned)
+        deletePath(folder);
 }
 
 void closeQuietly(int& fd) {
@@ -41,12 +99,19 @@ void closeQuietly(int& fd) {
 RunFolder::RunFolder() {
     // Writers into these pipes must see EPIPE when their reader goes, not die of SIGPIPE.
     ignoreBrokenPipes();
-    std::string pattern = temporaryBase() + "/mavora-run-XXXXXX";
-    if (mkdtemp(pattern.data()))
-        path_ = pattern;
+    const std::string base = temporaryBase();
+    removeAbandonedRunFolders(base);
+    std::string pattern = base + "/" + runFolderPrefix + "XXXXXX";
+    if (!mkdtemp(pattern.data()))
+        return;
+    path_ = pattern;
+    // Whose run this is, so that a later run can tell a folder left by a killed one.
+    std::ofstream(joinPath(path_, ownerFileName)) << processIdentity(getpid()) << "\n";
 }
 
-RunFolder::~RunFolder() { remove(); }
+RunFolder::~RunFolder() {
+    remove();
+}
 
 void RunFolder::remove() {
     if (!path_.empty())
@@ -55,8 +120,8 @@ void RunFolder::remove() {
 
 std::string pipeLetters(std::uint64_t counter) {
     std::string letters;
-    for (std::uint32_t part : {static_cast<std::uint32_t>(counter),
-                               static_cast<std::uint32_t>(counter >> 32)}) {
+    for (std::uint32_t part :
+         {static_cast<std::uint32_t>(counter), static_cast<std::uint32_t>(counter >> 32)}) {
         while (part != 0) {
             letters.push_back(static_cast<char>('a' + part % 10));
             part /= 10;
@@ -207,9 +272,8 @@ void ILPipe::copy() {
                 if (count > 0) {
                     ssize_t done = 0;
                     while (done < count) {
-                        const ssize_t w =
-                            ::write(out.handle(), buffer.data() + done,
-                                    static_cast<size_t>(count - done));
+                        const ssize_t w = ::write(out.handle(), buffer.data() + done,
+                                                  static_cast<size_t>(count - done));
                         if (w < 0 && errno == EINTR)
                             continue;
                         if (w <= 0)

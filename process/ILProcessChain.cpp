@@ -8,7 +8,9 @@
 #include "process/ChildOutput.h"
 #include "process/ILPipe.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <deque>
 
 namespace mavora {
@@ -27,6 +29,27 @@ double parseTime(std::string_view line) {
     double seconds = 0.0;
     std::from_chars(number.data(), number.data() + number.size(), seconds);
     return seconds;
+}
+
+namespace {
+
+// Seconds with one decimal, the same in every locale.
+std::string secondsText(double seconds) {
+    const long tenths = std::lround(seconds * 10.0);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
+} // namespace
+
+std::optional<std::string> encodingShortfall(const ILDVDAuthorMovie* movie, double encoded) {
+    if (!movie || !(movie->videoDuration > 0.0))
+        return std::nullopt;
+    const double missing = movie->videoDuration - encoded;
+    if (missing <= 1.0 || missing <= 0.02 * movie->videoDuration)
+        return std::nullopt;
+    return "The video \"" + movie->filePath() + "\" ended after " + secondsText(encoded) +
+           " although it should last " + secondsText(movie->videoDuration) +
+           ": the file is cut short or damaged, so the disc would miss the rest.";
 }
 
 ILDVDProcess::~ILDVDProcess() {
@@ -90,9 +113,11 @@ void ILFFMPEGProcess::encode() {
     if (!pipe || !pipe->waitForReader() || stopper_.stopped())
         return;
     std::deque<std::string> lastLines;
+    double encoded = 0.0;
     const std::optional<int> status = runProgram(commandLine, [&](std::string_view line) {
         const double position = parseTime(line);
         if (position >= 0.0) {
+            encoded = std::max(encoded, position);
             if (converter)
                 converter->reportProgress(movie, position);
             return;
@@ -117,6 +142,12 @@ void ILFFMPEGProcess::encode() {
             converter->reportFailure(movie, reason);
         }
     }
+    // Judged even when the run's end has already stopped this runner: an encoder that ended
+    // well may have done so because its input ended early, and the authoring program then
+    // ends right after it.
+    if (converter && status && *status == 0 && !converter->cancelled)
+        if (const auto shortfall = encodingShortfall(movie, encoded))
+            converter->reportFailure(movie, *shortfall);
     // An encoder that never opened its output (it could not start, or failed first) would
     // leave the reader waiting for data for ever.
     pipe->release();

@@ -24,6 +24,10 @@ class ILPipe;
 // line holds none. Text after "time=" that is no number reads as 0.
 double parseTime(std::string_view line);
 
+// Why an encoder that ended well at `encoded` seconds still did not give the whole video:
+// more than a second and more than 2 % short of its probed length. nullopt when it is whole.
+std::optional<std::string> encodingShortfall(const ILDVDAuthorMovie* movie, double encoded);
+
 class ILNode {
 public:
     virtual ~ILNode() = default;
@@ -55,7 +59,8 @@ public:
 
 protected:
     // Starts the program, hands out its lines, and reaps it.
-    std::optional<int> runProgram(const std::string& line, const LineSplitter::LineHandler& handler);
+    std::optional<int> runProgram(const std::string& line,
+                                  const LineSplitter::LineHandler& handler);
 
     RunStopper stopper_;
     std::thread thread_;

@@ -40,6 +40,7 @@ class TVistaManifest;
 class VideoListModel;
 class VideoListView;
 struct DiscMessage;
+struct DiscDialogs;
 
 class TfrmMain : public QWidget {
     Q_OBJECT
@@ -84,11 +85,12 @@ public:
     // Adds files the way a drop does (burn-only mode stays).
     void vst_movieDragDrop(const QStringList& paths);
 
-    // Hooks of the run: the disc check and the two starts. On success a start shows the
-    // progress page with Next reading "Cancel"; on failure the caller shows page 2.
-    virtual bool checkDisc();
+    // Hooks of the run: the two starts. On success a start shows the progress page with
+    // Next reading "Cancel"; on failure the caller shows page 2.
     virtual bool launchConversion();
     virtual bool launchBurn();
+    // The run's questions and refusals as message boxes.
+    DiscDialogs runDialogs();
     // Tells the window how the last burn ended: the authored folder is removed on the last
     // page only after a burn that succeeded.
     void setLastBurnSucceeded(bool succeeded) { lastBurnSucceeded_ = succeeded; }

@@ -1,5 +1,6 @@
 // The page state machine of the wizard and the handlers of its controls.
 
+#include "app/Compilation.h"
 #include "app/Mavora.h"
 #include "app/ui/ShellOpen.h"
 #include "app/ui/SpeedList.h"
@@ -82,8 +83,19 @@ void TfrmMain::connectHandlers() {
         settings().eject = ticked;
         updateControls();
     });
-    connect(ed_diskLabel, &QLineEdit::textChanged, this,
-            [this](const QString& text) { engine_.setDiscLabel(text.toStdString()); });
+    // A disc label holds at most 32 bytes: the field takes no more (a letter such as 'é'
+    // takes two).
+    ed_diskLabel->setMaxLength(static_cast<int>(maxDiscLabelBytes));
+    connect(ed_diskLabel, &QLineEdit::textChanged, this, [this](const QString& text) {
+        QString fitting = text;
+        while (static_cast<size_t>(fitting.toUtf8().size()) > maxDiscLabelBytes)
+            fitting.chop(1);
+        if (fitting != text) {
+            ed_diskLabel->setText(fitting);
+            return;
+        }
+        engine_.setDiscLabel(text.toStdString());
+    });
     connect(bt_eject, &TVistaButton::clicked, this, &TfrmMain::bt_ejectClick);
     for (QRadioButton* choice : {rb_close, rb_new, rb_burn})
         connect(choice, &QRadioButton::toggled, this, [this] { updateControls(); });
@@ -257,10 +269,7 @@ void TfrmMain::bt_nextClick() {
         goNextIfFolderOrVideos(page_ + 1);
         break;
     case StartPage:
-        if (settings().burnEnabled && !checkDisc()) {
-            setPage(BurnPage);
-            break;
-        }
+        // The start checks the disc itself, so the erase question comes once.
         if (!(burnOnly_ ? launchBurn() : launchConversion()))
             setPage(BurnPage);
         break;
@@ -294,13 +303,13 @@ void TfrmMain::finishWhatNext() {
     const MavoraSetting& s = settings();
     const bool newOrClose = rb_new->isChecked() || rb_close->isChecked();
     // The authored folder goes only once it is safely on a disc.
-    if (newOrClose && (s.burnEnabled || burnOnly_) && s.removeFiles && lastBurnSucceeded_) {
-        const std::string folder = engine_.outputFolder();
-        if (fileExists(folder)) {
-            const std::string keep[] = {s.workingFolder};
-            deletePath(folder, keep);
-        }
+    if (newOrClose && (s.burnEnabled || burnOnly_) && s.removeFiles && lastBurnSucceeded_ &&
+        fileExists(engine_.outputFolder())) {
+        // Only a DVD folder that this program made in the working folder goes.
+        if (const std::string kept = engine_.removeBurnedFolder(); !kept.empty())
+            showMessage({kept, "Remove data after burn.", iconWarning});
     }
+    engine_.endRun();
     if (rb_new->isChecked()) {
         videoList->resetVideos();
         setPage(VideosPage);

@@ -36,17 +36,6 @@ const QString terminatedText = QStringLiteral("Operations terminated. Click Next
 const QString cancelledText = QStringLiteral("Operations cancelled. Click Next to continue.");
 const QString failedText = QStringLiteral("Operations failed. Click Next to continue.");
 
-DiscMessage workingFolderQuestion() {
-    return {"The working folder seems to already contain a video DVD. If you continue the "
-            "working folder will be deleted.",
-            "Delete working folder.", iconQuestion | okCancel};
-}
-
-DiscMessage folderNotRemovedMessage(const std::string& folder) {
-    return {"The folder " + folder + " could not be deleted. Choose another working folder.",
-            "Delete working folder.", iconError};
-}
-
 QMessageBox::Icon boxIcon(unsigned flags) {
     switch (flags & 0xF0) {
     case iconError:
@@ -82,11 +71,9 @@ bool TfrmMain::askUser(const DiscMessage& message) {
 
 // ---- Run start and disc check --------------------------------------------------------
 
-bool TfrmMain::checkDisc() {
-    if (!settings().burnEnabled && !burnOnly_)
-        return false;
-    return mavora::checkDisc(engine_, {[this](const DiscMessage& m) { showMessage(m); },
-                                       [this](const DiscMessage& m) { return askUser(m); }});
+DiscDialogs TfrmMain::runDialogs() {
+    return {[this](const DiscMessage& m) { showMessage(m); },
+            [this](const DiscMessage& m) { return askUser(m); }};
 }
 
 bool TfrmMain::launchConversion() {
@@ -94,23 +81,7 @@ bool TfrmMain::launchConversion() {
     burnOnly_ = false;
     writeConversionBanner(engine_.log);
     lb_action->setText(QStringLiteral("Encoding..."));
-    if (engine_.movieCount() == 0)
-        return false;
-    const MavoraSetting& s = settings();
-    const std::string folder =
-        withTrailingBackslash(s.workingFolder) + fileTitle(engine_.moviePath(0));
-    engine_.setOutputFolder(folder);
-    if (fileExists(folder)) {
-        if (!askUser(workingFolderQuestion()))
-            return false;
-        // Only the compilation goes, never the working folder that holds it.
-        const std::string keep[] = {s.workingFolder};
-        if (!deletePath(folder, keep)) {
-            showMessage(folderNotRemovedMessage(folder));
-            return false;
-        }
-    }
-    if (s.burnEnabled && !checkDisc())
+    if (!engine_.prepareConversion(runDialogs(), settings().burnEnabled))
         return false;
     bt_next->setText(cancelCaption);
     const double total = engine_.totalDuration();
@@ -133,8 +104,7 @@ bool TfrmMain::launchBurn() {
     burnOnly_ = true;
     writeBurnBanner(engine_.log);
     lb_action->setText(burningText);
-    if (!checkBurnStart(engine_, {[this](const DiscMessage& m) { showMessage(m); },
-                                  [this](const DiscMessage& m) { return askUser(m); }}))
+    if (!engine_.prepareBurn(runDialogs()))
         return false;
     bt_next->setText(cancelCaption);
     pb_encode->setRange(0, static_cast<int>(engine_.totalDuration()));
@@ -145,7 +115,10 @@ bool TfrmMain::launchBurn() {
     pb_burn->setEnabled(true);
     clearMessages();
     lastBurnSucceeded_ = false;
-    engine_.burn();
+    // The disc is made ready as before a burn that follows a conversion: a used rewritable
+    // disc that the user agreed to erase is blanked first.
+    engine_.prepareDisc();
+    lb_action->setText(formatingText);
     return true;
 }
 
@@ -264,7 +237,7 @@ void TfrmMain::discReady(const RunEvent& message) {
         failRun(message.text());
         return;
     }
-    if (settings().burnEnabled) {
+    if (settings().burnEnabled || burnOnly_) {
         engine_.burn();
         if (lb_action->text() != burningText)
             lb_action->setText(burningText);

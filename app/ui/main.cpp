@@ -1,6 +1,7 @@
 // The wizard program: one main window on the engine.
 
 #include "app/Mavora.h"
+#include "app/ui/StopSignals.h"
 #include "app/ui/TfrmMain.h"
 #include "look/LookForm.h"
 #include "look/LookPictures.h"
@@ -30,6 +31,7 @@ void keepQtSettingsOutOfTheConfigFolder(const QTemporaryDir& folder) {
 
 int main(int argc, char* argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
+    mavora::catchStopSignals();
     QApplication application(argc, argv);
     // No display name: Qt would append it to every window title the system shows.
     QApplication::setApplicationName(QStringLiteral("mavora"));
@@ -43,6 +45,7 @@ int main(int argc, char* argv[]) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
+    mavora::closeOnStopSignals(window);
     // The start-up work runs once the window is up, as on its first activation; closing
     // the window saves the settings.
     QTimer::singleShot(0, &window, [&window] { window.ApplicationEventsActivate(); });

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -290,6 +292,39 @@ TEST_F(DeletePathTest, RefusesProtectedFoldersButNotWhatTheyHold) {
     EXPECT_TRUE(deletePath(dir.file("work/My disc"), protectedFolders));
     EXPECT_TRUE(isDirectory(dir.file("work")));
     EXPECT_FALSE(fileExists(dir.file("work/My disc")));
+}
+
+// A bind mount of the same file system inside the tree is a wall: what it shows belongs to
+// another folder. The mounts are made in a child process with a mount namespace of its own,
+// so that none outlives the test.
+TEST_F(DeletePathTest, StopsAtMountPointsBindMountsIncluded) {
+    createDirectoryTree(dir.file("tree/sub/bound"));
+    createDirectoryTree(dir.file("mounted"));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(dir.file("outside").c_str(), dir.file("tree/sub/bound").c_str(), nullptr, MS_BIND,
+                  nullptr) != 0 ||
+            mount(dir.file("outside").c_str(), dir.file("mounted").c_str(), nullptr, MS_BIND,
+                  nullptr) != 0)
+            _exit(77);
+        // Neither the tree around the mount nor the mount point itself gives way.
+        const bool removedTree = deletePath(dir.file("tree"));
+        const bool removedMountPoint = deletePath(dir.file("mounted"));
+        _exit(removedTree || removedMountPoint ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "needs the right to make mounts";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a removal reported success across a mount";
+    expectOutsideIntact();
+    // What lay beside the mount went; the folders on the way to it stay.
+    EXPECT_FALSE(fileExists(dir.file("tree/a.txt")));
+    EXPECT_TRUE(isDirectory(dir.file("tree/sub/bound")));
 }
 
 // Asking to remove "/" must be refused. To stay harmless even if it were not, the call runs

@@ -3,6 +3,7 @@
 
 #include "app/Mavora.h"
 #include "app/ui/TfrmMain.h"
+#include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "settings/MavoraSetting.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
@@ -24,6 +26,8 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -194,12 +198,12 @@ TEST_F(RunWindow, BlanksAUsedDvdRwBeforeBurningAndBurnsAnotherCopyOnADvdPlusRw) 
     addTwoVideos();
     walkToStart();
     QStringList boxes;
-    // The disc is checked by Next and again by the start: both ask before erasing.
-    answerBoxes({QMessageBox::Ok, QMessageBox::Ok}, &boxes);
+    // The start checks the disc once: one question before erasing.
+    answerBoxes({QMessageBox::Ok}, &boxes);
     next();
     ASSERT_EQ(window->page(), TfrmMain::ProgressPage) << boxes.join('\n').toStdString();
     ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
-    ASSERT_EQ(boxes.size(), 2);
+    ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Erase DVD disk. | ")));
     const auto& list = window->messages();
     EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const std::string& m) {
@@ -220,10 +224,11 @@ TEST_F(RunWindow, BlanksAUsedDvdRwBeforeBurningAndBurnsAnotherCopyOnADvdPlusRw) 
     ASSERT_EQ(window->page(), TfrmMain::StartPage);
     EXPECT_EQ(window->bt_next->text(), QStringLiteral("Burn"));
     boxes.clear();
-    answerBoxes({QMessageBox::Ok, QMessageBox::Ok}, &boxes);
+    answerBoxes({QMessageBox::Ok}, &boxes);
     next();
     ASSERT_EQ(window->page(), TfrmMain::ProgressPage) << boxes.join('\n').toStdString();
     ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
+    EXPECT_EQ(boxes.size(), 1);
     EXPECT_FALSE(window->pb_encode->isEnabled());
     EXPECT_TRUE(listed("Birn finished"));
     const test::DvdInfo copy = test::readDvd(temp.file("copy.iso"));
@@ -311,12 +316,9 @@ TEST_F(RunWindow, AnEncoderThatFailsEndsTheRunWithItsReasonAndNoBurn) {
         << messageDump();
     EXPECT_FALSE(fileExists(temp.file("disc.iso")));
     EXPECT_EQ(window->bt_next->text(), QStringLiteral("Next >"));
-    // Nothing was burned, so nothing is removed on the last page.
-    const bool folderBefore = fileExists(outputFolder());
-    next();
-    window->rb_new->click();
-    next();
-    EXPECT_EQ(fileExists(outputFolder()), folderBefore);
+    // The failed run took away the folder it had made; the working folder stays.
+    EXPECT_FALSE(fileExists(outputFolder()));
+    EXPECT_TRUE(isDirectory(temp.file("work")));
 }
 
 TEST_F(RunWindow, AnExistingCompilationIsDeletedOnlyWhenTheUserAgrees) {
@@ -325,7 +327,7 @@ TEST_F(RunWindow, AnExistingCompilationIsDeletedOnlyWhenTheUserAgrees) {
     window->applySettings();
     addTwoVideos();
     std::filesystem::create_directories(outputFolder() + "/VIDEO_TS");
-    test::writeFile(outputFolder() + "/VIDEO_TS/keep.txt", "old");
+    test::writeFile(outputFolder() + "/VIDEO_TS/VIDEO_TS.IFO", "old");
     walkToStart();
     QStringList boxes;
     answerBoxes({QMessageBox::Cancel}, &boxes);
@@ -333,7 +335,7 @@ TEST_F(RunWindow, AnExistingCompilationIsDeletedOnlyWhenTheUserAgrees) {
     EXPECT_EQ(window->page(), TfrmMain::BurnPage);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Delete working folder. | ")));
-    EXPECT_TRUE(fileExists(outputFolder() + "/VIDEO_TS/keep.txt"));
+    EXPECT_EQ(test::readFile(outputFolder() + "/VIDEO_TS/VIDEO_TS.IFO"), "old");
 
     next();
     boxes.clear();
@@ -342,11 +344,113 @@ TEST_F(RunWindow, AnExistingCompilationIsDeletedOnlyWhenTheUserAgrees) {
     ASSERT_EQ(window->page(), TfrmMain::ProgressPage);
     ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
     EXPECT_EQ(boxes.size(), 1);
-    EXPECT_FALSE(fileExists(outputFolder() + "/VIDEO_TS/keep.txt"));
+    EXPECT_NE(test::readFile(outputFolder() + "/VIDEO_TS/VIDEO_TS.IFO"), "old");
     EXPECT_TRUE(test::readDvd(outputFolder()).readable);
     // Burning off: no disc was looked at or written.
     EXPECT_FALSE(fileExists(temp.file("disc.iso")));
     EXPECT_FALSE(listed("Birn finished"));
+}
+
+// The folder named after the first video holds the user's own files: the question is not
+// even asked, and nothing goes.
+TEST_F(RunWindow, AFolderThatIsNotADvdFolderIsNeverReplaced) {
+    startProgram();
+    engine->settings.burnEnabled = false;
+    window->applySettings();
+    addTwoVideos();
+    std::filesystem::create_directories(outputFolder());
+    test::writeFile(outputFolder() + "/letter.txt", "dear");
+    walkToStart();
+    QStringList boxes;
+    answerBoxes({QMessageBox::Ok}, &boxes);
+    next();
+    EXPECT_EQ(window->page(), TfrmMain::BurnPage);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("letter.txt"))) << boxes[0].toStdString();
+    EXPECT_EQ(test::readFile(outputFolder() + "/letter.txt"), "dear");
+    EXPECT_FALSE(engine->conversionRunning());
+}
+
+// "Burn an existing compilation" onto a used DVD-RW: one question, the disc is blanked, then
+// written. "Remove data after burn" leaves the folder the user picked outside the working
+// folder alone.
+TEST_F(RunWindow, BurnsAnExistingCompilationOntoAUsedDvdRwAndKeepsTheFolder) {
+    const std::string folder = temp.file("picked/My disc");
+    const test::RunResult made = test::runProgram(
+        {test::binFolder() + "/mavora-cli", "convert", "--output", folder, video("old.mp4")});
+    ASSERT_EQ(made.status, 0) << made.output;
+    test::writeFile(temp.file("picked/photo.jpg"), "p");
+    environment.set("MAVORA_VIRTUAL_MEDIUM", "dvd-rw-used");
+    startProgram();
+    engine->settings.removeFiles = true;
+    window->applySettings();
+    engine->setOutputFolder(folder);
+    window->setBurnOnly(true);
+    QStringList boxes;
+    answerBoxes({QMessageBox::Ok}, &boxes);
+    ASSERT_TRUE(window->launchBurn()) << boxes.join('\n').toStdString();
+    ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Erase DVD disk. | ")));
+    const auto& list = window->messages();
+    EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const std::string& m) {
+        return m.rfind("Blanking", 0) == 0;
+    })) << messageDump();
+    EXPECT_TRUE(listed("Birn finished")) << messageDump();
+    EXPECT_TRUE(window->lastBurnSucceeded());
+
+    next();
+    ASSERT_EQ(window->page(), TfrmMain::WhatNextPage);
+    window->rb_new->click();
+    boxes.clear();
+    answerBoxes({QMessageBox::Ok}, &boxes);
+    next();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("not in the working folder")))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(test::readDvd(folder).readable);
+    EXPECT_EQ(test::readFile(temp.file("picked/photo.jpg")), "p");
+}
+
+TEST_F(RunWindow, TheLabelFieldTakesNoMoreThanADiscLabelHolds) {
+    startProgram();
+    window->ed_diskLabel->setText(QString(40, QLatin1Char('a')));
+    EXPECT_EQ(engine->discLabel(), std::string(32, 'a'));
+    window->ed_diskLabel->setText(QString(20, QChar(0xE9))); // two bytes each
+    EXPECT_EQ(window->ed_diskLabel->text(), QString(16, QChar(0xE9)));
+    EXPECT_EQ(engine->discLabel().size(), 32u);
+}
+
+// The program itself, as a closed terminal or a logout stops it: the window closes as its
+// close button does and saves the settings.
+TEST(WizardProgram, StopSignalsCloseTheWindowAndSaveTheSettings) {
+    for (const int signal : {SIGHUP, SIGTERM}) {
+        test::TempDir home;
+        createDirectoryTree(home.file("config/pellund/Mavora"));
+        test::writeFile(home.file("config/pellund/Mavora/settings.ini"),
+                        "[Window]\r\ncheckVersion=0\r\n");
+        auto program = ChildProcess::start(
+            {{test::binFolder() + "/mavora"},
+             {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.file("config"),
+              "XDG_STATE_HOME=" + home.file("state"), "QT_QPA_PLATFORM=offscreen",
+              "ASAN_OPTIONS=detect_leaks=0"}, // Qt's font caches outlive main on purpose
+             true});
+        ASSERT_TRUE(program);
+        // Once started, the program has written its log's folder.
+        QElapsedTimer clock;
+        clock.start();
+        while (!fileExists(home.file("state/pellund/Mavora")) && clock.elapsed() < 30000)
+            QTest::qWait(50);
+        QTest::qWait(500);
+        kill(program->pid(), signal);
+        const auto status = program->waitFor(std::chrono::seconds(30));
+        ASSERT_TRUE(status.has_value()) << strsignal(signal);
+        EXPECT_EQ(*status, 0) << strsignal(signal);
+        EXPECT_NE(
+            test::readFile(home.file("config/pellund/Mavora/settings.ini")).find("workingFolder"),
+            std::string::npos)
+            << strsignal(signal);
+    }
 }
 
 TEST_F(RunWindow, BurningAFolderTooBigForTheDiscIsRefused) {

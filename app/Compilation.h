@@ -1,0 +1,77 @@
+#pragma once
+// The rules that prepare a run, the same for the wizard and the command line: where the DVD
+// folder of a compilation goes, whether a folder already there may be replaced, the lock that
+// keeps a second run out of it, the inputs and the disc label, and what may be removed after
+// the run. Nothing here asks the user; the front ends ask and report.
+
+#include <string>
+#include <vector>
+
+namespace mavora {
+
+// The image builder takes a volume label of at most 32 bytes.
+inline constexpr size_t maxDiscLabelBytes = 32;
+
+// The default DVD folder: the first video's title inside the working folder. A title that
+// would lead out of it ('.', '..', nothing but dots or blanks, empty) gives "DVD".
+std::string defaultOutputFolder(const std::string& workingFolder, const std::string& firstVideo);
+
+// Why the label cannot be used; empty when it can.
+std::string discLabelProblem(const std::string& label);
+
+// Why a video cannot be read for a run (missing, a folder, a FIFO, a device, a socket);
+// empty when it is a regular file.
+std::string inputProblem(const std::string& path);
+
+// Why the existing `folder` must not be replaced; empty when it is a DVD folder that may go:
+// one that holds nothing but VIDEO_TS and AUDIO_TS with the files an authoring program writes
+// there, holds none of the videos, is no link, and is neither the working folder nor a folder
+// that holds it (nor the home folder, the current folder or '/').
+std::string replaceRefusal(const std::string& folder, const std::vector<std::string>& videos,
+                           const std::string& workingFolder);
+
+// The DVD folder of one run: locked for the whole run so that no second run (of this or
+// another process) writes into it, made when missing, emptied only when the rules allow it,
+// and removed again after a failed run if this run made it.
+class Compilation {
+public:
+    Compilation(std::string folder, std::vector<std::string> videos, std::string workingFolder);
+    // Releases the lock; a folder this run made and did not keep is removed.
+    ~Compilation();
+    Compilation(const Compilation&) = delete;
+    Compilation& operator=(const Compilation&) = delete;
+
+    // Makes the folder when it is missing and locks it. Empty, or why not (the folder
+    // cannot be made, or another run holds it).
+    std::string open();
+    const std::string& folder() const { return folder_; }
+    // True when the folder was there before and holds something.
+    bool holdsData() const { return holdsData_; }
+    // Why the folder's content must not be replaced; empty when it may.
+    std::string replaceRefusal() const;
+    // Removes the folder's VIDEO_TS and AUDIO_TS, after checking the rules once more; the
+    // folder itself stays (it holds the lock). Empty, or why not.
+    std::string clear();
+    // The run succeeded: its folder stays.
+    void keep() { kept_ = true; }
+    // The run failed or was cancelled: a folder this run made goes now, one that was there
+    // before stays.
+    void discard();
+
+private:
+    void unlock();
+
+    std::string folder_;
+    std::vector<std::string> videos_;
+    std::string workingFolder_;
+    int lockHandle_ = -1;
+    bool made_ = false;
+    bool holdsData_ = false;
+    bool kept_ = false;
+};
+
+// Whether the folder may be removed once it is burned: a DVD folder (as replaceRefusal
+// says) that lies directly in the working folder. Empty, or why not.
+std::string removalAfterBurnRefusal(const std::string& folder, const std::string& workingFolder);
+
+} // namespace mavora

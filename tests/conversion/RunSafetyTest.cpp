@@ -1,0 +1,353 @@
+// What a run may touch: the output folder's rules, its lock, the inputs, the label, leftovers
+// of killed runs, and mavora-cli on the paths where files used to be lost.
+
+#include "app/Compilation.h"
+#include "platform/ChildProcess.h"
+#include "platform/Paths.h"
+#include "process/ILPipe.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TestSupport.h"
+
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace mavora;
+using namespace mavora::test;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(OutputFolderRules, TheDefaultFolderAlwaysLiesInTheWorkingFolder) {
+    const struct {
+        const char* video;
+        const char* folder;
+    } cases[] = {
+        {"/v/holiday.mp4", "/work/holiday"},
+        {"/v/a.b.mkv", "/work/a.b"},
+        {"/v/...mp4", "/work/DVD"},
+        {"/v/..mp4", "/work/DVD"},
+        {"/v/.mp4", "/work/DVD"},
+        {"/v/ . .avi", "/work/DVD"},
+        {"/v/clip", "/work/clip"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(defaultOutputFolder("/work", c.video), c.folder) << c.video;
+}
+
+TEST(OutputFolderRules, DiscLabelsAreMeasuredInBytes) {
+    EXPECT_EQ(discLabelProblem(""), "");
+    EXPECT_EQ(discLabelProblem(std::string(32, 'a')), "");
+    EXPECT_NE(discLabelProblem(std::string(33, 'a')), "");
+    std::string accented;
+    for (int i = 0; i < 17; ++i)
+        accented += "\xc3\xa9"; // 17 letters, 34 bytes
+    EXPECT_NE(discLabelProblem(accented), "");
+}
+
+// Each case builds a folder in `work/` and says whether it may be replaced.
+TEST(OutputFolderRules, OnlyADvdFolderWithoutTheVideosMayBeReplaced) {
+    TempDir dir;
+    const std::string work = dir.file("work");
+    const std::string video = dir.file("work/clips/holiday.mp4");
+    createDirectoryTree(dir.file("work/clips"));
+    writeFile(video, "video");
+    const auto dvdFolder = [&](const std::string& name) {
+        createDirectoryTree(dir.file("work/" + name + "/VIDEO_TS"));
+        createDirectoryTree(dir.file("work/" + name + "/AUDIO_TS"));
+        for (const char* file : {"VIDEO_TS.IFO", "VIDEO_TS.BUP", "VTS_01_0.IFO", "VTS_01_1.VOB"})
+            writeFile(dir.file("work/" + name + "/VIDEO_TS/") + file, "x");
+        return dir.file("work/" + name);
+    };
+    struct Case {
+        std::string folder;
+        bool replaceable;
+    };
+    const std::vector<Case> cases = {
+        {dvdFolder("disc"), true},
+        {[&] {
+             createDirectoryTree(dir.file("work/empty"));
+             return dir.file("work/empty");
+         }(),
+         true},
+        {[&] {
+             const std::string f = dvdFolder("music");
+             writeFile(f + "/song.mp3", "la");
+             return f;
+         }(),
+         false},
+        {[&] {
+             const std::string f = dvdFolder("extra");
+             writeFile(f + "/VIDEO_TS/notes.txt", "n");
+             return f;
+         }(),
+         false},
+        {[&] {
+             const std::string f = dvdFolder("nested");
+             createDirectoryTree(f + "/VIDEO_TS/VTS_01_1.VOB.d");
+             return f;
+         }(),
+         false},
+        {dir.file("work/clips"), false}, // holds the video
+        {work, false},                   // the working folder itself
+        {dir.path(), false},             // holds the working folder
+        {[&] {
+             const std::string f = dvdFolder("linked");
+             EXPECT_EQ(symlink(f.c_str(), dir.file("work/link").c_str()), 0);
+             return dir.file("work/link");
+         }(),
+         false},
+        {video, false}, // a file
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(replaceRefusal(c.folder, {video}, work).empty(), c.replaceable) << c.folder;
+
+    // An old disc's VOB converted again into its own folder: the folder holds the input.
+    const std::string old = dvdFolder("old");
+    EXPECT_NE(replaceRefusal(old, {old + "/VIDEO_TS/VTS_01_1.VOB"}, work), "");
+}
+
+TEST(OutputFolderRules, ACompilationIsLockedClearedAndRemovedOnlyWhenItMadeTheFolder) {
+    TempDir dir;
+    const std::string work = dir.file("work");
+    createDirectoryTree(dir.file("work/dvd/VIDEO_TS"));
+    writeFile(dir.file("work/dvd/VIDEO_TS/VIDEO_TS.IFO"), "x");
+    {
+        Compilation existing(dir.file("work/dvd"), {}, work);
+        ASSERT_EQ(existing.open(), "");
+        EXPECT_TRUE(existing.holdsData());
+        // A second run, here or in another process, is refused while the first holds it.
+        Compilation second(dir.file("work/dvd"), {}, work);
+        EXPECT_TRUE(contains(second.open(), "Another run is writing into"));
+        EXPECT_EQ(existing.clear(), "");
+        EXPECT_TRUE(isDirectory(dir.file("work/dvd")));
+        EXPECT_FALSE(fileExists(dir.file("work/dvd/VIDEO_TS")));
+        existing.discard(); // it was there before: it stays
+    }
+    EXPECT_TRUE(isDirectory(dir.file("work/dvd")));
+    {
+        Compilation fresh(dir.file("work/new"), {}, work);
+        ASSERT_EQ(fresh.open(), "");
+        EXPECT_FALSE(fresh.holdsData());
+        createDirectoryTree(dir.file("work/new/VIDEO_TS"));
+        writeFile(dir.file("work/new/VIDEO_TS/VTS_01_1.VOB"), "half");
+        fresh.discard();
+    }
+    EXPECT_FALSE(fileExists(dir.file("work/new")));
+    {
+        // Something not the program's own appeared in the folder it made: it stays.
+        Compilation fresh(dir.file("work/kept"), {}, work);
+        ASSERT_EQ(fresh.open(), "");
+        writeFile(dir.file("work/kept/mine.txt"), "mine");
+    }
+    EXPECT_EQ(readFile(dir.file("work/kept/mine.txt")), "mine");
+}
+
+TEST(OutputFolderRules, OnlyDvdFoldersOfTheWorkingFolderAreRemovedAfterABurn) {
+    TempDir dir;
+    createDirectoryTree(dir.file("work/disc/VIDEO_TS"));
+    createDirectoryTree(dir.file("elsewhere/disc/VIDEO_TS"));
+    createDirectoryTree(dir.file("work/mixed/VIDEO_TS"));
+    writeFile(dir.file("work/mixed/photo.jpg"), "p");
+    EXPECT_EQ(removalAfterBurnRefusal(dir.file("work/disc"), dir.file("work")), "");
+    EXPECT_NE(removalAfterBurnRefusal(dir.file("elsewhere/disc"), dir.file("work")), "");
+    EXPECT_NE(removalAfterBurnRefusal(dir.file("work/mixed"), dir.file("work")), "");
+    EXPECT_NE(removalAfterBurnRefusal(dir.file("work"), dir.file("work")), "");
+}
+
+TEST(OutputFolderRules, InputsMustBeRegularFiles) {
+    TempDir dir;
+    writeFile(dir.file("video.mp4"), "v");
+    ASSERT_EQ(mkfifo(dir.file("fifo.mp4").c_str(), 0600), 0);
+    EXPECT_EQ(inputProblem(dir.file("video.mp4")), "");
+    for (const std::string& path :
+         {dir.file("fifo.mp4"), std::string("/dev/null"), dir.path(), dir.file("missing.mp4")})
+        EXPECT_NE(inputProblem(path), "") << path;
+}
+
+// A run killed with SIGKILL leaves its FIFO folder; the next run removes such folders of
+// this user whose owner has gone, and no others.
+TEST(RunFolders, FoldersOfKilledRunsAreRemovedByTheNextRun) {
+    TempDir dir;
+    ScopedEnvironment environment;
+    environment.set("TMPDIR", dir.path());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed with its folder made: the folder stays, its owner is gone.
+        RunFolder folder;
+        kill(getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(runFoldersIn(dir.path()), 1);
+    createDirectoryTree(dir.file("mavora-run-noowner")); // not ours to judge: stays
+    RunFolder living;
+    ASSERT_TRUE(living.valid());
+    {
+        RunFolder another; // a living run's folder is never taken for an abandoned one
+        EXPECT_TRUE(isDirectory(living.path()));
+    }
+    EXPECT_TRUE(isDirectory(dir.file("mavora-run-noowner")));
+    EXPECT_EQ(runFoldersIn(dir.path()), 2); // the living run and the one without owner
+}
+
+class RunSafetyCommand : public ::testing::Test {
+protected:
+    std::vector<std::string> environment() const {
+        return {"XDG_STATE_HOME=" + home.file("state"), "XDG_CONFIG_HOME=" + home.file("config"),
+                "HOME=" + home.path(), "TMPDIR=" + home.path()};
+    }
+    RunResult cli(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), binFolder() + "/mavora-cli");
+        return runProgram(arguments, environment());
+    }
+    void setWorkingFolder(const std::string& folder) const {
+        createDirectoryTree(home.file("config/pellund/Mavora"));
+        writeFile(home.file("config/pellund/Mavora/settings.ini"),
+                  "[Encoding]\r\nworkingFolder=" + folder + "\r\n");
+    }
+
+    TempDir home;
+    TempDir media;
+};
+
+TEST_F(RunSafetyCommand, ForceNeverRemovesAFolderThatIsNotADvdFolder) {
+    const std::string clip = media.file("Holiday/holiday.mp4");
+    createDirectoryTree(media.file("Holiday"));
+    makeVideo(clip, "testsrc2=size=160x120:rate=25", 1);
+    writeFile(media.file("Holiday/notes.txt"), "notes");
+    createDirectoryTree(media.file("Music"));
+    writeFile(media.file("Music/song.mp3"), "la");
+    for (const std::string& output : {media.file("Holiday"), media.file("Music")}) {
+        const RunResult result = cli({"convert", "--force", "--output", output, clip});
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_TRUE(contains(result.output, "The folder " + output)) << result.output;
+    }
+    EXPECT_EQ(readFile(media.file("Holiday/notes.txt")), "notes");
+    EXPECT_TRUE(fileExists(clip));
+    EXPECT_EQ(readFile(media.file("Music/song.mp3")), "la");
+}
+
+TEST_F(RunSafetyCommand, ADotTitleStaysInTheWorkingFolder) {
+    setWorkingFolder(home.file("work/docs"));
+    createDirectoryTree(home.file("work/VIDEO_TS"));
+    writeFile(home.file("work/VIDEO_TS/VIDEO_TS.IFO"), "someone else's disc");
+    const std::string clip = media.file("...mp4");
+    makeVideo(clip, "testsrc2=size=160x120:rate=25", 1);
+    const RunResult result = cli({"convert", "--force", clip});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(fileExists(home.file("work/docs/DVD/VIDEO_TS/VIDEO_TS.IFO"))) << result.output;
+    EXPECT_EQ(readFile(home.file("work/VIDEO_TS/VIDEO_TS.IFO")), "someone else's disc");
+}
+
+TEST_F(RunSafetyCommand, ASecondRunIntoTheSameFolderIsRefusedAtOnce) {
+    const std::string clip = media.file("clip.mp4");
+    makeVideo(clip, "testsrc2=size=160x120:rate=25", 1);
+    Compilation first(media.file("dvd"), {clip}, home.path());
+    ASSERT_EQ(first.open(), "");
+    const RunResult result = cli({"convert", "--force", "--output", media.file("dvd"), clip});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(contains(result.output, "Another run is writing into")) << result.output;
+    EXPECT_FALSE(fileExists(media.file("dvd/VIDEO_TS")));
+}
+
+// A download that stopped half way: its index promises 8 seconds, its data ends near 3.
+TEST_F(RunSafetyCommand, AVideoCutShortFailsTheRunAndItsFolderGoes) {
+    const std::string whole = media.file("whole.mp4");
+    makeVideo(whole, "testsrc2=size=160x120:rate=25", 8, true, {"-movflags", "+faststart"});
+    const std::string cut = media.file("cut.mp4");
+    const std::string bytes = readFile(whole);
+    writeFile(cut, bytes.substr(0, bytes.size() * 4 / 10));
+    const RunResult result = cli({"convert", "--output", media.file("dvd"), cut});
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_TRUE(contains(result.output, "cut.mp4\" ended after")) << result.output;
+    EXPECT_TRUE(contains(result.output, "should last 8.0 s")) << result.output;
+    EXPECT_FALSE(contains(result.output, "Convertion terminated")) << result.output;
+    EXPECT_FALSE(fileExists(media.file("dvd")));
+}
+
+TEST_F(RunSafetyCommand, NonRegularFilesAreRefusedAtOnce) {
+    ASSERT_EQ(mkfifo(media.file("fifo.mp4").c_str(), 0600), 0);
+    const std::string socketPath = media.file("socket.mp4");
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    for (const std::string& input :
+         {media.file("fifo.mp4"), socketPath, std::string("/dev/zero")}) {
+        const RunResult result = cli({"convert", "--output", media.file("dvd"), input});
+        EXPECT_EQ(result.status, 1) << input << result.output;
+        EXPECT_TRUE(contains(result.output, "not a regular file")) << result.output;
+    }
+    close(listening);
+    EXPECT_FALSE(fileExists(media.file("dvd")));
+}
+
+TEST_F(RunSafetyCommand, ARunLogThatIsAFifoDoesNotHoldUpTheStart) {
+    const std::string clip = media.file("clip.mp4");
+    makeVideo(clip, "testsrc2=size=160x120:rate=25", 1);
+    createDirectoryTree(home.file("state/pellund/Mavora"));
+    ASSERT_EQ(mkfifo(home.file("state/pellund/Mavora/mavora-cli.log").c_str(), 0600), 0);
+    auto child = ChildProcess::start(
+        {{binFolder() + "/mavora-cli", "convert", "--output", media.file("dvd"), clip},
+         environment(),
+         true});
+    ASSERT_TRUE(child);
+    const auto status = child->waitFor(std::chrono::seconds(60));
+    ASSERT_TRUE(status.has_value()) << "the run waited for a reader of its log";
+    EXPECT_EQ(*status, 0);
+}
+
+TEST_F(RunSafetyCommand, ALabelTooLongIsRefusedBeforeAnythingStarts) {
+    std::string label;
+    for (int i = 0; i < 17; ++i)
+        label += "\xc3\xa9";
+    const RunResult result = cli({"convert", "--burn", "--iso", media.file("disc.iso"), "--label",
+                                  label, "--output", media.file("dvd"), media.file("none.mp4")});
+    EXPECT_EQ(result.status, 2) << result.output;
+    EXPECT_TRUE(contains(result.output, "at most 32 bytes")) << result.output;
+}
+
+// Ctrl-C, kill and a closed terminal all stop the run the same way: every program ends, the
+// FIFOs and the run folder go, and so does the DVD folder the run had made.
+TEST_F(RunSafetyCommand, StopSignalsCancelTheRunAndLeaveNothing) {
+    const std::string clip = media.file("long.mp4");
+    makeVideo(clip, "testsrc2=size=320x240:rate=25", 30);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        auto child = ChildProcess::start(
+            {{binFolder() + "/mavora-cli", "convert", "--output", media.file("dvd"), clip},
+             environment(),
+             true});
+        ASSERT_TRUE(child);
+        std::string output;
+        char buffer[4096];
+        while (!contains(output, "%]")) {
+            const ssize_t count = read(child->outputFd(), buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            output.append(buffer, static_cast<size_t>(count));
+        }
+        kill(child->pid(), signal);
+        ssize_t count;
+        while ((count = read(child->outputFd(), buffer, sizeof buffer)) > 0)
+            output.append(buffer, static_cast<size_t>(count));
+        const auto status = child->waitFor(std::chrono::seconds(20));
+        ASSERT_TRUE(status.has_value()) << output;
+        EXPECT_EQ(*status, 130) << strsignal(signal) << output;
+        EXPECT_EQ(runFoldersIn(home.path()), 0) << strsignal(signal);
+        EXPECT_EQ(processesMentioning(media.file("long.mp4")), 0) << strsignal(signal);
+        EXPECT_FALSE(fileExists(media.file("dvd"))) << strsignal(signal);
+    }
+}
+
+} // namespace
