@@ -119,6 +119,7 @@ picture() {
 expect_image() {
   local waited=0 info
   while [ ! -f "$1" ] || [ -e "$1.part" ] || pgrep -P "$pid" >/dev/null; do
+    expect_no_dialog "waiting for $(basename "$1")"
     sleep 0.2
     waited=$((waited + 1))
     [ $waited -lt 1500 ] || fail "no image $1 ($(ls "$work"))"
