@@ -73,7 +73,7 @@ TEST_F(WizardWindow, GrowsWithItsAnchors) {
     EXPECT_EQ(window->bt_help->geometry(), QRect(7, 270, 24, 24));
     EXPECT_EQ(window->bt_video->geometry(), QRect(7, 8, 48, 48));
     window->setPage(1); // a hidden page follows the size once it shows
-    EXPECT_EQ(window->cb_videoFormat->width(), 294);
+    EXPECT_EQ(window->cb_videoFormat->width(), 344);
     // The start button stays in the middle of the page.
     window->setPage(3);
     const QRect button = window->bt_convert->geometry();

@@ -111,8 +111,8 @@ picture() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
   sleep 0.5
   mkdir -p "$pictures"
-  ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" \
-    -draw_mouse 0 -frames:v 1 -update 1 "$pictures/$2"
+  ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size "${WIDTH}x${HEIGHT}" \
+    -i "$DISPLAY+$X,$Y" -frames:v 1 -update 1 "$pictures/$2"
   step "picture $2"
 }
 # Waits for image $1 to be complete, then reads it back: one title, two chapters.
