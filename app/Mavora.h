@@ -72,8 +72,17 @@ public:
     // Writes the output folder with the disc label to the disc in the writer at
     // burnerIndex; returns once its programs run and ends with onBurnFinished.
     virtual void burn();
-    // A copy of the writer at burnerIndex; false when the index lies outside the list.
+    // A copy of the writer at burnerIndex; false when the index lies outside the list. The
+    // disc image writer's copy carries this run's image file.
     bool chosenBurner(ILBurner& drive) const;
+    // The image file the disc image writer writes in this run: the one set with
+    // setImageFile, else the first free "<name>.iso", "<name> (2).iso" ... in the working
+    // folder, <name> being the output folder's. Chosen once and kept until burn() starts
+    // writing, so that the checks, the blanking and the write all see the same disc; the
+    // next run chooses again and never writes over an earlier image.
+    std::string imageFile() const;
+    // An image file of the user's choice (empty: choose one as above).
+    void setImageFile(const std::string& path) { imageFile_ = path; }
 
     void loadSettings(const std::string& path) { settings.load(path); }
     bool saveSettings(const std::string& path) const { return settings.save(path); }
@@ -108,6 +117,11 @@ private:
     std::unique_ptr<Compilation> compilation_;
     std::string discLabel_;
     std::string toolsFolder_;
+    std::string imageFile_;
+    // The image file chosen for this run and what it was chosen for (working and output
+    // folder): a cache of imageFile(), hence mutable.
+    mutable std::string chosenImage_;
+    mutable std::string chosenImageFor_;
 };
 
 } // namespace mavora

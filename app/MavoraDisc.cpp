@@ -3,6 +3,8 @@
 #include "app/Mavora.h"
 
 #include "burning/ILMedia.h"
+#include "burning/ImageFile.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 
 namespace mavora {
@@ -12,7 +14,21 @@ bool Mavora::chosenBurner(ILBurner& drive) const {
     if (index < 0 || static_cast<size_t>(index) >= cdRecord.burners.size())
         return false;
     drive = cdRecord.burners[static_cast<size_t>(index)];
+    if (drive.address == imageWriterAddress)
+        drive.imageFile = imageFile();
     return true;
+}
+
+std::string Mavora::imageFile() const {
+    if (!imageFile_.empty())
+        return imageFile_;
+    const std::string folder = withoutTrailingSeparator(outputFolder());
+    const std::string key = settings.workingFolder + '\n' + folder;
+    if (chosenImage_.empty() || chosenImageFor_ != key) {
+        chosenImage_ = nextFreeImageFile(settings.workingFolder, fileNamePart(folder));
+        chosenImageFor_ = key;
+    }
+    return chosenImage_;
 }
 
 void Mavora::prepareDisc() {
@@ -44,6 +60,19 @@ void Mavora::burn() {
     drive.writeSpeed = settings.burnerSpeed;
     drive.onJobFinished = onBurnFinished;
     drive.onJobLine = onBurnLine;
+    if (!drive.imageFile.empty()) {
+        // The next run chooses its own image file: this one is taken now.
+        chosenImage_.clear();
+        // Say which file the image went into, before the end is reported.
+        const std::string image = drive.imageFile;
+        drive.onJobFinished = [finished = onBurnFinished, line = onBurnLine,
+                               image](int ok, std::string text) {
+            if (ok && line)
+                line("Image file: " + image);
+            if (finished)
+                finished(ok, std::move(text));
+        };
+    }
     drive.burnFolder(outputFolder(), discLabel());
 }
 

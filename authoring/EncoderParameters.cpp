@@ -104,14 +104,20 @@ std::string sizeOptions(const TargetFormat& target, int w, int h, float a) {
            " -aspect " + target.aspectText + " ";
 }
 
-std::string scalerOption(std::uint8_t quality) {
+// Every quality scales with bicubic, the system encoder's own choice: bilinear and
+// bicublin saved no measurable time and cost up to 2 dB against it (bench/quality.sh).
+std::string scalerOption(std::uint8_t) {
+    return " -sws_flags bicubic";
+}
+
+std::string tuningOptions(std::uint8_t quality) {
     switch (quality) {
     case 1:
-        return " -sws_flags bicublin";
+        return " -mbd rd";
     case 2:
-        return " -sws_flags bilinear";
+        return {};
     default:
-        return " -sws_flags bicubic";
+        return " -mbd rd -trellis 1";
     }
 }
 
@@ -119,9 +125,9 @@ std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& 
                              const std::string& rateText, std::uint8_t quality,
                              const std::string& pipeName) {
     return "-i " + quoteArgument(movie.filePath()) + " " + target.targetOption + " " + " -b " +
-           rateText + " -ab 320k" + scalerOption(quality) +
-           sizeOptions(target, movie.videoWidth, movie.videoHeight, movie.videoAspectRatio) +
-           " " + pipeName;
+           rateText + " -ab 320k" + scalerOption(quality) + tuningOptions(quality) +
+           sizeOptions(target, movie.videoWidth, movie.videoHeight, movie.videoAspectRatio) + " " +
+           pipeName;
 }
 
 } // namespace mavora

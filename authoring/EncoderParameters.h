@@ -43,8 +43,12 @@ std::string videoBitRateText(std::int64_t rate);
 
 // " -s WxH -padtop P -padbottom P -aspect A " (letterbox) or the -padleft/-padright form.
 std::string sizeOptions(const TargetFormat& target, int width, int height, float aspect);
-// " -sws_flags bicubic|bicublin|bilinear" by quality 0 (and any other)|1|2.
+// " -sws_flags bicubic" for every quality: the quality lies in the encoder's options.
 std::string scalerOption(std::uint8_t quality);
+// The MPEG-2 encoder's own options of a quality, measured by bench/quality.sh: High
+// " -mbd rd -trellis 1", Standard " -mbd rd", Low none (the encoder's defaults). Each
+// step up costs time for a better picture.
+std::string tuningOptions(std::uint8_t quality);
 
 // The encoder arguments of one video, without the program: -i "file" -target ... pipe
 std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& target,

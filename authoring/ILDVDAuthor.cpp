@@ -39,8 +39,12 @@ ILDVDAuthor::~ILDVDAuthor() {
     clearMovies();
 }
 
-std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inputNames) {
+std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inputNames,
+                                            bool widescreen) {
     std::string description = "<dvdauthor><vmgm></vmgm><titleset><titles>";
+    // A 16:9 title carries no pan-and-scan vectors: a 4:3 television letterboxes it.
+    if (widescreen)
+        description += "<video widescreen=\"nopanscan\" />";
     description += "<pgc>";
     for (const std::string& name : inputNames)
         description += "<vob file=\"" + name + "\" />";
@@ -144,7 +148,7 @@ bool ILDVDAuthor::run() {
         std::vector<std::string> inputs;
         for (const auto& relay : current.relays)
             inputs.push_back(relay->out.name());
-        current.projectPipe->writeAll(projectDescription(inputs));
+        current.projectPipe->writeAll(projectDescription(inputs, screenFormat != screen4x3));
     }
     current.projectPipe->close();
     return true;

@@ -49,8 +49,10 @@ public:
     size_t movieCount() const { return movies.size(); }
     double totalDuration() const;
 
-    // The project description handed to the authoring program for these input names.
-    static std::string projectDescription(const std::vector<std::string>& inputNames);
+    // The project description handed to the authoring program for these input names; a
+    // widescreen title is marked letterbox-only.
+    static std::string projectDescription(const std::vector<std::string>& inputNames,
+                                          bool widescreen = false);
 
     std::vector<ILDVDAuthorMovie> movies;
     std::vector<double> progress;

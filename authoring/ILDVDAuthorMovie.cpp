@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <limits>
+#include <sys/stat.h>
 
 namespace mavora {
 
@@ -50,6 +51,25 @@ float readFloat(std::string_view text) {
     return result.ec == std::errc() ? value : 0.0f;
 }
 
+// Reading a FIFO or a device waits for a writer or never ends; such paths are no video
+// files.
+std::string notARegularFile(const std::string& path) {
+    struct stat status = {};
+    if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return {};
+    if (S_ISFIFO(status.st_mode))
+        return "not a regular file: a FIFO";
+    if (S_ISCHR(status.st_mode))
+        return "not a regular file: a character device";
+    if (S_ISBLK(status.st_mode))
+        return "not a regular file: a block device";
+    if (S_ISSOCK(status.st_mode))
+        return "not a regular file: a socket";
+    if (S_ISDIR(status.st_mode))
+        return "not a regular file: a folder";
+    return "not a regular file";
+}
+
 } // namespace
 
 ILDVDAuthorMovie::ILDVDAuthorMovie() {
@@ -82,6 +102,9 @@ bool ILDVDAuthorMovie::probe(const std::string& path, const std::string& toolsFo
     info.clear();
     lineBuffer.clear();
     filePath_ = path;
+    refusal = notARegularFile(path);
+    if (!refusal.empty())
+        return false;
 
     ILCommandLineProcess program(toolsFolder);
     program.commandLine =

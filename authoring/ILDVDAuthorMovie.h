@@ -28,6 +28,8 @@ public:
     virtual void reset();
     // Runs `toolsFolder`/ffmpeg -i on the file on this thread and reads the facts and the
     // display lines from its output. True when the file is a video (duration above 0).
+    // A path that is not a regular file (a FIFO, a device, a socket, a folder) is refused
+    // at once, without running anything: `refusal` says why.
     virtual bool probe(const std::string& path, const std::string& toolsFolder,
                        std::chrono::milliseconds timeLimit = probeTimeLimit);
     virtual std::string filePath() const;
@@ -47,6 +49,9 @@ public:
     std::vector<std::string> info;
     // The path given to probe, as filePath() returns it.
     std::string filePath_;
+    // Why the last probe refused the path without reading it ("not a regular file: a
+    // FIFO"); empty when the file was read.
+    std::string refusal;
 
 private:
     void parseLine();

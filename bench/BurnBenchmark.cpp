@@ -1,11 +1,12 @@
 // Burning a DVD-Video folder into an image through the whole burn job (drive reset, size
 // pass, image builder, relay, disc writer) against building the same image with
-// genisoimage alone. Best of three runs each, side by side.
+// genisoimage alone. Best of three runs each, side by side, for two folders: a 90-second
+// one and a full-size one of about 1 GB in a dozen chapters.
 //
-//   burn_benchmark [SECONDS] [WORK FOLDER]
+//   burn_benchmark [WORK FOLDER]
 //
-// The DVD folder (SECONDS of PAL video, 90 by default) is made once in the work folder with
-// the system's ffmpeg and dvdauthor and kept there for later runs.
+// The DVD folders are made once in the work folder with the system's ffmpeg and dvdauthor
+// and kept there for later runs.
 
 #include "burning/ILCDRecord.h"
 #include "burning/ILMkisofsSizeCommand.h"
@@ -35,19 +36,55 @@ int run(const std::vector<std::string>& arguments,
     return child ? child->wait() : -1;
 }
 
-bool makeDvdFolder(const std::string& folder, int seconds, const std::string& work) {
+// A DVD folder of one title: `chapters` copies of a clip of `seconds` seconds of PAL video
+// at `kbits` kbit/s (constant, so that the size is known beforehand).
+bool makeDvdFolder(const std::string& folder, int seconds, int chapters, int kbits,
+                   const std::string& work) {
     if (isDirectory(folder + "/VIDEO_TS"))
         return true;
-    std::fprintf(stderr, "Making a %d-second DVD folder in %s ...\n", seconds, folder.c_str());
-    std::fflush(stdout);
+    std::fprintf(stderr, "Making a DVD folder of %d x %d s in %s ...\n", chapters, seconds,
+                 folder.c_str());
     const std::string movie = work + "/bench-title.mpg";
-    if (run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-             "testsrc2=size=720x576:rate=25", "-f", "lavfi", "-i",
-             "sine=frequency=440:sample_rate=48000", "-t", std::to_string(seconds), "-target",
-             "pal-dvd", movie}) != 0)
+    const std::string rate = std::to_string(kbits) + "k";
+    if (run({"ffmpeg",
+             "-nostdin",
+             "-v",
+             "error",
+             "-y",
+             "-f",
+             "lavfi",
+             "-i",
+             "testsrc2=size=720x576:rate=25",
+             "-f",
+             "lavfi",
+             "-i",
+             "sine=frequency=440:sample_rate=48000",
+             "-t",
+             std::to_string(seconds),
+             "-target",
+             "pal-dvd",
+             "-b:v",
+             rate,
+             "-minrate",
+             rate,
+             "-maxrate",
+             rate,
+             movie}) != 0)
         return false;
-    const bool made = run({"dvdauthor", "-o", folder, "-t", movie}, {"VIDEO_FORMAT=PAL"}) == 0 &&
+    // dvdauthor takes a file once per title however often it is named: each chapter gets a
+    // link of its own.
+    std::vector<std::string> author = {"dvdauthor", "-o", folder, "-t"}, links;
+    for (int chapter = 1; chapter <= chapters; ++chapter) {
+        links.push_back(work + "/bench-chapter-" + std::to_string(chapter) + ".mpg");
+        unlink(links.back().c_str());
+        if (symlink(movie.c_str(), links.back().c_str()) != 0)
+            return false;
+        author.push_back(links.back());
+    }
+    const bool made = run(author, {"VIDEO_FORMAT=PAL"}) == 0 &&
                       run({"dvdauthor", "-o", folder, "-T"}, {"VIDEO_FORMAT=PAL"}) == 0;
+    for (const std::string& link : links)
+        unlink(link.c_str());
     unlink(movie.c_str());
     return made;
 }
@@ -55,12 +92,12 @@ bool makeDvdFolder(const std::string& folder, int seconds, const std::string& wo
 // One burn through the engine into `image`; the time from the call to the end report.
 double burnSeconds(const std::string& tools, const std::string& folder, const std::string& image) {
     unlink(image.c_str());
-    setenv("MAVORA_IMAGE", image.c_str(), 1);
     ILCDRecord record(tools);
     record.discover();
     if (record.burners.empty())
         return -1;
     ILBurner drive = record.burners.back(); // the disc image writer
+    drive.imageFile = image;
     std::mutex mutex;
     std::condition_variable ended;
     int result = -1;
@@ -91,25 +128,22 @@ double genisoimageSeconds(const std::string& folder, const std::string& image) {
     return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
-} // namespace
+struct Case {
+    const char* name;
+    int seconds;
+    int chapters;
+    int kbits;
+    double goal; // the most the burn job may take, as a multiple of genisoimage alone
+};
 
-int main(int argc, char** argv) {
-    ignoreBrokenPipes();
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 90;
-    std::string work = argc > 2 ? argv[2] : "/tmp/mavora-burn-bench";
-    createDirectoryTree(work);
-    const std::string folder = work + "/dvd-" + std::to_string(seconds) + "s";
-    if (!makeDvdFolder(folder, seconds, work)) {
-        std::fprintf(stderr, "could not make the DVD folder\n");
-        return 1;
+// Measures one case and prints its figure line; false when a run failed.
+bool measure(const Case& c, const std::string& work, const std::string& tools) {
+    const std::string folder = work + "/dvd-" + c.name;
+    if (!makeDvdFolder(folder, c.seconds, c.chapters, c.kbits, work)) {
+        std::fprintf(stderr, "could not make the DVD folder %s\n", folder.c_str());
+        return false;
     }
-    // Our state and images stay in the work folder.
-    setenv("XDG_STATE_HOME", (work + "/state").c_str(), 1);
-    unsetenv("MAVORA_VIRTUAL_MEDIUM");
-    unsetenv("MAVORA_VIRTUAL_CAPACITY");
-    const std::string tools = defaultToolsFolder();
     const std::string burned = work + "/burned.iso", built = work + "/genisoimage.iso";
-
     std::vector<double> burns, builds;
     for (int round = 0; round < 3; ++round) {
         burns.push_back(burnSeconds(tools, folder, burned));
@@ -118,25 +152,49 @@ int main(int argc, char** argv) {
     if (*std::min_element(burns.begin(), burns.end()) < 0 ||
         *std::min_element(builds.begin(), builds.end()) < 0) {
         std::fprintf(stderr, "a run failed\n");
-        return 1;
+        return false;
     }
     // The two images differ only in their time stamps; their sizes must agree.
     const bool same = std::filesystem::file_size(burned) == std::filesystem::file_size(built);
     const double burn = *std::min_element(burns.begin(), burns.end());
     const double build = *std::min_element(builds.begin(), builds.end());
+    const double megabytes = static_cast<double>(folderSize(folder)) / 1e6;
+    unlink(burned.c_str());
+    unlink(built.c_str());
     // The details go to standard error; standard output carries the figure line.
-    std::fprintf(stderr, "DVD folder: %d s of video, %.1f MB\n", seconds,
-                 static_cast<double>(folderSize(folder)) / 1e6);
+    std::fprintf(stderr, "DVD folder: %d chapter(s) of %d s, %.1f MB\n", c.chapters, c.seconds,
+                 megabytes);
     std::fprintf(stderr, "%-40s %8s %8s %8s %8s\n", "", "run 1", "run 2", "run 3", "best");
     std::fprintf(stderr, "%-40s %8.3f %8.3f %8.3f %8.3f\n", "burn job to an image (s)", burns[0],
                  burns[1], burns[2], burn);
     std::fprintf(stderr, "%-40s %8.3f %8.3f %8.3f %8.3f\n", "genisoimage alone (s)", builds[0],
                  builds[1], builds[2], build);
     const double ratio = burn / build;
-    std::printf("burn to image: %.2f s through the burn job vs %.2f s with genisoimage alone for a "
-                "%d-second DVD folder (best of 3); image sizes %s; goal <= 1.30x; ratio %.2fx "
-                "(%s)\n",
-                burn, build, seconds, same ? "agree" : "DIFFER", ratio,
-                ratio <= 1.30 && same ? "met" : "missed");
-    return 0;
+    std::printf("burn to image (%s, %.0f MB): %.2f s through the burn job vs %.2f s with "
+                "genisoimage alone (best of 3); image sizes %s; goal <= %.2fx; ratio %.2fx (%s)\n",
+                c.name, megabytes, burn, build, same ? "agree" : "DIFFER", c.goal, ratio,
+                ratio <= c.goal && same ? "met" : "missed");
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ignoreBrokenPipes();
+    const std::string work = argc > 1 ? argv[1] : "/tmp/mavora-burn-bench";
+    createDirectoryTree(work);
+    setenv("XDG_STATE_HOME", (work + "/state").c_str(), 1);
+    unsetenv("MAVORA_VIRTUAL_MEDIUM");
+    unsetenv("MAVORA_VIRTUAL_CAPACITY");
+    const std::string tools = defaultToolsFolder();
+    const Case cases[] = {
+        {"90s", 90, 1, 6000, 1.30},
+        // A full-size disc: about 1 GB in twelve chapters.
+        {"1GB", 90, 12, 8000, 1.10},
+    };
+    bool ok = true;
+    for (const Case& c : cases)
+        ok = measure(c, work, tools) && ok;
+    return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "burning/DiscWriterOutput.h"
 #include "burning/ILBurner.h"
 #include "burning/ILMkisofsSizeCommand.h"
+#include "burning/ImageFile.h"
 #include "burning/ToolCommands.h"
 #include "platform/ChildProcess.h"
 #include "platform/Text.h"
@@ -89,9 +90,13 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
     if (!canRun(builderProgram))
         return fail("The image builder cannot be started: " + builderProgram);
 
-    ILCommandLineProcess resetter(toolsFolder);
-    resetter.timeLimit = driveQueryTimeLimit;
-    resetter.run(toolCommand(toolsFolder, "cdrecord") + " -reset dev=" + address);
+    // A drive is reset before the write; the disc image writer has nothing to reset.
+    if (address != imageWriterAddress) {
+        ILCommandLineProcess resetter(toolsFolder);
+        resetter.timeLimit = driveQueryTimeLimit;
+        resetter.run(toolCommand(toolsFolder, "cdrecord") + " -reset " +
+                     deviceArgument("dev=", address));
+    }
 
     ILMkisofsSizeCommand sizeCommand(toolsFolder);
     const std::int32_t sectors = sizeCommand.measure(toolsFolder, videoFolder);
@@ -128,8 +133,7 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
     ILCommandLineProcess writer(toolsFolder);
     writer.linePrefix = "[cdr] ";
     writer.stopper = pipeline->writerStopper;
-    // The disc image writer names its image after the burned folder.
-    writer.environment.push_back("MAVORA_SOURCE_FOLDER=" + videoFolder);
+    writer.environment = writerEnvironment();
     auto verdict = std::make_shared<WriterVerdict>(true);
     writer.onLine = [verdict, jobLine](std::string line) {
         verdict->see(std::string_view(line).substr(6));

@@ -1,6 +1,7 @@
 #include "burning/ILBurner.h"
 
 #include "burning/DiscWriterOutput.h"
+#include "burning/ImageFile.h"
 #include "burning/ToolCommands.h"
 #include "platform/CommandLine.h"
 
@@ -11,7 +12,7 @@ namespace mavora {
 ILBurner::ILBurner(const ILBurner& other)
     : ILCommandLineProcess(other.toolsFolder), address(other.address),
       displayName(other.displayName), driveLetter(other.driveLetter), speeds(other.speeds),
-      writeSpeed(other.writeSpeed) {}
+      writeSpeed(other.writeSpeed), imageFile(other.imageFile) {}
 
 ILBurner& ILBurner::operator=(const ILBurner& other) {
     if (this == &other)
@@ -22,6 +23,7 @@ ILBurner& ILBurner::operator=(const ILBurner& other) {
     driveLetter = other.driveLetter;
     speeds = other.speeds;
     writeSpeed = other.writeSpeed;
+    imageFile = other.imageFile;
     onJobFinished = other.onJobFinished;
     onJobLine = other.onJobLine;
     return *this;
@@ -40,12 +42,20 @@ std::string ILBurner::imageBuilderCommand(const std::string& pipeName,
 
 std::string ILBurner::writerCommand(std::int32_t sectors, const std::string& pipeName) const {
     return toolCommand(toolsFolder, "cdrecord") + " -tsize=" + std::to_string(sectors) +
-           "s -v speed=" + std::to_string(writeSpeed) + " gracetime=0 dev=" + address + " " +
-           pipeName;
+           "s -v speed=" + std::to_string(writeSpeed) + " gracetime=0 " +
+           deviceArgument("dev=", address) + " " + pipeName;
+}
+
+std::vector<std::string> ILBurner::writerEnvironment() const {
+    // Set even when empty, so that nothing from our own environment stands in for it.
+    if (address == imageWriterAddress)
+        return {"MAVORA_IMAGE=" + imageFile};
+    return {};
 }
 
 void ILBurner::blankDisc() {
     ILCommandLineProcess blanker(toolsFolder);
+    blanker.environment = writerEnvironment();
     auto verdict = std::make_shared<WriterVerdict>(false);
     const JobLineCallback jobLine = onJobLine;
     const JobFinishedCallback jobFinished = onJobFinished;
@@ -64,8 +74,8 @@ void ILBurner::blankDisc() {
         else
             jobFinished(verdict->succeeded() ? 1 : 0, verdict->reason("cdrecord"));
     };
-    blanker.runThreaded(toolCommand(toolsFolder, "cdrecord") +
-                        " gracetime=0 blank=fast -force dev=" + address);
+    blanker.runThreaded(toolCommand(toolsFolder, "cdrecord") + " gracetime=0 blank=fast -force " +
+                        deviceArgument("dev=", address));
 }
 
 } // namespace mavora

@@ -38,12 +38,17 @@ public:
     std::string imageBuilderCommand(const std::string& pipeName, const std::string& videoFolder,
                                     const std::string& label) const;
     std::string writerCommand(std::int32_t sectors, const std::string& pipeName) const;
+    // What every run of the disc writer program for this drive gets in its own environment:
+    // for the disc image writer, the image file it writes (its disc).
+    std::vector<std::string> writerEnvironment() const;
 
     std::string address;
     std::string displayName;
     std::string driveLetter; // the device name ("sr0"); empty when none was found
     std::vector<ILBurnerSpeed> speeds;
     std::int32_t writeSpeed = 0;
+    // The image file of the disc image writer, chosen by the engine for each run.
+    std::string imageFile;
     JobFinishedCallback onJobFinished;
     JobLineCallback onJobLine;
 };

@@ -1,6 +1,7 @@
 #include "burning/ILCDRecord.h"
 
 #include "burning/DiscWriterOutput.h"
+#include "burning/ImageFile.h"
 #include "burning/ToolCommands.h"
 #include "platform/OpticalDrives.h"
 
@@ -41,9 +42,9 @@ std::string findDriveLetter(const std::string& address, DriveLetterTable& table)
 
 } // namespace
 
-DriveLetterTable driveLetterTable(const std::string& sysfsRoot) {
+DriveLetterTable driveLetterTable(const std::string& root) {
     DriveLetterTable table;
-    for (const OpticalDrive& drive : opticalDrives(sysfsRoot))
+    for (const OpticalDrive& drive : opticalDrives(root))
         table.push_back(
             {drive.deviceName, drive.host, drive.target, drive.lun, true, drive.hasAddress});
     return table;
@@ -66,9 +67,10 @@ bool parseScanbusLine(const std::string& line, std::vector<ILBurner>& drives,
     if (line.find("CD-ROM", at) == std::string::npos)
         return false;
     drive.driveLetter = findDriveLetter(drive.address, table);
+    // A drive that gives no model is named by its vendor alone.
     drive.displayName =
         (drive.driveLetter.empty() ? std::string() : "[" + drive.driveLetter + "] ") + vendor +
-        " " + product;
+        (product.empty() ? std::string() : " " + product);
     drives.push_back(drive);
     return true;
 }
@@ -106,15 +108,32 @@ bool ILCDRecord::querySpeeds(ILBurner& drive) {
         }
     if (!entry)
         return false;
-    commandLine = toolCommand(toolsFolder, "cdrecord") + " -prcap -v dev=" + entry->address;
+    commandLine = toolCommand(toolsFolder, "cdrecord") + " -prcap -v " +
+                  deviceArgument("dev=", entry->address);
     timeLimit = driveQueryTimeLimit;
     entry->speeds = parseWriteSpeeds(execute());
     drive = *entry;
     return true;
 }
 
+bool ILCDRecord::addStdioDrive(const std::string& address) {
+    if (!isStdioAddress(address) || address.size() == 6)
+        return false;
+    for (const ILBurner& drive : burners)
+        if (drive.address == address)
+            return true;
+    ILBurner drive(toolsFolder);
+    drive.address = address;
+    drive.displayName = "File " + address.substr(6);
+    burners.push_back(drive);
+    ILBurner copy = drive;
+    querySpeeds(copy);
+    return true;
+}
+
 void ILCDRecord::ejectDisc(const ILBurner& drive) {
-    commandLine = toolCommand(toolsFolder, "cdrecord") + " -dev " + drive.address + " -eject";
+    commandLine = toolCommand(toolsFolder, "cdrecord") + " -dev " +
+                  deviceArgument("", drive.address) + " -eject";
     timeLimit = driveQueryTimeLimit;
     execute();
 }

@@ -3,6 +3,7 @@
 // their write speeds, and ejects discs.
 
 #include "burning/ILBurner.h"
+#include "platform/OpticalDrives.h"
 #include "process/ILCommandLineProcess.h"
 
 #include <string>
@@ -21,8 +22,8 @@ struct DriveLetterEntry {
 };
 using DriveLetterTable = std::vector<DriveLetterEntry>;
 
-// The optical drives under `sysfsRoot` (/sys/block/sr*).
-DriveLetterTable driveLetterTable(const std::string& sysfsRoot = "/sys");
+// The optical drives under `root` (its block/sr*).
+DriveLetterTable driveLetterTable(const std::string& root = sysfsRoot());
 
 // Turns the scan output into drives; the first two lines are headings and never parsed.
 std::vector<ILBurner> burnersFromScanbus(const std::vector<std::string>& lines,
@@ -42,12 +43,16 @@ public:
     // Refills the speeds of the listed drive with the address of `drive`, then copies that
     // entry into `drive`. False, changing nothing, when no listed drive has that address.
     bool querySpeeds(ILBurner& drive);
+    // Lists libburn's pseudo-drive on a file ("stdio:PATH") after the scanned writers, with
+    // its speeds, as if the scan had found it. False for any other address; an address
+    // listed already is not listed twice.
+    bool addStdioDrive(const std::string& address);
     // Opens the tray of the drive; returns when the program has ended.
     void ejectDisc(const ILBurner& drive);
 
     std::vector<ILBurner> burners;
     // Where the drive-letter table is read from (tests point it elsewhere).
-    std::string sysfsRoot = "/sys";
+    std::string sysfsRoot = mavora::sysfsRoot();
 };
 
 } // namespace mavora

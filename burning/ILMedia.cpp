@@ -7,11 +7,12 @@
 namespace mavora {
 
 ILMedia inspectMedia(ILBurner& drive) {
-    drive.commandLine =
-        toolCommand(drive.toolsFolder, "cdrecord") + " -v -minfo -dev=" + drive.address;
+    drive.commandLine = toolCommand(drive.toolsFolder, "cdrecord") + " -v -minfo " +
+                        deviceArgument("-dev=", drive.address);
     // A runner of its own: the drive's runner callbacks stay out of this.
     ILCommandLineProcess runner(drive.toolsFolder);
     runner.commandLine = drive.commandLine;
+    runner.environment = drive.writerEnvironment();
     runner.timeLimit = driveQueryTimeLimit;
     runner.linePrefix = "[cdr] ";
     runner.onLine = drive.onJobLine;

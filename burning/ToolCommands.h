@@ -9,6 +9,9 @@ namespace mavora {
 
 // "\"<tools>/<program>\"", quoted so that any folder name survives the split.
 std::string toolCommand(const std::string& toolsFolder, const std::string& program);
+// A writer's address as one argument behind `prefix` ("dev=", "-dev=" or ""): as it stands
+// when it is a plain address, quoted when it holds more (the path of "stdio:PATH").
+std::string deviceArgument(const std::string& prefix, const std::string& address);
 // The program's full path as the command line names it.
 std::string toolPath(const std::string& toolsFolder, const std::string& program);
 

@@ -17,19 +17,21 @@ const char* const burnUsage =
     "Writes a DVD-Video folder to the disc in a writer, or with --iso into an ISO image file\n"
     "(through the disc image writer). A used DVD-RW is blanked first; a DVD+RW is written over.\n"
     "\n"
-    "  --device ADDR  the writer's address, as 'mavora-cli devices' lists it\n"
+    "  --device ADDR  the writer's address, as 'mavora-cli devices' lists it, or stdio:FILE\n"
+    "                 for libburn's pseudo-drive that writes the disc into FILE (a new or\n"
+    "                 empty file) exactly as onto a real drive\n"
     "  --iso FILE     write the image into FILE (which must not exist yet)\n"
     "  --speed N      write speed as a multiple of the single DVD speed (default: fastest)\n"
-    "  --label TEXT   volume label of the disc\n"
+    "  --label TEXT   volume label of the disc (at most 32 characters)\n"
     "  --eject        open the tray after a successful burn\n"
     "\n"
-    "The disc image writer (address 1000,0,0) is always listed. It writes into the file that\n"
-    "MAVORA_IMAGE names (--iso sets it), else into the working folder of the settings, named\n"
-    "after the burned folder with \".iso\". MAVORA_VIRTUAL_MEDIUM picks its medium: dvd-r\n"
-    "(blank, the default), dvd-rw-used, dvd+rw-used, cd-r or none; MAVORA_VIRTUAL_CAPACITY\n"
-    "sets its size in 2048-byte sectors. The medium keeps its state in\n"
-    "$XDG_STATE_HOME/pellund/Mavora/virtual-disc: a written DVD-R stays written until its\n"
-    "image file is removed, a blanked DVD-RW stays blank.\n";
+    "The disc image writer (address 1000,0,0) is always listed. Without --iso it writes into\n"
+    "the working folder of the settings, named after the burned folder: FOLDER.iso, or\n"
+    "\"FOLDER (2).iso\", \"FOLDER (3).iso\" ... when that exists; no file is ever written over,\n"
+    "and the run says which file it wrote. Each image file is a new blank disc.\n"
+    "For tests, MAVORA_VIRTUAL_MEDIUM picks the image writer's medium: dvd-r (blank, the\n"
+    "default), dvd-rw-used, dvd+rw-used, cd-r or none; MAVORA_VIRTUAL_CAPACITY sets its size\n"
+    "in 2048-byte sectors.\n";
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "app/DiscCheck.h"
 #include "app/Mavora.h"
 #include "app/MessageFilters.h"
+#include "burning/ImageFile.h"
 #include "burning/ToolCommands.h"
 #include "cli/RunEvents.h"
 #include "cli/Terminal.h"
@@ -13,14 +14,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mavora::cli {
 
 namespace {
-
-// The address of the disc image writer of our cdrecord.
-const char* const imageWriterAddress = "1000,0,0";
 
 void printRefusal(const DiscMessage& message) {
     std::fprintf(stderr, "mavora-cli: %s\n", message.text.c_str());
@@ -133,11 +132,32 @@ int chooseWriter(Mavora& engine, const BurnChoice& choice) {
                          image.c_str());
             return 1;
         }
-        // The disc image writer writes where MAVORA_IMAGE says; the runs inherit it.
-        setenv("MAVORA_IMAGE", image.c_str(), 1);
+        // The engine hands the file to the disc image writer's runs.
+        engine.setImageFile(image);
         address = imageWriterAddress;
     }
     engine.cdRecord.discover();
+    // libburn's pseudo-drive on a file is no scanned writer: it is listed on demand.
+    if (isStdioAddress(address)) {
+        const std::string file = absolutePath(address.substr(6));
+        address = "stdio:" + file;
+        if (!isDirectory(directoryPart(file))) {
+            std::fprintf(stderr, "mavora-cli: The folder of %s does not exist\n", file.c_str());
+            return 1;
+        }
+        struct stat facts {};
+        if (stat(file.c_str(), &facts) == 0 && (!S_ISREG(facts.st_mode) || facts.st_size != 0)) {
+            std::fprintf(stderr,
+                         "mavora-cli: %s is no new or empty file; a stdio: drive writes only "
+                         "into one\n",
+                         file.c_str());
+            return 1;
+        }
+        if (!engine.cdRecord.addStdioDrive(address)) {
+            std::fprintf(stderr, "mavora-cli: --device stdio: needs a file name\n");
+            return 1;
+        }
+    }
     const auto& burners = engine.cdRecord.burners;
     if (burners.empty()) {
         std::fprintf(stderr, "mavora-cli: No DVD writer was found.\n");
@@ -232,8 +252,6 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
             engine.cdRecord.ejectDisc(drive);
     }
     terminal.message("Birn finished");
-    if (!choice.iso.empty())
-        terminal.message("Image: " + absolutePath(choice.iso));
     return 0;
 }
 

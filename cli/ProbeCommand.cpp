@@ -64,7 +64,8 @@ int probeCommand(const Arguments& arguments) {
         }
         ILDVDAuthorMovie movie;
         if (!movie.probe(path, toolsFolder)) {
-            reportInvalid(path, invalidVideoMessage);
+            reportInvalid(path,
+                          movie.refusal.empty() ? invalidVideoMessage : movie.refusal.c_str());
             anyInvalid = true;
             continue;
         }

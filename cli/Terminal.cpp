@@ -29,9 +29,11 @@ void Terminal::progress(int percent, const std::string& text) {
         progressLine_ = line;
         std::printf("%s", progressLine_.c_str());
     } else {
-        // Plain output: one line per step of the percentage.
-        if (percent == lastPercent_)
+        // Plain output: one line per step of the percentage, or of the activity (the
+        // burn's last step may reach 100 % before "Fixating..." is shown).
+        if (line == plainLine_)
             return;
+        plainLine_ = line;
         std::printf("%s\n", line.c_str());
     }
     lastPercent_ = percent;
@@ -44,6 +46,7 @@ void Terminal::finishProgress() {
         std::fflush(stdout);
     }
     progressLine_.clear();
+    plainLine_.clear();
     lastPercent_ = -1;
 }
 

@@ -22,6 +22,7 @@ private:
 
     bool interactive_;
     std::string progressLine_;
+    std::string plainLine_; // the last progress line of plain output
     int lastPercent_ = -1;
 };
 

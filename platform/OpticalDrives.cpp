@@ -1,7 +1,5 @@
 #include "platform/OpticalDrives.h"
 
-#include "platform/Paths.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -22,6 +20,10 @@ std::string readAttribute(const std::string& path) {
     return line;
 }
 
+std::string joined(const std::string& folder, const std::string& name) {
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
 int deviceNumber(const std::string& name) {
     return std::atoi(name.c_str() + 2);
 }
@@ -32,9 +34,14 @@ std::string OpticalDrive::address() const {
     return std::to_string(host) + "," + std::to_string(target) + "," + std::to_string(lun);
 }
 
-std::vector<OpticalDrive> opticalDrives(const std::string& sysfsRoot) {
+std::string sysfsRoot() {
+    const char* root = std::getenv("MAVORA_SYSFS_ROOT");
+    return root && *root ? root : "/sys";
+}
+
+std::vector<OpticalDrive> opticalDrives(const std::string& root) {
     std::vector<OpticalDrive> drives;
-    const std::string blockFolder = joinPath(sysfsRoot, "block");
+    const std::string blockFolder = joined(root, "block");
     DIR* folder = opendir(blockFolder.c_str());
     if (!folder)
         return drives;
@@ -45,19 +52,23 @@ std::vector<OpticalDrive> opticalDrives(const std::string& sysfsRoot) {
             continue;
         OpticalDrive drive;
         drive.deviceName = name;
-        const std::string device = joinPath(joinPath(blockFolder, name), "device");
-        // The device link ends in the SCSI address "host:channel:target:lun".
+        const std::string device = joined(joined(blockFolder, name), "device");
+        // The device link ends in the SCSI address "host:channel:target:lun". A link that
+        // leads nowhere is a drive that was unplugged while we looked.
         char target[PATH_MAX];
-        if (realpath(device.c_str(), target)) {
-            const std::string address = fileNamePart(target);
+        if (!realpath(device.c_str(), target))
+            continue;
+        {
+            const std::string resolved = target;
+            const std::string address = resolved.substr(resolved.rfind('/') + 1);
             char rest = 0;
             if (std::sscanf(address.c_str(), "%d:%d:%d:%d%c", &drive.host, &drive.channel,
                             &drive.target, &drive.lun, &rest) == 4)
                 drive.hasAddress = true;
         }
-        drive.vendor = readAttribute(joinPath(device, "vendor"));
-        drive.model = readAttribute(joinPath(device, "model"));
-        drive.revision = readAttribute(joinPath(device, "rev"));
+        drive.vendor = readAttribute(joined(device, "vendor"));
+        drive.model = readAttribute(joined(device, "model"));
+        drive.revision = readAttribute(joined(device, "rev"));
         drives.push_back(drive);
     }
     closedir(folder);

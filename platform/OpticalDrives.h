@@ -25,8 +25,12 @@ struct OpticalDrive {
     std::string address() const;
 };
 
-// Drives in the order of their device numbers (sr0, sr1, ... sr10). `sysfsRoot` lets tests
-// point at a tree of their own.
-std::vector<OpticalDrive> opticalDrives(const std::string& sysfsRoot = "/sys");
+// Where the drives are looked for: "/sys", or the folder that MAVORA_SYSFS_ROOT names (tests
+// point it at a small tree of their own). Every scan of the drives starts here.
+std::string sysfsRoot();
+
+// Drives in the order of their device numbers (sr0, sr1, ... sr10). A drive that vanishes
+// while it is being read is left out.
+std::vector<OpticalDrive> opticalDrives(const std::string& root = sysfsRoot());
 
 } // namespace mavora

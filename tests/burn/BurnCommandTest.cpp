@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "settings/MavoraSetting.h"
 #include "tests/burn/BurnSupport.h"
 
 #include <chrono>
@@ -63,6 +64,24 @@ TEST_F(BurnCommand, BurnsAFolderIntoAnImage) {
     const RunResult again = cli({"burn", "--iso", image(), dvdFolder()});
     EXPECT_NE(again.status, 0);
     EXPECT_TRUE(contains(again.output, "exists already")) << again.output;
+}
+
+TEST_F(BurnCommand, WithoutIsoEveryBurnMakesANewImageInTheWorkingFolder) {
+    MavoraSetting settings;
+    settings.workingFolder = dir.file("work");
+    createDirectoryTree(dir.file("config/pellund/Mavora"));
+    ASSERT_TRUE(settings.save(dir.file("config/pellund/Mavora/settings.ini")));
+    createDirectoryTree(dir.file("work"));
+    test::writeFile(dir.file("work/Summer (2).iso"), "kept");
+    // Burn after burn: each is a new blank disc under a free name, and the run says which.
+    for (const char* name : {"Summer.iso", "Summer (3).iso", "Summer (4).iso"}) {
+        const RunResult run = cli({"burn", dvdFolder()});
+        ASSERT_EQ(run.status, 0) << name << ": " << run.output;
+        EXPECT_TRUE(contains(run.output, "\nImage file: " + dir.file("work/") + name + "\n"))
+            << run.output;
+        EXPECT_EQ(test::dvdReport(dir.file("work/") + name), test::dvdReport(dvdFolder()));
+    }
+    EXPECT_EQ(test::readFile(dir.file("work/Summer (2).iso")), "kept");
 }
 
 TEST_F(BurnCommand, RefusedDiscsWriteNothing) {

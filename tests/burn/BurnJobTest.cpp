@@ -73,7 +73,8 @@ protected:
         environment.set("XDG_STATE_HOME", dir.file("state"));
         environment.set("XDG_CONFIG_HOME", dir.file("config"));
         environment.set("TMPDIR", dir.path());
-        environment.set("MAVORA_IMAGE", dir.file("disc.iso"));
+        // The engine hands the image file to the writer; ours must not get through.
+        environment.set("MAVORA_IMAGE", dir.file("ambient.iso"));
         environment.unset("MAVORA_VIRTUAL_MEDIUM");
         environment.unset("MAVORA_VIRTUAL_CAPACITY");
     }
@@ -85,6 +86,7 @@ protected:
         EXPECT_FALSE(record.burners.empty());
         ILBurner drive = record.burners.empty() ? ILBurner() : record.burners.back();
         drive.toolsFolder = tools;
+        drive.imageFile = dir.file("disc.iso");
         return drive;
     }
 
@@ -136,6 +138,46 @@ TEST_F(BurnJob, BurnsTheFolderIntoAnImageThatReadsLikeTheFolder) {
     EXPECT_GE(events.indexOf("[cdr] Track 01:"), 0);
     EXPECT_GT(events.indexOf("[cdr] Fixating..."), events.indexOf("[cdr] Track 01:"));
     EXPECT_EQ(leftRunFolders(), 0) << "the relay's FIFOs are removed";
+    EXPECT_FALSE(fileExists(dir.file("ambient.iso")));
+}
+
+TEST_F(BurnJob, TheEngineChoosesAFreshImageForEveryRun) {
+    // Without a file of the user's choice, each burn goes into the next free name in the
+    // working folder, after the burned folder; a file that is there stays as it is.
+    Mavora engine("burn-test");
+    engine.setToolsFolder(test::toolsFolder());
+    engine.cdRecord.discover();
+    engine.settings.burnerIndex = static_cast<int>(engine.cdRecord.burners.size()) - 1;
+    engine.settings.workingFolder = dir.file("work");
+    engine.setOutputFolder(dvdFolder() + "/");
+    createDirectoryTree(dir.file("work"));
+    test::writeFile(dir.file("work/My DVD.iso"), "the user's own file");
+    EXPECT_EQ(engine.imageFile(), dir.file("work/My DVD (2).iso"));
+
+    for (const char* expected : {"work/My DVD (2).iso", "work/My DVD (3).iso"}) {
+        JobEvents events;
+        engine.onBurnLine = [&events](std::string line) { events.line(std::move(line)); };
+        engine.onBurnFinished = [&events](int ok, std::string text) {
+            events.finished(ok, std::move(text));
+        };
+        // The check and the write see the same disc: a blank one.
+        ILBurner drive;
+        ASSERT_TRUE(engine.chosenBurner(drive));
+        EXPECT_EQ(drive.imageFile, dir.file(expected));
+        EXPECT_TRUE(inspectMedia(drive).blank) << expected;
+        engine.burn();
+        ASSERT_TRUE(events.waitFinished());
+        ILCommandLineProcess::waitForThreadedRuns();
+        EXPECT_EQ(events.result, 1) << expected << ": " << events.reason;
+        EXPECT_GE(events.indexOf("Image file: " + dir.file(expected)), 0) << expected;
+        EXPECT_EQ(test::dvdReport(dir.file(expected)), test::dvdReport(dvdFolder()));
+    }
+    EXPECT_EQ(test::readFile(dir.file("work/My DVD.iso")), "the user's own file");
+    EXPECT_FALSE(fileExists(dir.file("ambient.iso")));
+
+    // A file of the user's choice is taken as it is.
+    engine.setImageFile(dir.file("chosen.iso"));
+    EXPECT_EQ(engine.imageFile(), dir.file("chosen.iso"));
 }
 
 TEST_F(BurnJob, CommandLines) {
@@ -270,6 +312,7 @@ protected:
         mavora->setToolsFolder(test::toolsFolder());
         mavora->cdRecord.discover();
         mavora->settings.burnerIndex = static_cast<int>(mavora->cdRecord.burners.size()) - 1;
+        mavora->setImageFile(dir.file("disc.iso"));
         mavora->onDiscLine = [&events](std::string line) { events.line(std::move(line)); };
         mavora->onDiscReady = [&events](int ok, std::string text) {
             events.finished(ok, std::move(text));

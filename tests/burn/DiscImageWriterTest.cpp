@@ -163,13 +163,15 @@ TEST_F(DiscImageWriter, StoppedWriteRemovesThePartialImage) {
 }
 
 TEST_F(DiscImageWriter, UsedDvdRwIsBlankedAndStaysBlank) {
-    const std::vector<std::string> rw = {"MAVORA_VIRTUAL_MEDIUM=dvd-rw-used"};
+    // The disc is the image file: blanking, the medium report and the write all name it.
+    const std::string image = dir.file("a.iso");
+    const std::vector<std::string> rw = {"MAVORA_VIRTUAL_MEDIUM=dvd-rw-used",
+                                         "MAVORA_IMAGE=" + image};
     const RunResult before = mediaInfo(rw);
     EXPECT_TRUE(contains(before.output, "Mounted media type:       DVD-RW sequential recording"));
     EXPECT_TRUE(contains(before.output, "Disk Is erasable"));
     EXPECT_TRUE(contains(before.output, "disk status:              complete"));
-    EXPECT_NE(write(track(4), 4, {rw[0], "MAVORA_IMAGE=" + dir.file("a.iso")}).status, 0)
-        << "a used DVD-RW is not written over";
+    EXPECT_NE(write(track(4), 4, rw).status, 0) << "a used DVD-RW is not written over";
 
     const auto begin = std::chrono::steady_clock::now();
     const RunResult blank = cdrecord({"gracetime=0", "blank=fast", "-force", "dev=1000,0,0"}, rw);
@@ -178,7 +180,28 @@ TEST_F(DiscImageWriter, UsedDvdRwIsBlankedAndStaysBlank) {
         << "blanking takes a moment";
     EXPECT_TRUE(contains(blank.output, "Blanking: 100% done.")) << blank.output;
     EXPECT_TRUE(contains(mediaInfo(rw).output, "disk status:              empty"));
-    EXPECT_EQ(write(track(4), 4, {rw[0], "MAVORA_IMAGE=" + dir.file("a.iso")}).status, 0);
+    ASSERT_EQ(write(track(4), 4, rw).status, 0);
+    EXPECT_EQ(readFile(image), std::string(4 * 2048, 'x'));
+    EXPECT_TRUE(contains(mediaInfo(rw).output, "disk status:              complete"));
+
+    // The blanked disc is that image's: another image is another used DVD-RW.
+    EXPECT_TRUE(contains(mediaInfo({rw[0], "MAVORA_IMAGE=" + dir.file("b.iso")}).output,
+                         "disk status:              complete"));
+}
+
+TEST_F(DiscImageWriter, EveryNewImageFileIsANewBlankDisc) {
+    // Run after run, each into a file of its own: none finds the disc written by another.
+    for (const char* name : {"first.iso", "second.iso", "third.iso"}) {
+        const std::vector<std::string> environment = {"MAVORA_IMAGE=" + dir.file(name)};
+        EXPECT_TRUE(contains(mediaInfo(environment).output, "disk status:              empty"))
+            << name;
+        const RunResult run = write(track(2), 2, environment);
+        EXPECT_EQ(run.status, 0) << name << ": " << run.output;
+        EXPECT_TRUE(contains(mediaInfo(environment).output, "disk status:              complete"))
+            << name;
+    }
+    EXPECT_FALSE(fileExists(dir.file("state/pellund/Mavora/virtual-disc")))
+        << "no state is kept outside the image";
 }
 
 TEST_F(DiscImageWriter, MediaKinds) {
@@ -223,14 +246,25 @@ TEST_F(DiscImageWriter, MediaKinds) {
                          "phys size:...             1000\n"));
 }
 
-TEST_F(DiscImageWriter, ImageIsNamedAfterTheBurnedFolderInTheWorkingFolder) {
+TEST_F(DiscImageWriter, WritesOnlyIntoTheImageItIsGiven) {
+    // The user's settings name a working folder; the writer does not read them, and without
+    // an image file it writes nothing anywhere.
     MavoraSetting settings;
     settings.workingFolder = dir.file("work folder");
     createDirectoryTree(dir.file("config/pellund/Mavora"));
     ASSERT_TRUE(settings.save(dir.file("config/pellund/Mavora/settings.ini")));
-    const RunResult run = write(track(2), 2, {"MAVORA_SOURCE_FOLDER=/somewhere/My Holiday/"});
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(readFile(dir.file("work folder/My Holiday.iso")).size(), 2u * 2048);
+    const RunResult run = write(track(2), 2, {"MAVORA_IMAGE=", "MAVORA_SOURCE_FOLDER=/x/Holiday"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(contains(run.output, "No image file given")) << run.output;
+    EXPECT_FALSE(fileExists(dir.file("work folder/Holiday.iso")));
+
+    // An image whose name is taken by a file that is not ours leaves that file alone.
+    const std::string image = dir.file("taken.iso");
+    writeFile(image + ".part", "the user's");
+    const RunResult taken = write(track(2), 2, {"MAVORA_IMAGE=" + image});
+    EXPECT_NE(taken.status, 0);
+    EXPECT_EQ(readFile(image + ".part"), "the user's");
+    EXPECT_FALSE(fileExists(image));
 }
 
 TEST_F(DiscImageWriter, BadArgumentsAreRefused) {

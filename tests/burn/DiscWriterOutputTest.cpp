@@ -185,8 +185,10 @@ TEST(Scanbus, DriveTableFromSysfs) {
     const std::string block = sys.file("block"), devices = sys.file("devices");
     for (const std::string& folder :
          {block, devices, devices + "/host3", devices + "/host3/target3:0:1",
-          devices + "/host3/target3:0:1/3:0:1:0", block + "/sr10", block + "/sr2", block + "/sda"})
+          devices + "/host3/target3:0:1/3:0:1:0", devices + "/usb1", block + "/sr10",
+          block + "/sr2", block + "/sda"})
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(symlink((devices + "/usb1").c_str(), (block + "/sr10/device").c_str()), 0);
     test::writeFile(devices + "/host3/target3:0:1/3:0:1:0/vendor", "HL-DT-ST\n");
     ASSERT_EQ(
         symlink((devices + "/host3/target3:0:1/3:0:1:0").c_str(), (block + "/sr2/device").c_str()),
@@ -199,7 +201,7 @@ TEST(Scanbus, DriveTableFromSysfs) {
     EXPECT_EQ(table[0].target, 1);
     EXPECT_EQ(table[0].lun, 0);
     EXPECT_EQ(table[1].letter, "sr10");
-    EXPECT_FALSE(table[1].hasAddress) << "no device link";
+    EXPECT_FALSE(table[1].hasAddress) << "no SCSI address in the device link";
 
     std::vector<ILBurner> drives;
     DriveLetterTable letters = table;

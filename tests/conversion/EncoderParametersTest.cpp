@@ -96,11 +96,14 @@ TEST(EncoderArguments, HaveTheirTwoBlanksAndQuoteTheFile) {
     const TargetFormat target = targetFormat(1, 2);
     EXPECT_EQ(encoderArguments(movie, target, videoBitRateText(videoBitRate(3600)), 0,
                                "/tmp/run/hgfedcba"),
-              "-i \"/clips/a.mkv\" -target pal-dvd  -b 8500k -ab 320k -sws_flags bicubic -s "
-              "720x576 -padtop 0 -padbottom 0 -aspect 16:9  /tmp/run/hgfedcba");
-    EXPECT_EQ(scalerOption(1), " -sws_flags bicublin");
-    EXPECT_EQ(scalerOption(2), " -sws_flags bilinear");
+              "-i \"/clips/a.mkv\" -target pal-dvd  -b 8500k -ab 320k -sws_flags bicubic -mbd rd "
+              "-trellis 1 -s 720x576 -padtop 0 -padbottom 0 -aspect 16:9  /tmp/run/hgfedcba");
+    EXPECT_EQ(scalerOption(1), " -sws_flags bicubic");
+    EXPECT_EQ(scalerOption(2), " -sws_flags bicubic");
     EXPECT_EQ(scalerOption(7), " -sws_flags bicubic");
+    EXPECT_EQ(tuningOptions(1), " -mbd rd");
+    EXPECT_EQ(tuningOptions(2), "");
+    EXPECT_EQ(tuningOptions(7), " -mbd rd -trellis 1");
 
     const ILDVDAuthorMovie hostile = movieOf(640, 480, 1.333f, 25, "/c/a\" -y \"b.avi");
     const std::string arguments = encoderArguments(hostile, target, "8500k", 0, "/p");

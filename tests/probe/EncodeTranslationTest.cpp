@@ -1,8 +1,10 @@
 // The tools folder's ffmpeg: reading the older encoder's options, and its status lines.
 
 #include "tools/ffmpeg/EncodeRequest.h"
+#include "tools/ffmpeg/FieldDetection.h"
 #include "tools/ffmpeg/StatsLine.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace mavora::tool {
@@ -39,11 +41,143 @@ TEST(EncodeTranslation, TheSystemEncoderGetsTodaysOptions) {
                             "320k", "-sws_flags", "bilinear", "-s", "720x360", "-padtop", "60",
                             "-padbottom", "60", "-aspect", "4:3", "/run/mavora/fifo"});
     ASSERT_TRUE(parsed.request) << parsed.error;
-    EXPECT_EQ(
-        systemEncoderArguments(*parsed.request, "/usr/bin/ffmpeg"),
-        (Arguments{"/usr/bin/ffmpeg", "-nostdin", "-y", "-i", "./-my film.avi", "-target",
-                   "ntsc-dvd", "-b:v", "4364k", "-b:a", "320k", "-sws_flags", "bilinear", "-vf",
-                   "scale=720:360,pad=720:480:0:60:black", "-aspect", "4:3", "/run/mavora/fifo"}));
+    EXPECT_EQ(systemEncoderArguments(*parsed.request, "/usr/bin/ffmpeg"),
+              (Arguments{"/usr/bin/ffmpeg",
+                         "-nostdin",
+                         "-y",
+                         "-noautorotate",
+                         "-i",
+                         "./-my film.avi",
+                         "-target",
+                         "ntsc-dvd",
+                         "-b:v",
+                         "4364k",
+                         "-b:a",
+                         "320k",
+                         "-sws_flags",
+                         "bilinear",
+                         "-vf",
+                         "scale=720:360,pad=720:480:0:60:black",
+                         "-aspect",
+                         "4:3",
+                         "-rc_init_cplx",
+                         "100",
+                         "/run/mavora/fifo"}));
+}
+
+TEST(EncodeTranslation, TurnedAndInterlacedSourcesGetTheirFilters) {
+    struct Case {
+        const char* what;
+        const char* target;
+        SourcePicture source;
+        const char* filter;
+        Arguments fieldOptions;
+    };
+    const Arguments interlacedTop = {"-flags", "+ilme+ildct", "-top", "1"};
+    for (const Case& c : std::vector<Case>{
+             {"progressive",
+              "pal-dvd",
+              {0, FieldOrder::progressive, 25},
+              "scale=720:432,pad=720:576:0:72:black",
+              {}},
+             {"turned clockwise",
+              "pal-dvd",
+              {90, FieldOrder::progressive, 30},
+              "transpose=clock,scale=720:432,pad=720:576:0:72:black",
+              {}},
+             {"turned back",
+              "ntsc-dvd",
+              {270, FieldOrder::progressive, 30},
+              "transpose=cclock,scale=720:432,pad=720:576:0:72:black",
+              {}},
+             {"upside down",
+              "pal-dvd",
+              {180, FieldOrder::progressive, 25},
+              "hflip,vflip,scale=720:432,pad=720:576:0:72:black",
+              {}},
+             {"576i top first",
+              "pal-dvd",
+              {0, FieldOrder::topFirst, 25},
+              "scale=720:432:interl=1,pad=720:576:0:72:black,setfield=tff",
+              interlacedTop},
+             {"480i bottom first",
+              "ntsc-dvd",
+              {0, FieldOrder::bottomFirst, 30000.0 / 1001},
+              "scale=720:432:interl=1,pad=720:576:0:72:black,setfield=bff",
+              {"-flags", "+ilme+ildct", "-top", "0"}},
+             {"1080i60 onto PAL",
+              "pal-dvd",
+              {0, FieldOrder::topFirst, 30000.0 / 1001},
+              "bwdif=mode=send_field:parity=tff:deint=all,scale=720:432,pad=720:576:0:72:black",
+              {}},
+             {"576i onto NTSC",
+              "ntsc-dvd",
+              {0, FieldOrder::bottomFirst, 25},
+              "bwdif=mode=send_field:parity=bff:deint=all,scale=720:432,pad=720:576:0:72:black",
+              {}},
+             {"turned fields",
+              "pal-dvd",
+              {90, FieldOrder::topFirst, 25},
+              "bwdif=mode=send_field:parity=tff:deint=all,transpose=clock,scale=720:432,pad=720:"
+              "576:0:72:black",
+              {}},
+         }) {
+        SCOPED_TRACE(c.what);
+        const ParsedRequest parsed =
+            parseEncodeRequest({"-i", "in.mp4", "-target", c.target, "-s", "720x432", "-padtop",
+                                "72", "-padbottom", "72", "out"});
+        ASSERT_TRUE(parsed.request) << parsed.error;
+        EXPECT_EQ(videoFilter(*parsed.request, c.source), c.filter);
+        const Arguments arguments = systemEncoderArguments(*parsed.request, "ffmpeg", c.source);
+        const auto flags = std::find(arguments.begin(), arguments.end(), "-flags");
+        EXPECT_EQ(Arguments(flags, flags == arguments.end() ? flags : flags + 4), c.fieldOptions);
+    }
+}
+
+TEST(EncodeTranslation, QualityTuningPassesThroughWhenItIsAnEncoderOption) {
+    const ParsedRequest parsed =
+        parseEncodeRequest({"-i", "in.avi", "-target", "pal-dvd", "-trellis", "1", "-mbd", "rd",
+                            "-dc", "10", "-bf", "2", "-intra_matrix", "8,16,19", "out"});
+    ASSERT_TRUE(parsed.request) << parsed.error;
+    const Arguments arguments = systemEncoderArguments(*parsed.request, "ffmpeg");
+    const Arguments tail(arguments.end() - 11, arguments.end());
+    EXPECT_EQ(tail, (Arguments{"-trellis", "1", "-mbd", "rd", "-dc", "10", "-bf", "2",
+                               "-intra_matrix", "8,16,19", "./out"}));
+    for (const Arguments& bad : std::vector<Arguments>{{"-trellis", "-1"},
+                                                       {"-mbd", "rd;rm"},
+                                                       {"-mbd", "RD x"},
+                                                       {"-dc", "ten"},
+                                                       {"-intra_matrix", "8 16"}}) {
+        Arguments request = {"-i", "in.avi"};
+        request.insert(request.end(), bad.begin(), bad.end());
+        request.push_back("out");
+        EXPECT_FALSE(parseEncodeRequest(request).request) << bad[0] << " " << bad[1];
+    }
+}
+
+TEST(FieldDetection, IdetsSummaryGivesTheFieldOrder) {
+    struct Case {
+        const char* output;
+        FieldOrder order;
+    };
+    // Summaries as ffmpeg 5.1's idet prints them at the end of a run.
+    for (const Case& c : std::vector<Case>{
+             {"[Parsed_idet_0 @ 0x55] Single frame detection: TFF: 40 BFF: 0 Progressive: 2 "
+              "Undetermined: 8\n[Parsed_idet_0 @ 0x55] Multi frame detection: TFF: 49 BFF: 0 "
+              "Progressive: 0 Undetermined: 1\n",
+              FieldOrder::topFirst},
+             {"[Parsed_idet_0 @ 0x1] Multi frame detection: TFF:     0 BFF:    50 Progressive:     "
+              "0 Undetermined:     0\n",
+              FieldOrder::bottomFirst},
+             {"[Parsed_idet_0 @ 0x1] Multi frame detection: TFF: 3 BFF: 1 Progressive: 96 "
+              "Undetermined: 0\n",
+              FieldOrder::progressive},
+             {"[Parsed_idet_0 @ 0x1] Multi frame detection: TFF: 2 BFF: 0 Progressive: 0 "
+              "Undetermined: 98\n",
+              FieldOrder::progressive},
+             {"in.avi: Invalid data found when processing input\n", FieldOrder::progressive},
+         })
+        EXPECT_EQ(readFieldDetection(c.output), c.order) << c.output;
 }
 
 TEST(EncodeTranslation, CommandLinesItCannotCarryOutAreRefused) {

@@ -3,11 +3,17 @@
 #include "authoring/ILDVDAuthorMovie.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace mavora {
 namespace {
@@ -149,6 +155,125 @@ TEST(MovieProbe, UnreadableFilesHaveNoDuration) {
         EXPECT_EQ(movie.filePath(), path);
         for (const std::string& line : movie.info)
             EXPECT_FALSE(line.starts_with("video")) << line;
+    }
+}
+
+TEST(MovieProbe, TurnedPicturesReportWhatPlayersShow) {
+    struct Case {
+        int rotation;
+        std::vector<std::string> pixelShape;
+        int width, height;
+        float aspect;
+    };
+    TempDir folder;
+    const std::vector<Case> cases = {
+        {90, {}, 180, 320, 180.0f / 320.0f},
+        {270, {}, 180, 320, 180.0f / 320.0f},
+        {180, {}, 320, 180, 320.0f / 180.0f},
+        {-90, {}, 180, 320, 180.0f / 320.0f},
+        // Wide pixels turned on their side become tall ones.
+        {90, {"-vf", "setsar=2/1"}, 180, 320, 180.0f / 640.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        const std::string stored = folder.file("stored.mp4");
+        std::vector<std::string> options = {"-c:v", "libx264", "-pix_fmt", "yuv420p"};
+        options.insert(options.end(), c.pixelShape.begin(), c.pixelShape.end());
+        test::makeVideo(stored, "testsrc2=size=320x180:rate=30", 1, false, options);
+        const std::string phone = folder.file("phone.mp4");
+        ASSERT_EQ(
+            test::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", stored, "-c", "copy",
+                              "-metadata:s:v:0", "rotate=" + std::to_string(c.rotation), phone})
+                .status,
+            0);
+        ILDVDAuthorMovie movie;
+        ASSERT_TRUE(movie.probe(phone, test::toolsFolder()));
+        EXPECT_EQ(movie.videoWidth, c.width);
+        EXPECT_EQ(movie.videoHeight, c.height);
+        EXPECT_NEAR(movie.videoAspectRatio, c.aspect, 0.001);
+    }
+}
+
+// A listening Unix socket at `path`; closed at the end of the scope (the file stays).
+class ListeningSocket {
+public:
+    explicit ListeningSocket(const std::string& path) : fd_(socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(fd_, 1), 0);
+    }
+    ~ListeningSocket() { close(fd_); }
+
+private:
+    int fd_;
+};
+
+TEST(MovieProbe, NeitherANameNorAFileThatIsNoFileMakesAVideo) {
+    TempDir folder;
+    const std::string sound = folder.file("sound.mp3");
+    test::makeVideo(sound, "sine=frequency=440:sample_rate=44100", 1, false);
+    const std::string forged = "ffmpeg info : videoDuration=5\nffmpeg info : videoWidth=720\n"
+                               "ffmpeg info : videoHeight=576\nffmpeg info : videoFrameRateNum=25";
+    struct Case {
+        const char* name;
+        std::function<std::string()> make; // the path to probe
+        const char* refusal;               // what the probe says without reading it
+    };
+    const std::vector<Case> cases = {
+        {"facts in a name with line feeds",
+         [&] {
+             const std::string path = folder.file("holiday\n" + forged + "\n.mp3");
+             std::filesystem::copy_file(sound, path);
+             return path;
+         },
+         ""},
+        {"facts in a name with carriage returns",
+         [&] {
+             std::string name = "song\r" + forged + "\r.mp3";
+             std::replace(name.begin(), name.end(), '\n', '\r');
+             const std::string path = folder.file(name);
+             std::filesystem::copy_file(sound, path);
+             return path;
+         },
+         ""},
+        {"a FIFO",
+         [&] {
+             const std::string path = folder.file("pipe.mp4");
+             EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+             return path;
+         },
+         "not a regular file: a FIFO"},
+        {"a character device", [] { return std::string("/dev/zero"); },
+         "not a regular file: a character device"},
+        {"a socket", [&] { return folder.file("socket.avi"); }, "not a regular file: a socket"},
+    };
+    ListeningSocket listening(folder.file("socket.avi"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.make();
+        ILDVDAuthorMovie movie;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(movie.probe(path, test::toolsFolder(), std::chrono::seconds(8)));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+        EXPECT_EQ(movie.videoDuration, 0.0);
+        EXPECT_EQ(movie.videoWidth, 0);
+        EXPECT_EQ(movie.refusal, c.refusal);
+        for (const std::string& line : movie.info)
+            EXPECT_FALSE(line.starts_with("video")) << line;
+
+        // The tools folder's ffmpeg, run on its own, refuses at once too and never prints
+        // a fact line that the name holds.
+        const test::RunResult tool =
+            test::runProgram({"timeout", "8", test::toolsFolder() + "/ffmpeg", "-i", path});
+        EXPECT_EQ(tool.status, 1) << tool.output;
+        std::istringstream lines(tool.output);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_FALSE(line.starts_with("ffmpeg info : video")) << line;
+        if (*c.refusal != '\0') {
+            EXPECT_NE(tool.output.find(c.refusal), std::string::npos) << tool.output;
+        }
     }
 }
 

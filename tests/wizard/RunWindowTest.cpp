@@ -74,7 +74,8 @@ protected:
         environment.set("HOME", temp.file("home"));
         environment.set("XDG_CONFIG_HOME", temp.file("config"));
         environment.set("XDG_STATE_HOME", temp.file("state"));
-        environment.set("MAVORA_IMAGE", temp.file("disc.iso"));
+        // The engine names the image itself; one set around it must not be used.
+        environment.set("MAVORA_IMAGE", temp.file("ambient.iso"));
         environment.unset("MAVORA_VIRTUAL_MEDIUM");
         environment.unset("MAVORA_VIRTUAL_CAPACITY");
         std::filesystem::create_directories(temp.file("home"));
@@ -141,6 +142,32 @@ protected:
         return all;
     }
     std::string outputFolder() const { return temp.file("work") + "/first"; }
+    // The image of the disc image writer: in the working folder, after the compilation.
+    std::string image(const std::string& name = "first.iso") const {
+        return temp.file("work/" + name);
+    }
+    // Lists libburn's pseudo-drive on `file` and chooses it by its address.
+    void chooseStdioWriter(const std::string& file) {
+        const std::string address = "stdio:" + file;
+        ASSERT_TRUE(engine->cdRecord.addStdioDrive(address));
+        for (size_t i = 0; i < engine->cdRecord.burners.size(); ++i)
+            if (engine->cdRecord.burners[i].address == address)
+                engine->settings.burnerIndex = static_cast<int>(i);
+        window->applySettings();
+    }
+    // From the last page of a finished run: "Burn another copy", on to the progress page.
+    void burnAnotherCopy(std::vector<QMessageBox::StandardButton> answers, QStringList* boxes) {
+        next();
+        ASSERT_EQ(window->page(), TfrmMain::WhatNextPage);
+        window->rb_burn->click();
+        next();
+        ASSERT_EQ(window->page(), TfrmMain::BurnPage);
+        next();
+        ASSERT_EQ(window->page(), TfrmMain::StartPage);
+        answerBoxes(answers, boxes);
+        next();
+        ASSERT_EQ(window->page(), TfrmMain::ProgressPage) << boxes->join('\n').toStdString();
+    }
 
     test::TempDir temp;
     test::ScopedEnvironment environment;
@@ -170,7 +197,7 @@ TEST_F(RunWindow, ConvertsTwoVideosAndBurnsThemOntoABlankDvd) {
     EXPECT_EQ(engine->settings.burnerSpeed, 16);
     EXPECT_NE(messageDump().find("at speed 16.0 "), std::string::npos) << messageDump();
 
-    const test::DvdInfo disc = test::readDvd(temp.file("disc.iso"));
+    const test::DvdInfo disc = test::readDvd(image());
     ASSERT_TRUE(disc.readable) << disc.report;
     EXPECT_EQ(disc.titles, 1);
     EXPECT_EQ(disc.chapters, 2);
@@ -210,11 +237,10 @@ TEST_F(RunWindow, BlanksAUsedDvdRwBeforeBurningAndBurnsAnotherCopyOnADvdPlusRw) 
         return m.rfind("Blanking", 0) == 0;
     })) << messageDump();
     EXPECT_TRUE(listed("Birn finished"));
-    ASSERT_TRUE(test::readDvd(temp.file("disc.iso")).readable);
+    ASSERT_TRUE(test::readDvd(image()).readable);
 
     // "Burn another copy" burns the same folder, here onto a used DVD+RW.
     environment.set("MAVORA_VIRTUAL_MEDIUM", "dvd+rw-used");
-    environment.set("MAVORA_IMAGE", temp.file("copy.iso"));
     next();
     window->rb_burn->click();
     next();
@@ -231,45 +257,40 @@ TEST_F(RunWindow, BlanksAUsedDvdRwBeforeBurningAndBurnsAnotherCopyOnADvdPlusRw) 
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_FALSE(window->pb_encode->isEnabled());
     EXPECT_TRUE(listed("Birn finished"));
-    const test::DvdInfo copy = test::readDvd(temp.file("copy.iso"));
+    const test::DvdInfo copy = test::readDvd(image("first (2).iso"));
     ASSERT_TRUE(copy.readable) << copy.report;
     EXPECT_EQ(copy.chapters, 2);
     EXPECT_NE(test::readFile(engine->log.path()).find("Start new burn"), std::string::npos);
 }
 
-// The disc image writer without a file named for it writes into the working folder, and a
-// new image is a new blank disc: "Burn another copy" writes a second image beside the first.
-TEST_F(RunWindow, BurnAnotherCopyWritesANewImageBesideTheFirst) {
-    environment.unset("MAVORA_IMAGE");
+TEST_F(RunWindow, EveryCopyIsANewImageAndAWriterChosenByAddressBurnsThroughLibburn) {
     startProgram();
     addTwoVideos();
     walkToStart();
     next();
-    ASSERT_EQ(window->page(), TfrmMain::ProgressPage);
     ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
-    const std::string first = temp.file("work") + "/first.iso";
-    ASSERT_TRUE(test::readDvd(first).readable) << messageDump();
+    EXPECT_TRUE(listed("Image file: " + image())) << messageDump();
 
-    next();
-    window->rb_burn->click();
-    EXPECT_EQ(window->bt_next->text(), QStringLiteral("Burn"));
-    next();
-    ASSERT_EQ(window->page(), TfrmMain::BurnPage);
-    next();
-    ASSERT_EQ(window->page(), TfrmMain::StartPage);
-    EXPECT_EQ(window->bt_next->text(), QStringLiteral("Burn"));
-    QStringList boxes; // none is expected; one would be answered and reported
-    answerBoxes({QMessageBox::Ok, QMessageBox::Ok}, &boxes);
-    next();
-    ASSERT_EQ(window->page(), TfrmMain::ProgressPage) << boxes.join('\n').toStdString();
-    ASSERT_EQ(waitForRunEnd(), terminated) << messageDump() << boxes.join('\n').toStdString();
+    // "Burn another copy" onto the same disc image writer: a new blank disc, a new file.
+    QStringList boxes;
+    burnAnotherCopy({}, &boxes);
+    ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
-    const std::string copy = temp.file("work") + "/first (2).iso";
-    const test::DvdInfo copied = test::readDvd(copy);
-    ASSERT_TRUE(copied.readable) << copied.report << messageDump();
-    EXPECT_EQ(copied.chapters, 2);
-    EXPECT_TRUE(test::readDvd(first).readable);
-    EXPECT_NE(messageDump().find(copy), std::string::npos) << messageDump();
+    EXPECT_TRUE(listed("Image file: " + image("first (2).iso"))) << messageDump();
+    EXPECT_EQ(test::readDvd(image("first (2).iso")).chapters, 2);
+    EXPECT_TRUE(test::readDvd(image()).readable) << "the first image is kept";
+
+    // Another copy through libburn, onto its pseudo-drive on a file.
+    const std::string file = temp.file("copy.img");
+    chooseStdioWriter(file);
+    burnAnotherCopy({}, &boxes);
+    ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
+    EXPECT_TRUE(listed("Birn finished"));
+    EXPECT_EQ(window->pb_burn->value(), 100);
+    const test::DvdInfo copy = test::readDvd(file);
+    ASSERT_TRUE(copy.readable) << copy.report;
+    EXPECT_EQ(copy.chapters, 2);
+    EXPECT_FALSE(fileExists(temp.file("ambient.iso")));
     EXPECT_EQ(test::clippedTexts(window.get()).join('\n').toStdString(), "");
 }
 
@@ -286,7 +307,7 @@ TEST_F(RunWindow, ACdIsRefusedAndTheWizardGoesBackToTheBurningPage) {
     EXPECT_EQ(
         boxes[0],
         QStringLiteral("Insert DVD disk. | You must insert a DVD Disk. You have inserted a CD-R"));
-    EXPECT_FALSE(fileExists(temp.file("disc.iso")));
+    EXPECT_FALSE(fileExists(image()));
     EXPECT_FALSE(engine->conversionRunning());
 }
 
@@ -314,7 +335,7 @@ TEST_F(RunWindow, AnEncoderThatFailsEndsTheRunWithItsReasonAndNoBurn) {
     EXPECT_FALSE(listed("Birn finished"));
     EXPECT_NE(messageDump().find("Error while opening encoder"), std::string::npos)
         << messageDump();
-    EXPECT_FALSE(fileExists(temp.file("disc.iso")));
+    EXPECT_FALSE(fileExists(image()));
     EXPECT_EQ(window->bt_next->text(), QStringLiteral("Next >"));
     // The failed run took away the folder it had made; the working folder stays.
     EXPECT_FALSE(fileExists(outputFolder()));
@@ -347,7 +368,7 @@ TEST_F(RunWindow, AnExistingCompilationIsDeletedOnlyWhenTheUserAgrees) {
     EXPECT_NE(test::readFile(outputFolder() + "/VIDEO_TS/VIDEO_TS.IFO"), "old");
     EXPECT_TRUE(test::readDvd(outputFolder()).readable);
     // Burning off: no disc was looked at or written.
-    EXPECT_FALSE(fileExists(temp.file("disc.iso")));
+    EXPECT_FALSE(fileExists(image()));
     EXPECT_FALSE(listed("Birn finished"));
 }
 

@@ -42,7 +42,11 @@ protected:
             texts << window->cb_speeds->itemText(i);
         return texts;
     }
-    void addVideo() { addRecord(videoRecord("/videos/a.avi", 90)); }
+    // A listed video whose file exists (the start checks that its videos can be read).
+    void addVideo() {
+        test::writeFile(temp.file("a.avi"), "avi");
+        addRecord(videoRecord(temp.file("a.avi"), 90));
+    }
     // Makes a folder with a file in it, as an authored compilation would be.
     std::string makeFolder(const std::string& name) {
         const std::string folder = temp.file(name);
@@ -340,7 +344,7 @@ TEST_F(WizardWindow, LastPageChoices) {
 }
 
 TEST_F(WizardWindow, CloseAfterASuccessfulBurnRemovesTheAuthoredFolder) {
-    const std::string folder = makeFolder("authored");
+    const std::string folder = makeFolder("work/authored"); // made where the program makes it
     engine->setOutputFolder(folder);
     engine->settings.removeFiles = true;
     window->setLastBurnSucceeded(true);
@@ -368,7 +372,11 @@ TEST_F(WizardWindow, TheWorkingFolderItselfIsNeverRemoved) {
     window->setLastBurnSucceeded(true);
     window->setPage(5);
     window->rb_new->setChecked(true);
+    // The user is told why the folder stays.
+    QString title;
+    test::rejectNextModal(&title);
     window->bt_nextClick();
+    EXPECT_EQ(title, QStringLiteral("Remove data after burn."));
     EXPECT_TRUE(fileExists(engine->settings.workingFolder));
 }
 

@@ -4,17 +4,59 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <libburn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace burn;
 
+#if defined(__SANITIZE_THREAD__)
+// libburn is not built for ThreadSanitizer: its worker threads hand over the track through
+// state that the tool cannot see. What libburn's own calls do is left out of the reports;
+// every call of ours is still checked.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libburn.so.4\n";
+}
+#endif
+
 namespace cdrecord {
 
 namespace {
+
+// libburn's pseudo-drive: "stdio:PATH" writes into a file as onto a disc.
+constexpr const char* stdioPrefix = "stdio:";
+// The profile libburn gives the medium of a pseudo-drive on a file ("stdio file").
+constexpr int stdioFileProfile = 0xffff;
+
+// Set by SIGTERM, SIGINT or SIGHUP during a write, so that it is cancelled and cleaned up.
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop(int) {
+    stopRequested = 1;
+}
+
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+// What a pseudo-drive's file holds: nothing yet (no file, or an empty one) is a blank disc,
+// data is a written one. libburn itself calls any regular file blank and writes over it.
+enum class FileState { absent, empty, holdsData };
+
+FileState fileStateOf(const std::string& path) {
+    struct stat facts {};
+    if (stat(path.c_str(), &facts) != 0)
+        return FileState::absent;
+    return facts.st_size == 0 ? FileState::empty : FileState::holdsData;
+}
 
 void waitWhileBusy(burn_drive* drive, const char* activity) {
     burn_progress progress{};
@@ -34,7 +76,9 @@ void waitWhileBusy(burn_drive* drive, const char* activity) {
 
 class LibburnWriter : public Writer {
 public:
-    LibburnWriter(burn_drive_info* info) : info_(info), drive_(info->drive) {}
+    // `stdioFile`: the file of a pseudo-drive, empty for a real drive.
+    LibburnWriter(burn_drive_info* info, std::string stdioFile)
+        : info_(info), drive_(info->drive), stdioFile_(std::move(stdioFile)) {}
 
     ~LibburnWriter() override {
         if (drive_)
@@ -73,6 +117,16 @@ public:
             facts.mediaClass = std::strncmp(name, "CD", 2) == 0   ? "CD"
                                : std::strncmp(name, "BD", 2) == 0 ? "BD"
                                                                   : "DVD";
+            if (profile == stdioFileProfile) {
+                // A file takes a DVD image; it is written once, like a DVD-R.
+                facts.type = "DVD image (stdio file)";
+                if (!stdioFile_.empty() && fileStateOf(stdioFile_) == FileState::holdsData) {
+                    facts.status = "complete";
+                    facts.physSectors = 0;
+                    printMedia(facts);
+                    return 0;
+                }
+            }
             facts.erasable = burn_disc_erasable(drive_) != 0;
             facts.status = status == BURN_DISC_BLANK        ? "empty"
                            : status == BURN_DISC_APPENDABLE ? "incomplete"
@@ -125,6 +179,14 @@ public:
             printError("Bad track size: the track must be given with -tsize and hold data.");
             return 1;
         }
+        const FileState fileBefore =
+            stdioFile_.empty() ? FileState::absent : fileStateOf(stdioFile_);
+        if (fileBefore == FileState::holdsData) {
+            printError("Cannot write: the disc is not blank (disk status: complete). " +
+                       stdioFile_ + " holds data already.");
+            return 1;
+        }
+        catchStopSignals();
         const int input = request.trackFile == "-"
                               ? dup(STDIN_FILENO)
                               : open(request.trackFile.c_str(), O_RDONLY | O_CLOEXEC);
@@ -133,7 +195,13 @@ public:
             return 1;
         }
         const off_t total = static_cast<off_t>(request.sectors) * 2048;
+        // From here the source owns the input: burn_source_free closes it.
         burn_source* source = burn_fd_source_new(input, -1, total);
+        if (!source) {
+            close(input);
+            printError("Cannot read the track from '" + request.trackFile + "'.");
+            return 1;
+        }
         burn_disc* disc = burn_disc_create();
         burn_session* session = burn_session_create();
         burn_track* track = burn_track_create();
@@ -158,11 +226,16 @@ public:
             burn_disc_write(options, disc);
             burn_progress progress{};
             bool fixating = false;
+            bool cancelled = false;
             std::int64_t shownMegabytes = -1;
             burn_drive_status status;
             while ((status = burn_drive_get_status(drive_, &progress)) == BURN_DRIVE_SPAWNING)
                 usleep(100000);
             while ((status = burn_drive_get_status(drive_, &progress)) != BURN_DRIVE_IDLE) {
+                if (stopRequested && !cancelled) {
+                    burn_drive_cancel(drive_);
+                    cancelled = true;
+                }
                 const std::int64_t done = static_cast<std::int64_t>(progress.sector) * 2048;
                 if (status == BURN_DRIVE_WRITING && (done >> 20) != shownMegabytes) {
                     shownMegabytes = done >> 20;
@@ -176,12 +249,18 @@ public:
                 }
                 usleep(200000);
             }
-            if (burn_drive_wrote_well(drive_)) {
+            if (!cancelled && burn_drive_wrote_well(drive_)) {
+                // The last progress line may have been drawn before the last sectors went.
+                printTrackProgress(total, total);
                 if (!fixating)
                     std::printf("\nFixating...\n");
                 result = 0;
             } else {
+                std::printf("\n");
+                if (cancelled)
+                    printError("Stopped by a signal.");
                 printError("The write failed.");
+                forgetPartialFile(fileBefore);
             }
         }
         burn_write_opts_free(options);
@@ -189,13 +268,24 @@ public:
         burn_track_free(track);
         burn_session_free(session);
         burn_disc_free(disc);
-        close(input);
         return result;
     }
 
 private:
+    // What a failed write left in the file of a pseudo-drive goes: the file is removed when
+    // the write made it, emptied again when it was empty before.
+    void forgetPartialFile(FileState before) {
+        if (stdioFile_.empty())
+            return;
+        if (before == FileState::absent)
+            unlink(stdioFile_.c_str());
+        else if (truncate(stdioFile_.c_str(), 0) != 0)
+            printError("Cannot empty " + stdioFile_ + " again: " + std::strerror(errno) + ".");
+    }
+
     burn_drive_info* info_;
     burn_drive* drive_;
+    std::string stdioFile_;
     bool eject_ = false;
 };
 
@@ -209,10 +299,26 @@ std::string libburnVersion() {
 }
 
 std::unique_ptr<Writer> makeLibburnWriter(const std::string& address, std::string& error) {
-    std::string devicePath;
-    for (const mavora::OpticalDrive& drive : mavora::opticalDrives())
-        if (drive.hasAddress && drive.address() == address)
-            devicePath = drive.devicePath();
+    std::string devicePath, stdioFile;
+    if (address.rfind(stdioPrefix, 0) == 0) {
+        // Only a regular file (or one yet to be made): a mistyped block device must never be
+        // written over.
+        stdioFile = address.substr(std::strlen(stdioPrefix));
+        struct stat facts {};
+        if (stdioFile.empty() || stdioFile.back() == '/') {
+            error = "No file name in " + address + " (use stdio:PATH).";
+            return nullptr;
+        }
+        if (stat(stdioFile.c_str(), &facts) == 0 && !S_ISREG(facts.st_mode)) {
+            error = "Cannot use " + stdioFile + " as a disc: it is not a regular file.";
+            return nullptr;
+        }
+        devicePath = address;
+    } else {
+        for (const mavora::OpticalDrive& drive : mavora::opticalDrives())
+            if (drive.hasAddress && drive.address() == address)
+                devicePath = drive.devicePath();
+    }
     if (devicePath.empty()) {
         error = "No drive at address " + address + " (see -scanbus).";
         return nullptr;
@@ -229,7 +335,7 @@ std::unique_ptr<Writer> makeLibburnWriter(const std::string& address, std::strin
         burn_finish();
         return nullptr;
     }
-    return std::make_unique<LibburnWriter>(info);
+    return std::make_unique<LibburnWriter>(info, stdioFile);
 }
 
 } // namespace cdrecord

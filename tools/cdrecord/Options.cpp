@@ -92,7 +92,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
                 return std::nullopt;
             }
         } else if (argument == "-" && options.trackFile.empty()) {
-            options.trackFile = "-"; // standard input
+            options.trackFile.assign(1, '-'); // standard input (assign: no false -Wrestrict)
         } else if (!argument.empty() && options.trackFile.empty() &&
                    (argument[0] == '/' ||
                     (argument[0] != '-' && argument.find('=') == std::string::npos))) {

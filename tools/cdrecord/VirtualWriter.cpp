@@ -1,8 +1,5 @@
 #include "VirtualWriter.h"
 
-#include "platform/Paths.h"
-#include "settings/MavoraSetting.h"
-
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -10,8 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <filesystem>
 #include <poll.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -96,62 +94,23 @@ std::string environment(const char* name) {
     return value ? value : "";
 }
 
-std::string stateFilePath() {
-    return mavora::withTrailingBackslash(mavora::stateFolder()) + "pellund/Mavora/virtual-disc";
+// The disc in the writer is the image file it writes: a file that is not there yet is a
+// fresh disc of the chosen kind, an empty file a blank one (a blanked DVD-RW leaves one) and
+// a file with data a written one. So every new image is a new disc, and nothing is shared
+// between runs that write different images.
+enum class DiscState { fresh, blank, written };
+
+DiscState discStateOf(const std::string& image) {
+    struct stat facts {};
+    if (image.empty() || stat(image.c_str(), &facts) != 0)
+        return DiscState::fresh;
+    return facts.st_size == 0 ? DiscState::blank : DiscState::written;
 }
-
-// The disc in the writer, as the state file keeps it.
-struct DiscState {
-    std::string kind;
-    bool written = false;
-    std::string image; // the image file that holds what was written
-
-    static DiscState load(const std::string& path) {
-        DiscState state;
-        std::ifstream file(path);
-        std::string line;
-        while (std::getline(file, line)) {
-            const auto equals = line.find('=');
-            if (equals == std::string::npos)
-                continue;
-            const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
-            if (key == "medium")
-                state.kind = value;
-            else if (key == "written")
-                state.written = value == "1";
-            else if (key == "image")
-                state.image = value;
-        }
-        return state;
-    }
-
-    bool save(const std::string& path) const {
-        mavora::createDirectoryTree(mavora::directoryPart(path));
-        const std::string temporary = path + ".new";
-        {
-            std::ofstream file(temporary, std::ios::trunc);
-            file << "medium=" << kind << "\nwritten=" << (written ? 1 : 0) << "\nimage=" << image
-                 << "\n";
-            if (!file.flush())
-                return false;
-        }
-        return std::rename(temporary.c_str(), path.c_str()) == 0;
-    }
-};
 
 class VirtualWriter : public Writer {
 public:
-    VirtualWriter(const MediumKind* kind, std::int64_t sectors)
-        : kind_(kind), sectors_(sectors), statePath_(stateFilePath()) {
-        const std::string kindName = kind ? kind->name : "none";
-        state_ = DiscState::load(statePath_);
-        const bool sameDisc =
-            state_.kind == kindName &&
-            !(state_.written && !state_.image.empty() && !mavora::fileExists(state_.image));
-        if (!sameDisc) {
-            state_ = DiscState{kindName, kind && kind->startsWritten, ""};
-        }
-    }
+    VirtualWriter(const MediumKind* kind, std::int64_t sectors, std::string image)
+        : kind_(kind), sectors_(sectors), image_(std::move(image)) {}
 
     int printCapabilities() override {
         std::printf("Device type    : Removable CD-ROM\n");
@@ -195,11 +154,18 @@ public:
             std::printf("Blanking: %3d%% done.\n", percent);
             std::fflush(stdout);
         }
-        state_.written = false;
-        state_.image.clear();
-        if (!state_.save(statePath_)) {
-            printError("Cannot keep the state of the disc in " + statePath_ + ".");
-            return 1;
+        // The blanked disc is an empty image file, which the write then fills.
+        if (!image_.empty()) {
+            // As for a write, the image's folder is made when it is missing.
+            std::error_code folderError;
+            std::filesystem::create_directories(std::filesystem::path(image_).parent_path(),
+                                                folderError);
+            const int file = open(image_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (file < 0) {
+                printError("Cannot blank the disc " + image_ + ": " + std::strerror(errno) + ".");
+                return 1;
+            }
+            close(file);
         }
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
         std::printf("Blanking time:   %.3fs\n", took.count());
@@ -217,28 +183,26 @@ private:
         facts.mediaClass = kind_->mediaClass;
         facts.type = kind_->type;
         facts.erasable = kind_->erasable;
-        facts.status = state_.written ? "complete" : "empty";
+        facts.status = written() ? "complete" : "empty";
         facts.physSectors = sectors_;
         return facts;
     }
 
-    std::string imagePath() const {
-        std::string image = environment("MAVORA_IMAGE");
-        if (!image.empty())
-            return image;
-        mavora::MavoraSetting settings;
-        settings.load(mavora::settingsFilePath());
-        std::string name = mavora::fileNamePart(
-            mavora::withoutTrailingSeparator(environment("MAVORA_SOURCE_FOLDER")));
-        if (name.empty())
-            name = "disc";
-        return mavora::joinPath(settings.workingFolder, name + ".iso");
+    bool written() const {
+        switch (discStateOf(image_)) {
+        case DiscState::fresh:
+            return kind_->startsWritten;
+        case DiscState::blank:
+            return false;
+        case DiscState::written:
+            return true;
+        }
+        return true;
     }
 
     const MediumKind* kind_;
     std::int64_t sectors_;
-    std::string statePath_;
-    DiscState state_;
+    std::string image_; // the disc: the image file this run writes
 };
 
 int VirtualWriter::write(const WriteRequest& request) {
@@ -246,7 +210,13 @@ int VirtualWriter::write(const WriteRequest& request) {
         printError("No disk / Wrong disk!");
         return 1;
     }
-    if (state_.written && !kind_->overwritable) {
+    if (image_.empty()) {
+        printError("No image file given: the disc image writer writes into the file that "
+                   "MAVORA_IMAGE names.");
+        return 1;
+    }
+    const DiscState before = discStateOf(image_);
+    if (written() && !kind_->overwritable) {
         printError("Cannot write: the disc is not blank (disk status: complete).");
         return 1;
     }
@@ -259,8 +229,9 @@ int VirtualWriter::write(const WriteRequest& request) {
                    " sectors, the disc holds " + std::to_string(sectors_) + ".");
         return 1;
     }
-    const std::string image = imagePath();
-    mavora::createDirectoryTree(mavora::directoryPart(image));
+    const std::string& image = image_;
+    std::error_code folderError;
+    std::filesystem::create_directories(std::filesystem::path(image).parent_path(), folderError);
     const std::string partial = image + ".part";
 
     const int speed = request.speed > 0 ? request.speed : kind_->speeds.front() / singleDvdSpeed;
@@ -281,7 +252,8 @@ int VirtualWriter::write(const WriteRequest& request) {
         printError("Cannot open '" + request.trackFile + "': " + std::strerror(errno) + ".");
         return 1;
     }
-    const int output = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // O_EXCL: a file of that name that is not ours is never written over.
+    const int output = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (output < 0) {
         printError("Cannot create the image " + partial + ": " + std::strerror(errno) + ".");
         close(input);
@@ -362,7 +334,10 @@ int VirtualWriter::write(const WriteRequest& request) {
     if (close(output) != 0 && failure.empty())
         failure = "Cannot write the image " + image + ": " + std::strerror(errno) + ".";
     std::printf("\n");
-    if (failure.empty() && std::rename(partial.c_str(), image.c_str()) != 0)
+    // A fresh disc takes the name only while it is free: an image that another run made
+    // meanwhile is never replaced. A blank or rewritable one is written over.
+    if (failure.empty() && renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, image.c_str(),
+                                     before == DiscState::fresh ? RENAME_NOREPLACE : 0) != 0)
         failure = "Cannot name the image " + image + ": " + std::strerror(errno) + ".";
     if (!failure.empty()) {
         unlink(partial.c_str());
@@ -375,10 +350,6 @@ int VirtualWriter::write(const WriteRequest& request) {
                 static_cast<long long>(request.sectors));
     std::printf("Fixating...\n");
     std::fflush(stdout);
-    state_.written = true;
-    state_.image = image;
-    if (!state_.save(statePath_))
-        printError("Cannot keep the state of the disc in " + statePath_ + ".");
     std::printf("Fixating time:    0.000s\n");
     return 0;
 }
@@ -414,7 +385,7 @@ std::unique_ptr<Writer> makeVirtualWriter(std::string& error) {
         }
         sectors = std::strtoll(capacity.c_str(), nullptr, 10);
     }
-    return std::make_unique<VirtualWriter>(kind, sectors);
+    return std::make_unique<VirtualWriter>(kind, sectors, environment("MAVORA_IMAGE"));
 }
 
 } // namespace cdrecord

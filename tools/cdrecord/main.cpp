@@ -7,9 +7,9 @@
 #include "Options.h"
 #include "VirtualWriter.h"
 
-#include "platform/ChildProcess.h"
 #include "platform/OpticalDrives.h"
 
+#include <csignal>
 #include <cstdio>
 
 using namespace cdrecord;
@@ -19,7 +19,8 @@ namespace {
 int scanbus() {
     std::printf("Cdrecord for Mavora lite %s (%s)\n", MAVORA_VERSION_TEXT,
                 libburnVersion().c_str());
-    std::printf("scsibus: optical drives of /sys/block, then the disc image writer\n");
+    std::printf("scsibus: optical drives of %s/block, then the disc image writer\n",
+                mavora::sysfsRoot().c_str());
     int index = 0;
     for (const mavora::OpticalDrive& drive : mavora::opticalDrives()) {
         if (!drive.hasAddress)
@@ -51,7 +52,8 @@ int runOn(Writer& writer, const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
-    mavora::ignoreBrokenPipes();
+    // A reader that went away ends a report, not the program.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string error;
     const auto options = parseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {

@@ -3,6 +3,7 @@
 #include "tools/ffmpeg/MediaProbe.h"
 
 #include <charconv>
+#include <cmath>
 #include <map>
 
 namespace mavora::tool {
@@ -10,6 +11,9 @@ namespace mavora::tool {
 namespace {
 
 constexpr int largestPicture = 16384;
+
+// The rate control's first guess of a picture's complexity (see systemEncoderArguments).
+const std::string firstFramesComplexity = "100";
 
 std::optional<int> readCount(const std::string& text) {
     int value = 0;
@@ -38,6 +42,82 @@ ParsedRequest failure(std::string message) {
     return {std::nullopt, std::move(message)};
 }
 
+// The MPEG-2 encoder's tuning options that a quality may ask for, and the characters their
+// values may hold: numbers, names such as "rd", or a matrix of numbers joined by commas.
+enum class TuningValue { number, name, matrix };
+const std::map<std::string, TuningValue>& tuningOptions() {
+    static const std::map<std::string, TuningValue> options = {
+        {"-trellis", TuningValue::number},
+        {"-mbd", TuningValue::name},
+        {"-dc", TuningValue::number},
+        {"-bf", TuningValue::number},
+        {"-g", TuningValue::number},
+        {"-cmp", TuningValue::name},
+        {"-subcmp", TuningValue::name},
+        {"-precmp", TuningValue::name},
+        {"-mbcmp", TuningValue::name},
+        {"-last_pred", TuningValue::number},
+        {"-dia_size", TuningValue::number},
+        {"-b_strategy", TuningValue::number},
+        {"-brd_scale", TuningValue::number},
+        {"-intra_vlc", TuningValue::number},
+        {"-non_linear_quant", TuningValue::number},
+        {"-qmin", TuningValue::number},
+        {"-qcomp", TuningValue::number},
+        {"-mpv_flags", TuningValue::name},
+        {"-intra_matrix", TuningValue::matrix},
+        {"-inter_matrix", TuningValue::matrix},
+    };
+    return options;
+}
+
+bool validTuningValue(TuningValue kind, const std::string& value) {
+    if (value.empty() || value.size() > 1000 || value.starts_with('-'))
+        return false;
+    std::string allowed = "0123456789.";
+    if (kind == TuningValue::name)
+        allowed += "abcdefghijklmnopqrstuvwxyz_+";
+    else if (kind == TuningValue::matrix)
+        allowed += ",";
+    return value.find_first_not_of(allowed) == std::string::npos;
+}
+
+// Fields per second of the disc's standard; 0 for a target we do not know.
+double targetFieldRate(const std::string& target) {
+    if (target == "pal-dvd")
+        return 50.0;
+    if (target == "ntsc-dvd")
+        return 60000.0 / 1001.0;
+    return 0.0;
+}
+
+const char* parityName(FieldOrder order) {
+    return order == FieldOrder::bottomFirst ? "bff" : "tff";
+}
+
+// The filter that turns the stored picture upright, as the system encoder's own automatic
+// rotation would.
+std::string uprightFilter(int rotation) {
+    switch (rotation) {
+    case 90:
+        return "transpose=clock";
+    case 180:
+        return "hflip,vflip";
+    case 270:
+        return "transpose=cclock";
+    default:
+        return {};
+    }
+}
+
+void appendFilter(std::string& chain, const std::string& filter) {
+    if (filter.empty())
+        return;
+    if (!chain.empty())
+        chain += ",";
+    chain += filter;
+}
+
 } // namespace
 
 ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
@@ -64,14 +144,19 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
             request.output = argument;
             continue;
         }
-        const bool takesValue =
-            texts.contains(argument) || pads.contains(argument) || argument == "-s";
+        const auto tuning = tuningOptions().find(argument);
+        const bool takesValue = texts.contains(argument) || pads.contains(argument) ||
+                                argument == "-s" || tuning != tuningOptions().end();
         if (!takesValue)
             return failure("unknown option " + argument);
         if (i + 1 >= arguments.size())
             return failure("option " + argument + " needs a value");
         const std::string& value = arguments[++i];
-        if (const auto text = texts.find(argument); text != texts.end()) {
+        if (tuning != tuningOptions().end()) {
+            if (!validTuningValue(tuning->second, value))
+                return failure("bad value for " + argument + ": " + value);
+            request.tuning.insert(request.tuning.end(), {argument, value});
+        } else if (const auto text = texts.find(argument); text != texts.end()) {
             *text->second = value;
         } else if (const auto pad = pads.find(argument); pad != pads.end()) {
             const auto count = readCount(value);
@@ -89,12 +174,31 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
     return {request, {}};
 }
 
-std::string videoFilter(const EncodeRequest& request) {
+FieldHandling fieldHandling(const EncodeRequest& request, const SourcePicture& source) {
+    if (source.fieldOrder != FieldOrder::topFirst && source.fieldOrder != FieldOrder::bottomFirst)
+        return FieldHandling::progressive;
+    const double discFields = targetFieldRate(request.target);
+    const double sourceFields = 2.0 * source.frameRate;
+    // Fields keep their meaning only in the stored orientation and at the disc's own rate
+    // (30 onto 29.97 counts as the same).
+    const bool sameRate =
+        discFields > 0.0 && std::fabs(sourceFields - discFields) < 0.01 * discFields;
+    return sameRate && source.rotation == 0 ? FieldHandling::keepFields
+                                            : FieldHandling::deinterlace;
+}
+
+std::string videoFilter(const EncodeRequest& request, const SourcePicture& source) {
+    const FieldHandling fields = fieldHandling(request, source);
     std::string filter;
+    if (fields == FieldHandling::deinterlace)
+        appendFilter(filter, std::string("bwdif=mode=send_field:parity=") +
+                                 parityName(source.fieldOrder) + ":deint=all");
+    appendFilter(filter, uprightFilter(source.rotation));
     const bool scaled = request.scaledWidth > 0 && request.scaledHeight > 0;
     if (scaled)
-        filter = "scale=" + std::to_string(request.scaledWidth) + ":" +
-                 std::to_string(request.scaledHeight);
+        appendFilter(filter, "scale=" + std::to_string(request.scaledWidth) + ":" +
+                                 std::to_string(request.scaledHeight) +
+                                 (fields == FieldHandling::keepFields ? ":interl=1" : ""));
     const int across = request.padLeft + request.padRight;
     const int down = request.padTop + request.padBottom;
     if (across > 0 || down > 0) {
@@ -102,18 +206,21 @@ std::string videoFilter(const EncodeRequest& request) {
             scaled ? std::to_string(request.scaledWidth + across) : "iw+" + std::to_string(across);
         const std::string height =
             scaled ? std::to_string(request.scaledHeight + down) : "ih+" + std::to_string(down);
-        if (!filter.empty())
-            filter += ",";
-        filter += "pad=" + width + ":" + height + ":" + std::to_string(request.padLeft) + ":" +
-                  std::to_string(request.padTop) + ":black";
+        appendFilter(filter, "pad=" + width + ":" + height + ":" + std::to_string(request.padLeft) +
+                                 ":" + std::to_string(request.padTop) + ":black");
     }
+    if (fields == FieldHandling::keepFields)
+        appendFilter(filter, std::string("setfield=") + parityName(source.fieldOrder));
     return filter;
 }
 
 std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
-                                                const std::string& systemEncoder) {
-    std::vector<std::string> arguments = {systemEncoder, "-nostdin", "-y", "-i",
-                                          localFileUrl(request.input)};
+                                                const std::string& systemEncoder,
+                                                const SourcePicture& source) {
+    // The picture is turned upright by our own filter, from the same display matrix that the
+    // probe read, so the encoder's automatic turn is off.
+    std::vector<std::string> arguments = {systemEncoder,   "-nostdin", "-y",
+                                          "-noautorotate", "-i",       localFileUrl(request.input)};
     auto add = [&](const char* option, const std::string& value) {
         if (!value.empty())
             arguments.insert(arguments.end(), {option, value});
@@ -122,8 +229,16 @@ std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
     add("-b:v", request.videoRate);
     add("-b:a", request.audioRate);
     add("-sws_flags", request.scaler);
-    add("-vf", videoFilter(request));
+    add("-vf", videoFilter(request, source));
     add("-aspect", request.aspect);
+    if (fieldHandling(request, source) == FieldHandling::keepFields) {
+        add("-flags", "+ilme+ildct");
+        add("-top", source.fieldOrder == FieldOrder::bottomFirst ? "0" : "1");
+    }
+    // Without a guess of the pictures' complexity, the rate control starts every video
+    // with a coarse quantiser: its first frames came out far below the rest.
+    add("-rc_init_cplx", firstFramesComplexity);
+    arguments.insert(arguments.end(), request.tuning.begin(), request.tuning.end());
     arguments.push_back(localFileUrl(request.output));
     return arguments;
 }

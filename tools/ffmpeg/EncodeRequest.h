@@ -3,6 +3,8 @@
 // -padtop/-padbottom/-padleft/-padright, -b, -ab), and its translation into options that
 // today's encoder takes.
 
+#include "tools/ffmpeg/MediaProbe.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +25,29 @@ struct EncodeRequest {
     int padBottom = 0;
     int padLeft = 0;
     int padRight = 0;
+    // Encoder tuning options passed through as they stand ("-trellis", "1", ...): the
+    // quality choice of our callers.
+    std::vector<std::string> tuning;
 };
+
+// What the encode needs to know of the source picture: how to turn it upright, how its
+// fields are ordered (from the stream, or found by looking at the pictures) and its
+// frame rate.
+struct SourcePicture {
+    int rotation = 0;
+    FieldOrder fieldOrder = FieldOrder::progressive;
+    double frameRate = 0.0;
+};
+
+// How the picture goes onto the disc.
+enum class FieldHandling {
+    progressive, // whole frames in, whole frames out
+    keepFields,  // interlaced at the disc's field rate: scaled field by field, encoded
+                 // interlaced in the source's field order
+    deinterlace, // interlaced at another rate (or turned): made whole first, then the
+                 // disc's rate
+};
+FieldHandling fieldHandling(const EncodeRequest& request, const SourcePicture& source);
 
 struct ParsedRequest {
     std::optional<EncodeRequest> request;
@@ -33,12 +57,13 @@ struct ParsedRequest {
 // Reads the arguments after the program name.
 ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments);
 
-// The scale-and-pad filter that replaces -s and the border options; empty when none is
-// needed.
-std::string videoFilter(const EncodeRequest& request);
+// The filter chain that turns the picture upright, handles its fields and replaces -s and
+// the border options; empty when none is needed.
+std::string videoFilter(const EncodeRequest& request, const SourcePicture& source = {});
 
 // The system encoder's arguments, the program first.
 std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
-                                                const std::string& systemEncoder);
+                                                const std::string& systemEncoder,
+                                                const SourcePicture& source = {});
 
 } // namespace mavora::tool

@@ -1,5 +1,6 @@
 #include "tools/ffmpeg/EncoderRun.h"
 
+#include "tools/ffmpeg/FieldDetection.h"
 #include "tools/ffmpeg/StatsLine.h"
 
 #include <cerrno>
@@ -104,6 +105,94 @@ std::string systemEncoderPath() {
     return MAVORA_SYSTEM_FFMPEG;
 }
 
+// Starts the system encoder with its standard error on a pipe; -1 when it cannot start.
+pid_t startEncoder(const std::vector<std::string>& arguments, int& outputFd) {
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        std::perror("ffmpeg: pipe");
+        return -1;
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+    // The encoder stays in our process group: whoever ends our group ends it too.
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, arguments[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    if (spawned != 0) {
+        close(output[0]);
+        std::fprintf(stderr, "ffmpeg: cannot run the system encoder %s: %s\n", arguments[0].c_str(),
+                     std::strerror(spawned));
+        return -1;
+    }
+    encoderPid = pid;
+    if (pendingSignal != 0)
+        kill(pid, pendingSignal);
+    outputFd = output[0];
+    return pid;
+}
+
+// Waits for the encoder; its exit status, 128 + the signal that ended it, or 127.
+int finishEncoder(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return 127;
+    encoderPid = 0;
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    while (true) {
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        text.append(buffer, static_cast<size_t>(count));
+    }
+    return text;
+}
+
+// Looks at the first pictures when the stream does not say whether they are interlaced.
+FieldOrder detectFieldOrder(const std::string& encoder, const std::string& input) {
+    int outputFd = -1;
+    const pid_t pid = startEncoder(fieldDetectionArguments(encoder, localFileUrl(input)), outputFd);
+    if (pid < 0)
+        return FieldOrder::progressive;
+    const std::string output = readAll(outputFd);
+    close(outputFd);
+    if (finishEncoder(pid) != 0)
+        return FieldOrder::progressive;
+    return readFieldDetection(output);
+}
+
+SourcePicture inspectSource(const std::string& encoder, const std::string& input) {
+    const MediaFacts facts = probeMedia(input);
+    SourcePicture source;
+    if (!facts.isVideo)
+        return source; // the encoder says what is wrong with it
+    source.rotation = facts.rotation;
+    if (facts.frameRateDen > 0)
+        source.frameRate = static_cast<double>(facts.frameRateNum) / facts.frameRateDen;
+    source.fieldOrder = facts.fieldOrder;
+    if (source.fieldOrder == FieldOrder::unknown)
+        source.fieldOrder = detectFieldOrder(encoder, input);
+    return source;
+}
+
 } // namespace
 
 int runSystemEncoder(const EncodeRequest& request) {
@@ -113,46 +202,23 @@ int runSystemEncoder(const EncodeRequest& request) {
                      std::strerror(errno));
         return 127;
     }
-    int output[2];
-    if (pipe2(output, O_CLOEXEC) != 0) {
-        std::perror("ffmpeg: pipe");
-        return 127;
+    if (const std::string refusal = notARegularFile(request.input); !refusal.empty()) {
+        std::fprintf(stderr, "ffmpeg: %s: %s\n", printableName(request.input).c_str(),
+                     refusal.c_str());
+        return 1;
     }
-    const std::vector<std::string> arguments = systemEncoderArguments(request, encoder);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
-    // The encoder stays in our process group: whoever ends our group ends it too.
     forwardEndingSignals();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, encoder.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(output[1]);
-    if (spawned != 0) {
-        close(output[0]);
-        std::fprintf(stderr, "ffmpeg: cannot run the system encoder %s: %s\n", encoder.c_str(),
-                     std::strerror(spawned));
-        return 127;
-    }
-    encoderPid = pid;
+    const SourcePicture source = inspectSource(encoder, request.input);
     if (pendingSignal != 0)
-        kill(pid, pendingSignal);
+        return 128 + pendingSignal;
 
-    passOutput(output[0]);
-    close(output[0]);
-
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return 127;
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    int outputFd = -1;
+    const pid_t pid = startEncoder(systemEncoderArguments(request, encoder, source), outputFd);
+    if (pid < 0)
+        return 127;
+    passOutput(outputFd);
+    close(outputFd);
+    return finishEncoder(pid);
 }
 
 } // namespace mavora::tool

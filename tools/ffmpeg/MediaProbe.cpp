@@ -2,13 +2,16 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/error.h>
 }
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace mavora::tool {
 
@@ -55,7 +58,7 @@ std::vector<std::string> describeInput(AVFormatContext* context, const std::stri
     std::string text;
     capturedLog = &text;
     av_log_set_callback(captureLog);
-    av_dump_format(context, 0, path.c_str(), 0);
+    av_dump_format(context, 0, printableName(path).c_str(), 0);
     av_log_set_callback(av_log_default_callback);
     capturedLog = nullptr;
     std::vector<std::string> lines = splitLines(text);
@@ -92,6 +95,52 @@ double durationSeconds(const AVFormatContext* context, const AVStream* stream) {
     return 0.0;
 }
 
+// The turn that makes the stored picture upright, as the system encoder computes it from
+// the display matrix: the matrix's angle, negated, rounded to whole degrees, in [0, 360).
+// Angles that are not a quarter turn are left alone, as the encoder leaves them.
+int uprightRotation(const AVStream* stream) {
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix == nullptr || size < 9 * sizeof(int32_t))
+        return 0;
+    double theta = -std::round(av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix)));
+    if (!std::isfinite(theta))
+        return 0;
+    theta -= 360 * std::floor(theta / 360 + 0.9 / 360);
+    for (const int quarter : {90, 180, 270})
+        if (std::fabs(theta - quarter) < 1.0)
+            return quarter;
+    return 0;
+}
+
+FieldOrder streamFieldOrder(const AVCodecParameters* codec) {
+    switch (codec->field_order) {
+    case AV_FIELD_PROGRESSIVE:
+        return FieldOrder::progressive;
+    case AV_FIELD_TT:
+    case AV_FIELD_BT:
+        return FieldOrder::topFirst;
+    case AV_FIELD_BB:
+    case AV_FIELD_TB:
+        return FieldOrder::bottomFirst;
+    default:
+        return FieldOrder::unknown;
+    }
+}
+
+const char* fieldOrderText(FieldOrder order) {
+    switch (order) {
+    case FieldOrder::progressive:
+        return "progressive";
+    case FieldOrder::topFirst:
+        return "tff";
+    case FieldOrder::bottomFirst:
+        return "bff";
+    default:
+        return "unknown";
+    }
+}
+
 std::string errorText(int code) {
     char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, buffer, sizeof buffer);
@@ -113,6 +162,54 @@ std::string fixed(double value, int decimals) {
 
 } // namespace
 
+std::string printableName(const std::string& name) {
+    std::string printable;
+    printable.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            printable.push_back(c);
+            continue;
+        }
+        switch (c) {
+        case '\n':
+            printable += "\\n";
+            break;
+        case '\r':
+            printable += "\\r";
+            break;
+        case '\t':
+            printable += "\\t";
+            break;
+        default: {
+            static const char digits[] = "0123456789abcdef";
+            printable += "\\x";
+            printable.push_back(digits[byte >> 4]);
+            printable.push_back(digits[byte & 15]);
+        }
+        }
+    }
+    return printable;
+}
+
+std::string notARegularFile(const std::string& path) {
+    struct stat status = {};
+    if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+        return {};
+    const char* kind = "a special file";
+    if (S_ISFIFO(status.st_mode))
+        kind = "a FIFO";
+    else if (S_ISCHR(status.st_mode))
+        kind = "a character device";
+    else if (S_ISBLK(status.st_mode))
+        kind = "a block device";
+    else if (S_ISSOCK(status.st_mode))
+        kind = "a socket";
+    else if (S_ISDIR(status.st_mode))
+        kind = "a folder";
+    return std::string("not a regular file: ") + kind;
+}
+
 std::string localFileUrl(const std::string& path) {
     if (path.starts_with('/'))
         return path;
@@ -121,6 +218,9 @@ std::string localFileUrl(const std::string& path) {
 
 MediaFacts probeMedia(const std::string& path) {
     MediaFacts facts;
+    facts.error = notARegularFile(path);
+    if (!facts.error.empty())
+        return facts;
     AVFormatContext* context = nullptr;
     int result = avformat_open_input(&context, localFileUrl(path).c_str(), nullptr, nullptr);
     if (result < 0) {
@@ -149,11 +249,19 @@ MediaFacts probeMedia(const std::string& path) {
         return facts;
     }
     facts.isVideo = true;
-    facts.width = stream->codecpar->width;
-    facts.height = stream->codecpar->height;
+    facts.rotation = uprightRotation(stream);
+    facts.fieldOrder = streamFieldOrder(stream->codecpar);
+    const bool onItsSide = facts.rotation == 90 || facts.rotation == 270;
+    const int storedWidth = stream->codecpar->width;
+    const int storedHeight = stream->codecpar->height;
+    facts.width = onItsSide ? storedHeight : storedWidth;
+    facts.height = onItsSide ? storedWidth : storedHeight;
     AVRational pixelAspect = av_guess_sample_aspect_ratio(context, stream, nullptr);
     if (pixelAspect.num <= 0 || pixelAspect.den <= 0)
         pixelAspect = AVRational{1, 1};
+    // A pixel turned on its side shows its height as its width.
+    if (onItsSide)
+        std::swap(pixelAspect.num, pixelAspect.den);
     facts.aspectRatio = static_cast<float>(static_cast<double>(facts.width) * pixelAspect.num /
                                            (static_cast<double>(facts.height) * pixelAspect.den));
     AVRational rate = av_guess_frame_rate(context, stream, nullptr);
@@ -176,6 +284,8 @@ std::vector<std::string> infoLines(const MediaFacts& facts) {
         prefix + "videoDuration=" + fixed(facts.durationSeconds, 6),
         prefix + "videoFrameRateNum=" + std::to_string(facts.frameRateNum),
         prefix + "videoFrameRateDen=" + std::to_string(facts.frameRateDen),
+        prefix + "videoRotation=" + std::to_string(facts.rotation),
+        prefix + "videoFieldOrder=" + fieldOrderText(facts.fieldOrder),
         prefix + "end",
     };
 }

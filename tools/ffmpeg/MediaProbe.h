@@ -7,6 +7,10 @@
 
 namespace mavora::tool {
 
+// How the stream says its pictures are made: whole frames, or two fields with the top or
+// the bottom one shown first. Unknown when the stream does not say.
+enum class FieldOrder { unknown, progressive, topFirst, bottomFirst };
+
 struct MediaFacts {
     // False when no demuxer reads the file or it holds no video stream with a picture size.
     bool isVideo = false;
@@ -14,16 +18,34 @@ struct MediaFacts {
     std::string error;
     // The input description, one entry per line, without line ends.
     std::vector<std::string> description;
+    // The picture as players show it: a stream stored on its side (rotation 90 or 270)
+    // has its width and height swapped here.
     int width = 0;
     int height = 0;
-    // Display aspect ratio: width times the sample aspect, divided by height.
+    // Display aspect ratio of the shown picture: width times the sample aspect, divided
+    // by height, turned with the picture.
     float aspectRatio = 0.0f;
+    // Degrees clockwise that turn the stored picture upright (0, 90, 180 or 270), from the
+    // stream's display matrix, rounded the way the system encoder rounds it.
+    int rotation = 0;
+    FieldOrder fieldOrder = FieldOrder::unknown;
     double durationSeconds = 0.0;
     int frameRateNum = 0;
     int frameRateDen = 0;
 };
 
+// Refuses at once (error set, nothing opened) a path that is not a regular file: reading
+// a FIFO or a device would wait for ever or never end.
 MediaFacts probeMedia(const std::string& path);
+
+// Why a path cannot be read as a video file ("not a regular file: a FIFO"), or empty when
+// it is a regular file (after links) or does not exist.
+std::string notARegularFile(const std::string& path);
+
+// A file name as it may appear inside the program's output: control characters (line
+// breaks above all) become visible escapes such as \n, so that a name never starts a line
+// of its own.
+std::string printableName(const std::string& name);
 
 // The "ffmpeg info : key=value" lines of a video and the closing "ffmpeg info : end".
 std::vector<std::string> infoLines(const MediaFacts& facts);

@@ -14,13 +14,16 @@ namespace {
 
 int describe(const std::string& path) {
     const mavora::tool::MediaFacts facts = mavora::tool::probeMedia(path);
+    // Only the fact lines below may start with the facts' prefix, whatever a file's tags
+    // hold.
     for (const std::string& line : facts.description)
-        std::printf("%s\n", line.c_str());
+        std::printf("%s%s\n", line.starts_with("ffmpeg info") ? " " : "", line.c_str());
     for (const std::string& line : mavora::tool::infoLines(facts))
         std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     if (!facts.isVideo) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), facts.error.c_str());
+        std::fprintf(stderr, "%s: %s\n", mavora::tool::printableName(path).c_str(),
+                     facts.error.c_str());
         return 1;
     }
     return 0;
