@@ -13,7 +13,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "video")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The programs the engine runs, beside the libraries found by dpkg-shlibdeps.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, dvdauthor, fonts-dejavu-core, genisoimage, libburn4")
+# The programs the engine runs and the fonts the wizard's forms are laid out for, beside the
+# libraries found by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "ffmpeg, dvdauthor, genisoimage, libburn4, fonts-dejavu-core, fonts-dejavu-extra")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "lsdvd")
 include(CPack)

@@ -9,8 +9,8 @@
 #include "process/ILPipe.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <deque>
 
 namespace mavora {
@@ -23,9 +23,12 @@ double parseTime(std::string_view line) {
     if (start > line.size())
         return -1.0;
     const size_t blank = line.find(' ', start);
-    const std::string number(line.substr(
-        start, blank == std::string_view::npos ? std::string_view::npos : blank - start));
-    return std::strtod(number.c_str(), nullptr);
+    const std::string_view number = line.substr(
+        start, blank == std::string_view::npos ? std::string_view::npos : blank - start);
+    // The encoder writes a decimal point whatever the user's locale says: read it so.
+    double seconds = 0.0;
+    std::from_chars(number.data(), number.data() + number.size(), seconds);
+    return seconds;
 }
 
 namespace {

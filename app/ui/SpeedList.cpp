@@ -1,6 +1,6 @@
 #include "app/ui/SpeedList.h"
 
-#include <optional>
+#include <cstdlib>
 
 namespace mavora {
 
@@ -13,25 +13,28 @@ SpeedChoice speedChoice(const std::vector<int>& speeds, int storedSpeed) {
     choice.entries.push_back({"Max", first});
     choice.entries.push_back({textOf(first), first});
     std::string previous = textOf(first);
-    std::optional<int> chosen;
-    if (first <= storedSpeed)
-        chosen = first;
     for (size_t i = 1; i < speeds.size(); ++i) {
         const std::string text = textOf(speeds[i]);
         if (text == previous)
             continue; // equal texts in a row show once
         choice.entries.insert(choice.entries.begin() + 1, {text, speeds[i]});
         previous = text;
-        if (speeds[i] <= storedSpeed)
-            chosen = speeds[i];
     }
-    choice.selected = 0;
-    if (chosen) {
-        for (size_t i = 0; i < choice.entries.size(); ++i) {
-            if (choice.entries[i].speed == *chosen) {
-                choice.selected = static_cast<int>(i);
-                break;
-            }
+    // The stored speed when the medium offers it, else the nearest (the slower on a tie):
+    // the entry shown is the speed the burn uses.
+    const auto distance = [storedSpeed](int speed) {
+        return std::abs(static_cast<long long>(speed) - storedSpeed);
+    };
+    int nearest = first;
+    for (const int speed : speeds)
+        if (distance(speed) < distance(nearest) ||
+            (distance(speed) == distance(nearest) && speed < nearest))
+            nearest = speed;
+    choice.speed = nearest;
+    for (size_t i = 0; i < choice.entries.size(); ++i) {
+        if (choice.entries[i].speed == nearest) {
+            choice.selected = static_cast<int>(i);
+            break;
         }
     }
     return choice;

@@ -1,6 +1,7 @@
 #pragma once
 // The entries of the speed list of a writer: "Max", then each distinct speed text from
-// the slowest to the fastest, and the entry that matches the stored speed.
+// the slowest to the fastest, and the entry of the stored speed or, when the medium does
+// not offer it, of the nearest speed it offers.
 
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ struct SpeedEntry {
 struct SpeedChoice {
     std::vector<SpeedEntry> entries; // empty when the writer reports no speed
     int selected = -1;
+    int speed = 0; // the speed of the selected entry, which the burn is to use
 };
 
 // `speeds` in the writer's order (fastest first); `storedSpeed` the burnerSpeed setting.

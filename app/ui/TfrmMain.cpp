@@ -192,10 +192,12 @@ void TfrmMain::buildVideosPage(QWidget* page) {
 }
 
 void TfrmMain::buildVideoSettingsPage(QWidget* page) {
+    // The lists are wide enough for their longest entry ("Standard quality (medium encoding
+    // speed)") with the forms' font; the labels take the room that is left on their left.
     const auto rightLabel = [&](const char* text, int y) {
         auto* label = makeLabel(QString::fromLatin1(text), page);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setGeometry(22, y, 99, 13);
+        label->setGeometry(6, y, 76, 13);
         return label;
     };
     lb_videoStandard = rightLabel("Video standard", 35);
@@ -204,15 +206,15 @@ void TfrmMain::buildVideoSettingsPage(QWidget* page) {
     cb_videoFormat =
         makeFixedList(page, {QStringLiteral("Automatic"), QStringLiteral("Pal (Europe)"),
                              QStringLiteral("NTSC (USA-Asia)")});
-    placeAnchored(cb_videoFormat, QRect(128, 32, 194, 21), designPage, anchorsLeftTopRight);
+    placeAnchored(cb_videoFormat, QRect(88, 32, 244, 21), designPage, anchorsLeftTopRight);
     cb_TVScreen =
         makeFixedList(page, {QStringLiteral("Automatic"), QStringLiteral("4:3 (Fullscreen)"),
                              QStringLiteral("16:9 (widescreen)")});
-    placeAnchored(cb_TVScreen, QRect(128, 59, 194, 21), designPage, anchorsLeftTopRight);
+    placeAnchored(cb_TVScreen, QRect(88, 59, 244, 21), designPage, anchorsLeftTopRight);
     cb_quality = makeFixedList(page, {QStringLiteral("High quality (low encoding speed)"),
                                       QStringLiteral("Standard quality (medium encoding speed)"),
                                       QStringLiteral("Low quality (fastest encoding)")});
-    placeAnchored(cb_quality, QRect(128, 86, 194, 21), designPage, anchorsLeftTopRight);
+    placeAnchored(cb_quality, QRect(88, 86, 244, 21), designPage, anchorsLeftTopRight);
     // "Chapters every [5] minutes": one compact row under the lists, in their columns.
     lb_chapters = rightLabel("Chapters every", 115);
     ed_chapterMinutes = new QSpinBox(page);
@@ -220,9 +222,9 @@ void TfrmMain::buildVideoSettingsPage(QWidget* page) {
     ed_chapterMinutes->setRange(0, 30);
     ed_chapterMinutes->setToolTip(QStringLiteral(
         "A chapter every few minutes inside each video (0: one chapter per video)."));
-    ed_chapterMinutes->setGeometry(128, 112, 48, 21);
+    ed_chapterMinutes->setGeometry(88, 112, 48, 21);
     lb_chapterMinutes = makeLabel(QStringLiteral("minutes"), page);
-    lb_chapterMinutes->setGeometry(182, 115, 60, 13);
+    lb_chapterMinutes->setGeometry(142, 115, 60, 13);
 }
 
 void TfrmMain::buildBurnPage(QWidget* page) {
@@ -275,7 +277,9 @@ void TfrmMain::buildProgressPage(QWidget* page) {
     setTextColour(lb_time, QColor(0xB8, 0xC4, 0xD2));
     lb_time->move(9, 4);
     lb_action = makeLabel(QStringLiteral("Encoding"), page);
-    lb_action->setFont(formFont(14, true));
+    // 13 pixels: the longest status ("Operations terminated. Click Next to continue.") fits
+    // the width of the bars.
+    lb_action->setFont(formFont(13, true));
     setTextColour(lb_action, QColor(0xEE, 0xF3, 0xFA));
     lb_action->setAlignment(Qt::AlignCenter);
     placeAnchored(lb_action, QRect(8, 2, 321, 17), designPage, anchorsLeftTopRight);

@@ -193,6 +193,9 @@ void TfrmMain::fillSpeeds() {
     for (const SpeedEntry& entry : choice.entries)
         cb_speeds->addItem(QString::fromStdString(entry.text), entry.speed);
     cb_speeds->setCurrentIndex(choice.selected);
+    // The list shows what the burn will use, so a speed the medium does not offer is
+    // replaced by the one shown.
+    settings().burnerSpeed = choice.speed;
 }
 
 void TfrmMain::cb_speedsChange() {

@@ -3,43 +3,28 @@
 #include "app/Mavora.h"
 #include "app/ui/StopSignals.h"
 #include "app/ui/TfrmMain.h"
-#include "app/ui/VideoListModel.h"
-#include "app/ui/VideoListView.h"
 #include "look/LookForm.h"
 #include "look/LookPictures.h"
 #include "process/ILCommandLineProcess.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
 
 namespace {
 
-// With MAVORA_SCREENSHOT=<file.png> the window saves a picture of itself and quits;
-// MAVORA_SCREENSHOT_PAGE=<n> shows page n first, MAVORA_SCREENSHOT_VIDEOS=<a:b:...> lists
-// these videos (the first one opened) first.
-void scheduleScreenshot(mavora::TfrmMain& window) {
-    const QString path = qEnvironmentVariable("MAVORA_SCREENSHOT");
-    if (path.isEmpty())
+// Qt's own settings (the file dialog's last folder, sizes and history) go to a folder of
+// this run that goes with it: nothing but the program's settings file lands in the user's
+// configuration folder.
+void keepQtSettingsOutOfTheConfigFolder(const QTemporaryDir& folder) {
+    if (!folder.isValid())
         return;
-    const QStringList videos = qEnvironmentVariable("MAVORA_SCREENSHOT_VIDEOS")
-                                   .split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    for (const QString& video : videos)
-        window.engine().addMovie(video.toStdString());
-    if (!videos.isEmpty())
-        window.vst_movie->expand(window.videoList->index(0, 0));
-    bool pageGiven = false;
-    const int page = qEnvironmentVariableIntValue("MAVORA_SCREENSHOT_PAGE", &pageGiven);
-    if (pageGiven)
-        window.setPage(page);
-    QTimer::singleShot(700, &window, [&window, path] {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        window.grab().save(path);
-        QApplication::quit();
-    });
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, folder.path());
 }
 
 } // namespace
@@ -48,8 +33,10 @@ int main(int argc, char* argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
     mavora::catchStopSignals();
     QApplication application(argc, argv);
+    // No display name: Qt would append it to every window title the system shows.
     QApplication::setApplicationName(QStringLiteral("mavora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("mavora"));
+    const QTemporaryDir qtSettings(QDir::tempPath() + QStringLiteral("/mavora-qt-XXXXXX"));
+    keepQtSettingsOutOfTheConfigFolder(qtSettings);
     QApplication::setWindowIcon(mavora::look::programIcon());
     QApplication::setFont(mavora::formFont());
 
@@ -61,10 +48,7 @@ int main(int argc, char* argv[]) {
     mavora::closeOnStopSignals(window);
     // The start-up work runs once the window is up, as on its first activation; closing
     // the window saves the settings.
-    QTimer::singleShot(0, &window, [&window] {
-        window.ApplicationEventsActivate();
-        scheduleScreenshot(window);
-    });
+    QTimer::singleShot(0, &window, [&window] { window.ApplicationEventsActivate(); });
     const int status = application.exec();
     // A burn cannot be stopped: the program ends once its writer is done with the disc.
     mavora::ILCommandLineProcess::waitForThreadedRuns();

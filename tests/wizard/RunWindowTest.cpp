@@ -8,11 +8,13 @@
 #include "settings/MavoraSetting.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/version/HttpTestServer.h"
+#include "tests/wizard/TextFit.h"
 #include "tests/wizard/WizardTestSupport.h"
 #include "version/ui/TFrmNewVersionReminder.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +190,12 @@ TEST_F(RunWindow, ConvertsTwoVideosAndBurnsThemOntoABlankDvd) {
     EXPECT_EQ(window->pb_burn->value(), 100);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Mavora Zere"));
     EXPECT_TRUE(window->lastBurnSucceeded());
+    EXPECT_EQ(test::clippedTexts(window.get()).join('\n').toStdString(), "");
+    // The writer ran at the speed the list showed: the stored default is no speed of the
+    // medium, so the list showed the nearest, "Max" (16x), and that was stored.
+    EXPECT_EQ(window->cb_speeds->currentText(), QStringLiteral("Max"));
+    EXPECT_EQ(engine->settings.burnerSpeed, 16);
+    EXPECT_NE(messageDump().find("at speed 16.0 "), std::string::npos) << messageDump();
 
     const test::DvdInfo disc = test::readDvd(image());
     ASSERT_TRUE(disc.readable) << disc.report;
@@ -283,6 +291,7 @@ TEST_F(RunWindow, EveryCopyIsANewImageAndAWriterChosenByAddressBurnsThroughLibbu
     ASSERT_TRUE(copy.readable) << copy.report;
     EXPECT_EQ(copy.chapters, 2);
     EXPECT_FALSE(fileExists(temp.file("ambient.iso")));
+    EXPECT_EQ(test::clippedTexts(window.get()).join('\n').toStdString(), "");
 }
 
 TEST_F(RunWindow, ACdIsRefusedAndTheWizardGoesBackToTheBurningPage) {

@@ -78,7 +78,7 @@ TEST_F(WizardWindow, GrowsWithItsAnchors) {
     EXPECT_EQ(window->bt_help->geometry(), QRect(7, 270, 24, 24));
     EXPECT_EQ(window->bt_video->geometry(), QRect(7, 8, 48, 48));
     window->setPage(1); // a hidden page follows the size once it shows
-    EXPECT_EQ(window->cb_videoFormat->width(), 294);
+    EXPECT_EQ(window->cb_videoFormat->width(), 344);
     // The start button stays in the middle of the page.
     window->setPage(3);
     const QRect button = window->bt_convert->geometry();
@@ -195,13 +195,11 @@ TEST_F(WizardWindow, SpeedsListTheSlowestFirstAndSelectTheStoredSpeed) {
     EXPECT_EQ(window->cb_burnerList->count(), 2);
     EXPECT_EQ(window->cb_burnerList->currentIndex(), 0);
     EXPECT_EQ(speedTexts(), (QStringList{"Max", "4x", "8x", "16x"}));
-    EXPECT_EQ(window->cb_speeds->currentText(), QStringLiteral("4x"));
-
-    engine->settings.burnerSpeed = 2;
-    window->fillSpeeds();
-    EXPECT_EQ(window->cb_speeds->currentIndex(), 0);
+    EXPECT_EQ(window->cb_speeds->currentText(), QStringLiteral("8x"));
+    EXPECT_EQ(engine->settings.burnerSpeed, 8);
 
     // Choosing "Max" stores the writer's first speed.
+    window->cb_speeds->setCurrentIndex(0);
     window->cb_speeds->activated(0);
     EXPECT_EQ(engine->settings.burnerSpeed, 16);
 
@@ -213,15 +211,27 @@ TEST_F(WizardWindow, SpeedsListTheSlowestFirstAndSelectTheStoredSpeed) {
     EXPECT_FALSE(window->cb_speeds->isEnabled());
 }
 
-TEST(SpeedChoice, EqualTextsInARowShowOnce) {
-    const SpeedChoice choice = speedChoice({8, 8, 4, 8}, 8);
-    std::vector<std::string> texts;
-    for (const auto& entry : choice.entries)
-        texts.push_back(entry.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Max", "8x", "4x", "8x"}));
-    EXPECT_EQ(choice.entries[choice.selected].speed, 8);
-    EXPECT_EQ(choice.selected, 0) << "the first entry holding the chosen speed is Max";
-    EXPECT_TRUE(speedChoice({}, 8).entries.empty());
+TEST_F(WizardWindow, AStoredSpeedTheMediumLacksBecomesTheNearestShownAndStored) {
+    struct Case {
+        int stored;
+        QString shown;
+        int used;
+    };
+    const Case cases[] = {
+        {5644, "Max", 16}, // the stored default: far above every speed
+        {2, "4x", 4},      // below every speed
+        {11, "8x", 8},     // between two speeds, nearer the slower
+        {13, "Max", 16},   // nearer the faster
+        {6, "4x", 4},      // a tie goes to the slower
+        {0, "4x", 4},      {-1, "4x", 4},
+    };
+    for (const Case& c : cases) {
+        engine->settings.burnerSpeed = c.stored;
+        window->fillSpeeds();
+        EXPECT_EQ(window->cb_speeds->currentText(), c.shown) << c.stored;
+        EXPECT_EQ(window->cb_speeds->currentData().toInt(), c.used) << c.stored;
+        EXPECT_EQ(engine->settings.burnerSpeed, c.used) << c.stored;
+    }
 }
 
 TEST_F(WizardWindow, StoredWriterIndexIsKeptInRange) {
