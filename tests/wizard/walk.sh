@@ -52,6 +52,8 @@ ffmpeg -loglevel error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sin
   -t 2 -aspect 16:9 -shortest "$home/Videos/first.mp4"
 ffmpeg -loglevel error -f lavfi -i smptebars=size=320x240:rate=30000/1001 \
   -f lavfi -i sine=frequency=660 -t 2 -aspect 4:3 -shortest "$home/Videos/second.mkv"
+# English subtitles beside the first video: the list shows them, the disc carries them.
+printf '1\n00:00:00,500 --> 00:00:01,500\nHello!\n' >"$home/Videos/first.en.srt"
 
 # ---- helpers -----------------------------------------------------------------------------
 
