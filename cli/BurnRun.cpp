@@ -33,13 +33,6 @@ bool readSpeed(const std::string& text, int& speed) {
     return speed > 0;
 }
 
-std::string absolutePath(const std::string& path) {
-    if (path.empty() || path.front() == '/')
-        return path;
-    char buffer[4096];
-    return getcwd(buffer, sizeof buffer) ? joinPath(buffer, path) : path;
-}
-
 } // namespace
 
 DiscDialogs commandLineDialogs(Mavora& engine, bool force) {

@@ -62,15 +62,6 @@ std::optional<std::uint8_t> choice(const std::string& value,
     return std::nullopt;
 }
 
-std::string absolutePath(const std::string& path) {
-    if (path.empty() || path.front() == '/')
-        return path;
-    char current[PATH_MAX];
-    if (!getcwd(current, sizeof current))
-        return path;
-    return joinPath(current, path);
-}
-
 // Parses the arguments; returns an exit status when the command should end right away.
 std::optional<int> parse(const Arguments& arguments, ConvertOptions& options) {
     bool onlyFiles = false;

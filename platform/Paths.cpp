@@ -281,6 +281,13 @@ bool deletePath(const std::string& requested, std::span<const std::string> prote
     return removed;
 }
 
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/')
+        return path;
+    char current[PATH_MAX];
+    return getcwd(current, sizeof current) ? joinPath(current, path) : path;
+}
+
 std::string canonicalPath(const std::string& path) {
     char buffer[PATH_MAX];
     if (realpath(path.c_str(), buffer))

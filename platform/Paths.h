@@ -41,6 +41,8 @@ bool isDirectory(const std::string& path);
 // current folder, every folder in `protectedFolders`, and every folder that holds one of them ('/'
 // among them). True when nothing is left.
 bool deletePath(const std::string& path, std::span<const std::string> protectedFolders = {});
+// A relative path joined to the current folder; an absolute or empty path as it stands.
+std::string absolutePath(const std::string& path);
 // The canonical form of an existing path (links and dots resolved), else the path as given.
 std::string canonicalPath(const std::string& path);
 // The path itself when it exists, else empty.

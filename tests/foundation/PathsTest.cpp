@@ -54,6 +54,14 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathPartsTest,
                                          PartsCase{"/v/folder/", "/v/folder/", "", ""},
                                          PartsCase{"/", "/", "", ""}, PartsCase{"", "", "", ""}));
 
+TEST(PathsTest, AbsolutePathJoinsTheCurrentFolder) {
+    char current[PATH_MAX];
+    ASSERT_NE(getcwd(current, sizeof current), nullptr);
+    EXPECT_EQ(absolutePath("videos/a.mp4"), std::string(current) + "/videos/a.mp4");
+    EXPECT_EQ(absolutePath("/srv/a.mp4"), "/srv/a.mp4");
+    EXPECT_EQ(absolutePath(""), "");
+}
+
 TEST(PathsTest, TrailingSeparators) {
     const std::pair<std::string, std::string> withTrailing[] = {
         {"", ""}, {"/x", "/x/"}, {"/x/", "/x/"}, {"C:\\x\\", "C:\\x\\"}, {"C:\\x", "C:\\x/"}};
