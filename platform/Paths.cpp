@@ -33,10 +33,6 @@ std::string xdgFolder(const char* variable, const char* fallbackBelowHome) {
     return home.empty() ? std::string() : joinPath(home, fallbackBelowHome);
 }
 
-std::string canonical(const std::string& path) {
-    return canonicalPath(path);
-}
-
 // The mount points of this process (field 5 of /proc/self/mountinfo, with its octal escapes
 // of blanks and the like undone).
 std::vector<std::string> mountPoints() {
@@ -239,12 +235,12 @@ bool deletePath(const std::string& requested, std::span<const std::string> prote
 
     // Never the home folder, the current folder or a protected folder, nor a folder that
     // holds one of them ('/' holds them all).
-    const std::string target = canonical(path);
+    const std::string target = canonicalPath(path);
     const std::string targetFolder = withTrailingBackslash(target);
     const auto holds = [&](const std::string& other) {
         if (other.empty())
             return false;
-        const std::string folder = withTrailingBackslash(canonical(other));
+        const std::string folder = withTrailingBackslash(canonicalPath(other));
         return folder.compare(0, targetFolder.size(), targetFolder) == 0;
     };
     char current[PATH_MAX];
@@ -310,7 +306,7 @@ std::string programPath() {
 std::string defaultToolsFolder() {
     const std::string folder =
         joinPath(withoutTrailingSeparator(directoryPart(programPath())), MAVORA_TOOLS_RELATIVE_DIR);
-    return canonical(folder);
+    return canonicalPath(folder);
 }
 
 } // namespace mavora

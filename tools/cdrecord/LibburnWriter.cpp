@@ -1,5 +1,7 @@
 #include "LibburnWriter.h"
 
+#include "StopSignals.h"
+
 #include "platform/OpticalDrives.h"
 
 #include <algorithm>
@@ -31,21 +33,6 @@ namespace {
 constexpr const char* stdioPrefix = "stdio:";
 // The profile libburn gives the medium of a pseudo-drive on a file ("stdio file").
 constexpr int stdioFileProfile = 0xffff;
-
-// Set by SIGTERM, SIGINT or SIGHUP during a write, so that it is cancelled and cleaned up.
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int) {
-    stopRequested = 1;
-}
-
-void catchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = requestStop;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(signal, &action, nullptr);
-}
 
 // What a pseudo-drive's file holds: nothing yet (no file, or an empty one) is a blank disc,
 // data is a written one. libburn itself calls any regular file blank and writes over it.

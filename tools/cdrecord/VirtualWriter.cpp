@@ -1,5 +1,7 @@
 #include "VirtualWriter.h"
 
+#include "StopSignals.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -17,35 +19,6 @@
 namespace cdrecord {
 
 namespace {
-
-// Set by SIGTERM, SIGINT or SIGHUP during a write, so that the partial image is removed.
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int) {
-    stopRequested = 1;
-}
-
-// Blocking calls return with EINTR on these signals instead of going on.
-void catchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = requestStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(signal, &action, nullptr);
-}
-
-// Blocks the stop signals; returns the mask to wait with, under which they come through.
-sigset_t blockStopSignals() {
-    sigset_t stopSignals, previous;
-    sigemptyset(&stopSignals);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigaddset(&stopSignals, signal);
-    sigprocmask(SIG_BLOCK, &stopSignals, &previous);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        sigdelset(&previous, signal);
-    return previous;
-}
 
 struct MediumKind {
     const char* name;
