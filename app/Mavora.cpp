@@ -4,6 +4,8 @@
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
+
 namespace mavora {
 
 Mavora::Mavora(const std::string& logTitle) : log("pellund/Mavora", logTitle) {
@@ -52,6 +54,8 @@ bool Mavora::startConversion() {
     author.screenFormat = settings.screenFormat;
     author.quality = settings.quality;
     author.chapterMinutes = settings.chapterMinutes;
+    author.aheadBufferBytes = static_cast<std::size_t>(std::max(settings.aheadBufferMegabytes, 0))
+                              << 20;
     return author.run();
 }
 
