@@ -29,6 +29,16 @@ void Mavora::addMovie(const std::string& path) {
         onMovieAdded(nullptr);
 }
 
+size_t Mavora::addMovies(const std::vector<std::string>& paths, const std::atomic<bool>* stop) {
+    const std::vector<ILDVDAuthorMovie> probed = author.probeMovies(paths, stop);
+    for (const ILDVDAuthorMovie& movie : probed) {
+        author.addProbedMovie(movie);
+        if (onMovieAdded)
+            onMovieAdded(nullptr);
+    }
+    return probed.size();
+}
+
 void Mavora::removeMovie(size_t index) {
     author.removeMovie(index);
 }

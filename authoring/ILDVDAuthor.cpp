@@ -397,6 +397,33 @@ void ILDVDAuthor::addMovie(const std::string& path) {
     addProbedMovie(movie);
 }
 
+std::vector<ILDVDAuthorMovie> ILDVDAuthor::probeMovies(const std::vector<std::string>& paths,
+                                                       const std::atomic<bool>* stop) const {
+    std::vector<ILDVDAuthorMovie> probed(paths.size());
+    std::vector<char> done(paths.size(), 0);
+    std::atomic<size_t> next{0};
+    const auto probeSome = [&] {
+        for (size_t i = next++; i < paths.size(); i = next++) {
+            if (stop && *stop)
+                return;
+            probed[i].probe(paths[i], toolsFolder);
+            done[i] = 1;
+        }
+    };
+    // The probe waits mostly for its program: one per core, and at least two.
+    const size_t helpers =
+        std::min<size_t>(std::max(2u, std::thread::hardware_concurrency()), paths.size());
+    std::vector<std::thread> probers;
+    for (size_t i = 1; i < helpers; ++i)
+        probers.emplace_back(probeSome);
+    probeSome();
+    for (std::thread& prober : probers)
+        prober.join();
+    const auto firstMissing = std::find(done.begin(), done.end(), 0);
+    probed.resize(static_cast<size_t>(firstMissing - done.begin()));
+    return probed;
+}
+
 void ILDVDAuthor::addProbedMovie(const ILDVDAuthorMovie& movie) {
     movies.push_back(movie);
     progress.push_back(0.0);

@@ -7,6 +7,7 @@
 #include "authoring/ILConverter.h"
 #include "authoring/ILDVDAuthorMovie.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,10 @@ public:
     // The list; it must not change while a run goes on.
     void clearMovies();
     void addMovie(const std::string& path);
+    // Probes the files side by side (a few at once), in their order; the list stays as it
+    // is. Files not yet probed when `stop` becomes true are left out, with all after them.
+    std::vector<ILDVDAuthorMovie> probeMovies(const std::vector<std::string>& paths,
+                                              const std::atomic<bool>* stop = nullptr) const;
     void addProbedMovie(const ILDVDAuthorMovie& movie);
     void removeMovie(size_t index);
     void moveMovie(size_t target, size_t source);

@@ -179,23 +179,28 @@ int convertCommand(const Arguments& given) {
         engine.settings.chapterMinutes = *options.chapterMinutes;
 
     bool allValid = true;
+    std::vector<std::string> files;
+    std::vector<std::string> paths;
     for (const std::string& file : options.files) {
-        if (interrupted)
-            return cancelledBeforeTheRun();
         // A pipe or a device would keep the probe waiting; it is no video file anyway.
         if (const std::string problem = inputProblem(absolutePath(file)); !problem.empty()) {
             std::fprintf(stderr, "mavora-cli: %s\n", problem.c_str());
             allValid = false;
             continue;
         }
-        engine.addMovie(absolutePath(file));
-        if (!(engine.movie(engine.movieCount() - 1).videoDuration > 0.0)) {
+        files.push_back(file);
+        paths.push_back(absolutePath(file));
+    }
+    engine.addMovies(paths, &interrupted);
+    if (interrupted)
+        return cancelledBeforeTheRun();
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!(engine.movie(i).videoDuration > 0.0)) {
             std::fprintf(stderr,
                          "%s: Invalid video file format is not recognized by Mavora lite.\n",
-                         file.c_str());
+                         files[i].c_str());
             allValid = false;
         }
-    }
     if (!allValid)
         return 1;
 

@@ -334,3 +334,35 @@ TEST_F(Conversion, TheNextVideosAreEncodedAheadOfTheAuthoringProgramInBoundedMem
         EXPECT_GT(engine->author.peakAheadBytes(), 0u);
     }
 }
+
+TEST_F(Conversion, VideosAddedTogetherAreProbedSideBySideAndKeepTheirOrder) {
+    const std::vector<std::string> paths = {video("wide.mp4", "testsrc2=size=320x180:rate=25", 1),
+                                            media.file("broken.mp4"), video("small.mkv", pal43, 1),
+                                            video("ntsc.avi", ntsc169, 1)};
+    writeFile(paths[1], "no video in here");
+    int announced = 0;
+    std::vector<double> durationsWhenAnnounced;
+    engine->onMovieAdded = [&](void*) {
+        ++announced;
+        durationsWhenAnnounced.push_back(engine->movie(engine->movieCount() - 1).videoDuration);
+    };
+    EXPECT_EQ(engine->addMovies(paths), paths.size());
+    ASSERT_EQ(engine->movieCount(), paths.size());
+    EXPECT_EQ(announced, 4);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        ILDVDAuthorMovie alone;
+        alone.probe(paths[i], toolsFolder());
+        EXPECT_EQ(engine->moviePath(i), paths[i]);
+        EXPECT_EQ(engine->movie(i).videoWidth, alone.videoWidth) << paths[i];
+        EXPECT_EQ(engine->movie(i).videoFrameRateNum, alone.videoFrameRateNum) << paths[i];
+        EXPECT_EQ(durationsWhenAnnounced[i], alone.videoDuration) << paths[i];
+    }
+    EXPECT_EQ(engine->movie(0).videoWidth, 320);
+    EXPECT_EQ(engine->movie(1).videoDuration, 0.0);
+
+    // A stop before the probes: nothing is added.
+    const std::atomic<bool> stop{true};
+    engine->reset();
+    EXPECT_EQ(engine->addMovies(paths, &stop), 0u);
+    EXPECT_EQ(engine->movieCount(), 0u);
+}
