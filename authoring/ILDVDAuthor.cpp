@@ -2,14 +2,14 @@
 
 #include "authoring/ChapterPoints.h"
 #include "authoring/EncoderParameters.h"
+#include "authoring/ILProcessChain.h"
+#include "authoring/ILSubtitleProcess.h"
 #include "authoring/SubtitleFile.h"
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "process/EncoderTurns.h"
 #include "process/ILPipe.h"
-#include "process/ILProcessChain.h"
-#include "process/ILSubtitleProcess.h"
 
 #include <algorithm>
 #include <thread>
@@ -20,11 +20,13 @@ namespace mavora {
 // Everything one conversion owns: its FIFO folder, pipes and runners. Members are destroyed
 // in reverse order: runners first, the FIFO folder last.
 struct ILDVDAuthor::Run {
-    RunFolder folder;
+    PipeFolder folder;
     std::shared_ptr<AheadBuffer> ahead;
     std::shared_ptr<EncoderTurns> turns;
     std::unique_ptr<ILPipeInOut> projectPipe;
     std::vector<std::shared_ptr<ILPipe>> relays;
+    // The FIFO between a video's encoder and its subtitle stage; null without subtitles.
+    std::vector<std::shared_ptr<ILPipeIn>> stageInputs;
     std::vector<std::unique_ptr<ILFFMPEGProcess>> encoderProcesses;
     std::vector<std::unique_ptr<ILSubtitleProcess>> subtitleProcesses;
     ILDVDProcess authoringProcess;
@@ -79,45 +81,65 @@ bool ILDVDAuthor::failStart(const std::string& reason) {
 bool ILDVDAuthor::run() {
     waitForRun();
     ILConverter::run();
-    lastCommandLines_.clear();
-    lastAuthoringCommandLine_.clear();
     if (movies.empty())
         return failStart("There is no video to convert.");
-
     auto run = std::make_unique<Run>();
     if (!run->folder.valid())
         return failStart("Cannot make a folder for the pipes of the conversion in /tmp.");
-    run->projectPipe = std::make_unique<ILPipeInOut>(run->folder);
 
     videoFormat = resolveVideoFormat(videoFormat, movies);
     screenFormat = resolveScreenFormat(screenFormat, movies);
-    const TargetFormat target = targetFormat(videoFormat, screenFormat);
-    const std::string rateText = videoBitRateText(videoBitRate(totalDuration()));
-
     createDirectoryTree(outputFolder);
     if (outputFolder.empty() || !isDirectory(outputFolder) ||
         access(outputFolder.c_str(), W_OK) != 0)
         return failStart("The output folder cannot be created or written: " + outputFolder);
 
     progress.assign(movies.size(), 0.0);
+    std::vector<std::string> subtitleLanguages;
+    if (!preparePipes(*run) || !prepareSubtitleStages(*run, subtitleLanguages))
+        return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
+    prepareEncoders(*run);
+    prepareAuthoring(*run);
+
+    Run& current = *run;
+    {
+        std::lock_guard lock(runMutex_);
+        run_ = std::move(run);
+        // A cancel from another thread that came while the run was being prepared.
+        if (cancelled)
+            stopPrograms(current);
+    }
+    for (const auto& relay : current.relays)
+        relay->start();
+    for (const auto& process : current.encoderProcesses)
+        process->start();
+    for (const auto& process : current.subtitleProcesses)
+        process->start();
+    current.authoringProcess.start();
+    sendProjectDescription(current, subtitleLanguages);
+    return true;
+}
+
+bool ILDVDAuthor::preparePipes(Run& run) {
+    run.projectPipe = std::make_unique<ILPipeInOut>(run.folder);
     // Two encoders at once keep two cores busy where one cannot; more would only share them.
     const bool encodeAhead = aheadBufferBytes > 0 && std::thread::hardware_concurrency() > 1;
-    run->turns = std::make_shared<EncoderTurns>(encodeAhead ? 2 : 1);
-    run->ahead = std::make_shared<AheadBuffer>(aheadBufferBytes);
+    run.turns = std::make_shared<EncoderTurns>(encodeAhead ? 2 : 1);
+    run.ahead = std::make_shared<AheadBuffer>(aheadBufferBytes);
     for (size_t i = 0; i < movies.size(); ++i)
-        run->relays.push_back(std::make_shared<ILPipe>(run->folder, run->ahead));
-    for (const auto& relay : run->relays)
-        if (relay->in.name().empty() || relay->out.name().empty() ||
-            run->projectPipe->name().empty())
-            return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
+        run.relays.push_back(std::make_shared<ILPipe>(run.folder, run.ahead));
+    if (run.projectPipe->name().empty())
+        return false;
+    return std::all_of(run.relays.begin(), run.relays.end(), [](const auto& relay) {
+        return !relay->in.name().empty() && !relay->out.name().empty();
+    });
+}
 
-    // Subtitles: one stream per language, in the order the videos first bring it. A
-    // video whose subtitle file is broken is converted without it.
-    std::vector<std::string> subtitleLanguages;
-    std::vector<std::shared_ptr<ILPipeIn>> stageInputs(movies.size());
+bool ILDVDAuthor::prepareSubtitleStages(Run& run, std::vector<std::string>& subtitleLanguages) {
+    // One stream per language, in the order the videos first bring it. A video whose
+    // subtitle file is broken is converted without it.
+    run.stageInputs.assign(movies.size(), nullptr);
     const std::string multiplexer = quoteArgument(joinPath(toolsFolder, "spumux"));
-    const std::string environmentFormat =
-        std::string("VIDEO_FORMAT=") + (videoFormat == videoFormatPal ? "PAL" : "NTSC");
     for (size_t i = 0; i < movies.size(); ++i) {
         if (movies[i].subtitlePath.empty())
             continue;
@@ -135,90 +157,77 @@ bool ILDVDAuthor::run() {
         const size_t stream = static_cast<size_t>(known - subtitleLanguages.begin());
         if (known == subtitleLanguages.end())
             subtitleLanguages.push_back(movies[i].subtitleLanguage);
-        auto stage = std::make_unique<ILSubtitleProcess>(run->folder);
-        stageInputs[i] = std::make_shared<ILPipeIn>(run->folder);
-        if (stageInputs[i]->name().empty() || stage->control.name().empty() ||
+        auto stage = std::make_unique<ILSubtitleProcess>(run.folder);
+        run.stageInputs[i] = std::make_shared<ILPipeIn>(run.folder);
+        if (run.stageInputs[i]->name().empty() || stage->control.name().empty() ||
             stage->subtitles.name().empty())
-            return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
+            return false;
         stage->movie = &movies[i];
         stage->converter = this;
-        stage->pipe = run->relays[i];
-        stage->encoded = stageInputs[i];
+        stage->pipe = run.relays[i];
+        stage->encoded = run.stageInputs[i];
         stage->subtitleName = subtitleName;
         stage->controlText = spumuxControl(stage->subtitles.name(), videoFormat == videoFormatPal,
                                            screenFormat == screen16x9);
         stage->subtitleText = subRipText(subtitles.cues);
         stage->commandLine = multiplexer;
         stage->arguments = "-s " + std::to_string(stream) + " " + stage->control.name();
-        stage->environment = {environmentFormat};
-        run->subtitleProcesses.push_back(std::move(stage));
+        stage->environment = {formatEnvironment()};
+        run.subtitleProcesses.push_back(std::move(stage));
     }
+    return true;
+}
 
+void ILDVDAuthor::prepareEncoders(Run& run) {
+    const TargetFormat target = targetFormat(videoFormat, screenFormat);
+    const std::string rateText = videoBitRateText(videoBitRate(totalDuration()));
     const std::string encoder = quoteArgument(joinPath(toolsFolder, "ffmpeg"));
     for (size_t i = 0; i < movies.size(); ++i) {
         auto process = std::make_unique<ILFFMPEGProcess>();
         process->movie = &movies[i];
         process->converter = this;
-        process->pipe = run->relays[i];
-        process->stageInput = stageInputs[i];
-        process->turns = run->turns;
+        process->pipe = run.relays[i];
+        process->stageInput = run.stageInputs[i];
+        process->turns = run.turns;
         process->turn = i;
-        process->arguments =
-            encoderArguments(movies[i], target, rateText, quality,
-                             stageInputs[i] ? stageInputs[i]->name() : run->relays[i]->in.name());
+        const auto& stage = run.stageInputs[i];
+        process->arguments = encoderArguments(movies[i], target, rateText, quality,
+                                              stage ? stage->name() : run.relays[i]->in.name());
         process->commandLine = encoder + " " + process->arguments;
-        lastCommandLines_.push_back(process->commandLine);
-        run->encoderProcesses.push_back(std::move(process));
+        run.encoderProcesses.push_back(std::move(process));
     }
+}
 
-    Run& current = *run;
-    ILDVDProcess& authoring = current.authoringProcess;
+void ILDVDAuthor::prepareAuthoring(Run& run) {
+    ILDVDProcess& authoring = run.authoringProcess;
     authoring.commandLine = quoteArgument(joinPath(toolsFolder, "dvdauthor"));
-    authoring.arguments =
-        "-o " + quoteArgument(outputFolder) + " -x " + current.projectPipe->name();
-    authoring.environment = {environmentFormat};
-    lastAuthoringCommandLine_ = authoring.commandLine + " " + authoring.arguments;
-    authoring.onOutputLine = [this, &current](std::string_view line) {
+    authoring.arguments = "-o " + quoteArgument(outputFolder) + " -x " + run.projectPipe->name();
+    authoring.environment = {formatEnvironment()};
+    authoring.onOutputLine = [this, &run](std::string_view line) {
         // Its progress lines and its many warnings about timestamps are noise; errors are
         // news, and say why a run failed.
         if (startsWith(line, "ERR:")) {
             {
-                std::lock_guard lock(current.problemsMutex);
-                current.authoringErrors.push_back(widen(line));
+                std::lock_guard lock(run.problemsMutex);
+                run.authoringErrors.push_back(widen(line));
             }
             reportLine(nullptr, "Author : " + widen(line));
         }
     };
-    authoring.onProgramEnded = [this, &current](std::optional<int> status) {
-        endRun(current, status);
-    };
-    {
-        std::lock_guard lock(runMutex_);
-        run_ = std::move(run);
-        // A cancel from another thread that came while the run was being prepared.
-        if (cancelled) {
-            current.turns->stop();
-            for (const auto& process : current.encoderProcesses)
-                process->kill();
-            for (const auto& process : current.subtitleProcesses)
-                process->kill();
-            current.authoringProcess.kill();
-        }
-    }
+    authoring.onProgramEnded = [this, &run](std::optional<int> status) { endRun(run, status); };
+}
 
-    for (const auto& relay : current.relays)
-        relay->start();
-    for (const auto& process : current.encoderProcesses)
-        process->start();
-    for (const auto& process : current.subtitleProcesses)
-        process->start();
-    authoring.start();
+std::string ILDVDAuthor::formatEnvironment() const {
+    return std::string("VIDEO_FORMAT=") + (videoFormat == videoFormatPal ? "PAL" : "NTSC");
+}
 
+void ILDVDAuthor::sendProjectDescription(Run& run,
+                                         const std::vector<std::string>& subtitleLanguages) {
     // The authoring program opens its description first; if it never comes, its runner
     // releases the pipe when it ends.
-    if (current.projectPipe->connect()) {
+    if (run.projectPipe->connect()) {
         std::vector<std::string> inputs;
-        for (const auto& relay : current.relays)
+        for (const auto& relay : run.relays)
             inputs.push_back(relay->out.name());
         std::vector<std::string> chapterLists;
         if (chapterMinutes > 0) {
@@ -228,11 +237,19 @@ bool ILDVDAuthor::run() {
             for (const auto& points : titleChapterPoints(durations, chapterMinutes))
                 chapterLists.push_back(chapterListText(points));
         }
-        current.projectPipe->writeAll(
+        run.projectPipe->writeAll(
             projectDescription(inputs, chapterLists, subtitleLanguages, screenFormat != screen4x3));
     }
-    current.projectPipe->close();
-    return true;
+    run.projectPipe->close();
+}
+
+void ILDVDAuthor::stopPrograms(Run& run) {
+    run.turns->stop();
+    for (const auto& process : run.encoderProcesses)
+        process->kill();
+    for (const auto& process : run.subtitleProcesses)
+        process->kill();
+    run.authoringProcess.kill();
 }
 
 void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
@@ -298,14 +315,8 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
 void ILDVDAuthor::cancel() {
     ILConverter::cancel();
     std::lock_guard lock(runMutex_);
-    if (!run_)
-        return;
-    run_->turns->stop();
-    for (const auto& process : run_->encoderProcesses)
-        process->kill();
-    for (const auto& process : run_->subtitleProcesses)
-        process->kill();
-    run_->authoringProcess.kill();
+    if (run_)
+        stopPrograms(*run_);
 }
 
 void ILDVDAuthor::waitForRun() {
@@ -335,25 +346,8 @@ std::size_t ILDVDAuthor::peakAheadBytes() const {
     return peakAheadBytes_;
 }
 
-std::vector<std::string> ILDVDAuthor::lastCommandLines() const {
-    return lastCommandLines_;
-}
-
-std::string ILDVDAuthor::lastAuthoringCommandLine() const {
-    return lastAuthoringCommandLine_;
-}
-
 void ILDVDAuthor::reportProgress(const ILDVDAuthorMovie* movie, double seconds) {
-    std::lock_guard lock(reportMutex_);
-    if (!onProgress)
-        return;
-    for (size_t i = 0; i < movies.size() && i < progress.size(); ++i)
-        if (&movies[i] == movie)
-            progress[i] = seconds;
-    double sum = 0.0;
-    for (const double value : progress)
-        sum += value;
-    onProgress(sum);
+    setProgress(movie, seconds);
 }
 
 void ILDVDAuthor::reportLine(const ILDVDAuthorMovie*, const std::string& text) {
@@ -363,21 +357,34 @@ void ILDVDAuthor::reportLine(const ILDVDAuthorMovie*, const std::string& text) {
 }
 
 void ILDVDAuthor::itemFinished(const ILDVDAuthorMovie* movie) {
+    setProgress(movie, std::nullopt);
+}
+
+void ILDVDAuthor::setProgress(const ILDVDAuthorMovie* movie, std::optional<double> seconds) {
     std::lock_guard lock(reportMutex_);
     if (!onProgress)
         return;
     bool found = false;
     for (size_t i = 0; i < movies.size() && i < progress.size(); ++i)
         if (&movies[i] == movie) {
-            progress[i] = movies[i].videoDuration;
+            progress[i] = seconds.value_or(movies[i].videoDuration);
             found = true;
         }
-    if (!found)
+    // A position is always reported; an end only for a video of the list.
+    if (!found && !seconds)
         return;
     double sum = 0.0;
     for (const double value : progress)
         sum += value;
     onProgress(sum);
+}
+
+size_t ILDVDAuthor::encodingVideo() const {
+    std::lock_guard lock(reportMutex_);
+    for (size_t i = 0; i < movies.size() && i < progress.size(); ++i)
+        if (progress[i] < movies[i].videoDuration)
+            return i;
+    return movies.empty() ? 0 : movies.size() - 1;
 }
 
 void ILDVDAuthor::reportFailure(const ILDVDAuthorMovie*, const std::string& reason) {

@@ -81,21 +81,30 @@ public:
     // The most encoded video the last run held at once.
     std::size_t peakAheadBytes() const;
 
-    // The encoder command line of each video of the last run, as it was started.
-    std::vector<std::string> lastCommandLines() const;
-    std::string lastAuthoringCommandLine() const;
+    // The first video whose encoding has not ended (the last one once all have): the
+    // video a run is busy with, although the next one may be encoded beside it.
+    size_t encodingVideo() const;
 
 private:
     struct Run;
+    // The steps of run(): each prepares one kind of program of the run; the pipe steps are
+    // false when a FIFO could not be made.
+    bool preparePipes(Run& run);
+    bool prepareSubtitleStages(Run& run, std::vector<std::string>& subtitleLanguages);
+    void prepareEncoders(Run& run);
+    void prepareAuthoring(Run& run);
+    void sendProjectDescription(Run& run, const std::vector<std::string>& subtitleLanguages);
+    std::string formatEnvironment() const;
+    void stopPrograms(Run& run);
     void endRun(Run& run, std::optional<int> authoringStatus);
     bool failStart(const std::string& reason);
+    // Records a video's position (nullopt: its end) and reports the run's sum.
+    void setProgress(const ILDVDAuthorMovie* movie, std::optional<double> seconds);
 
     mutable std::mutex runMutex_;
     std::unique_ptr<Run> run_;
-    std::mutex reportMutex_;
+    mutable std::mutex reportMutex_;
     std::atomic<std::size_t> peakAheadBytes_{0};
-    std::vector<std::string> lastCommandLines_;
-    std::string lastAuthoringCommandLine_;
 };
 
 } // namespace mavora

@@ -74,7 +74,7 @@ double timeTransfer(const std::string& writeEnd, const std::string& readEnd, std
 }
 
 double plainRound(std::uint64_t total) {
-    RunFolder folder;
+    PipeFolder folder;
     const std::string fifo = folder.path() + "/plain";
     if (mkfifo(fifo.c_str(), 0600) != 0) {
         std::perror("mkfifo");
@@ -84,7 +84,7 @@ double plainRound(std::uint64_t total) {
 }
 
 double relayRound(std::uint64_t total) {
-    RunFolder folder;
+    PipeFolder folder;
     ILPipe relay(folder);
     relay.start();
     const double seconds = timeTransfer(relay.in.name(), relay.out.name(), total);

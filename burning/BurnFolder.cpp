@@ -62,7 +62,7 @@ public:
         return builderFailure_;
     }
 
-    RunFolder folder;
+    PipeFolder folder;
     std::unique_ptr<ILPipe> relay;
     std::shared_ptr<RunStopper> builderStopper = std::make_shared<RunStopper>();
     std::shared_ptr<RunStopper> writerStopper = std::make_shared<RunStopper>();

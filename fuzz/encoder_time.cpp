@@ -1,8 +1,8 @@
 // The encoder's progress reader, fed the way the encoder runner feeds it: the output cut
 // into lines, each line read for "time=". A line without it reads as no position.
 
+#include "authoring/ILProcessChain.h"
 #include "fuzz/FuzzSupport.h"
-#include "process/ILProcessChain.h"
 #include "process/LineSplitter.h"
 
 using namespace mavora;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -50,11 +51,29 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 } // namespace
 
-void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+void ignoreBrokenPipes() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+namespace {
+std::mutex startObserverMutex;
+std::function<void(const std::vector<std::string>&)> startObserver;
+} // namespace
+
+void ChildProcess::observeStarts(
+    std::function<void(const std::vector<std::string>& arguments)> observer) {
+    std::lock_guard lock(startObserverMutex);
+    startObserver = std::move(observer);
+}
 
 std::optional<ChildProcess> ChildProcess::start(const ChildOptions& options) {
     if (options.arguments.empty() || options.arguments.front().empty())
         return std::nullopt;
+    {
+        std::lock_guard lock(startObserverMutex);
+        if (startObserver)
+            startObserver(options.arguments);
+    }
 
     int pipeFds[2] = {-1, -1};
     if (options.captureOutput && pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -99,8 +118,7 @@ std::optional<ChildProcess> ChildProcess::start(const ChildOptions& options) {
     std::vector<char*> envp = pointers(environment);
 
     pid_t pid = -1;
-    const int error =
-        posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (options.captureOutput)
@@ -161,7 +179,9 @@ std::optional<int> ChildProcess::reap(bool block) {
     return status_;
 }
 
-int ChildProcess::wait() { return *reap(true); }
+int ChildProcess::wait() {
+    return *reap(true);
+}
 
 std::optional<int> ChildProcess::waitFor(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -4,6 +4,7 @@
 // standard input reading nothing.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -25,6 +26,10 @@ class ChildProcess {
 public:
     // Starts the program; nullopt when it cannot be started (missing, not executable).
     static std::optional<ChildProcess> start(const ChildOptions& options);
+    // For tests: sees the arguments of every program about to be started, on the starting
+    // thread. Set it while no program is being started; empty ends the watch.
+    static void
+    observeStarts(std::function<void(const std::vector<std::string>& arguments)> observer);
 
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;

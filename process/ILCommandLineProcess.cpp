@@ -46,7 +46,6 @@ std::unique_ptr<ILCommandLineProcess> ILCommandLineProcess::clone() const {
 }
 
 std::vector<std::string> ILCommandLineProcess::execute() {
-    lastExitStatus_ = -1;
     lastRunTimedOut_ = false;
     std::optional<ChildProcess> child;
     if (!stopper || !stopper->stopped())
@@ -73,16 +72,17 @@ std::vector<std::string> ILCommandLineProcess::execute() {
 
     // A program that overran its time, or lingers long after closing its output within a
     // time limit, is ended; a stopped run's program is killed once its grace is over.
+    int exitStatus;
     if (lastRunTimedOut_ ||
         (timeLimit.count() > 0 && !child->waitUntilExited(std::chrono::seconds(5)))) {
         if (stopper)
             stopper->detach(child->pid());
-        lastExitStatus_ = child->terminate();
+        exitStatus = child->terminate();
     } else {
-        lastExitStatus_ = reapChild(*child, stopper.get());
+        exitStatus = reapChild(*child, stopper.get());
     }
     if (onExit)
-        onExit(lastExitStatus_);
+        onExit(exitStatus);
     if (onFinished)
         onFinished(1, "");
     return lines;

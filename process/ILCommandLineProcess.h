@@ -3,8 +3,8 @@
 // error together) into lines and reports them through callbacks: in the calling thread
 // (execute, run) or on a thread of its own (runThreaded).
 
-#include <chrono>
 #include "process/RunStopper.h"
+#include <chrono>
 
 #include <functional>
 #include <memory>
@@ -51,13 +51,10 @@ public:
     std::chrono::milliseconds timeLimit{0};
     std::shared_ptr<RunStopper> stopper;
 
-    // Exit status of the last run of this object, -1 when it did not start.
-    int lastExitStatus() const { return lastExitStatus_; }
     bool lastRunTimedOut() const { return lastRunTimedOut_; }
 
 private:
     std::function<void()> started_;
-    int lastExitStatus_ = -1;
     bool lastRunTimedOut_ = false;
 };
 

@@ -97,7 +97,7 @@ void closeQuietly(int& fd) {
 
 } // namespace
 
-RunFolder::RunFolder() {
+PipeFolder::PipeFolder() {
     // Writers into these pipes must see EPIPE when their reader goes, not die of SIGPIPE.
     ignoreBrokenPipes();
     const std::string base = temporaryBase();
@@ -110,11 +110,11 @@ RunFolder::RunFolder() {
     std::ofstream(joinPath(path_, ownerFileName)) << processIdentity(getpid()) << "\n";
 }
 
-RunFolder::~RunFolder() {
+PipeFolder::~PipeFolder() {
     remove();
 }
 
-void RunFolder::remove() {
+void PipeFolder::remove() {
     if (!path_.empty())
         deletePath(path_);
 }
@@ -131,9 +131,9 @@ std::string pipeLetters(std::uint64_t counter) {
     return letters;
 }
 
-ILPipeIn::ILPipeIn(const RunFolder& folder) : ILPipeIn(folder, O_RDONLY) {}
+ILPipeIn::ILPipeIn(const PipeFolder& folder) : ILPipeIn(folder, O_RDONLY) {}
 
-ILPipeIn::ILPipeIn(const RunFolder& folder, int openMode) : openMode_(openMode) {
+ILPipeIn::ILPipeIn(const PipeFolder& folder, int openMode) : openMode_(openMode) {
     create(folder);
 }
 
@@ -142,7 +142,7 @@ ILPipeIn::~ILPipeIn() {
     closeQuietly(releaseHandle_);
 }
 
-void ILPipeIn::create(const RunFolder& folder) {
+void ILPipeIn::create(const PipeFolder& folder) {
     if (!folder.valid())
         return;
     // Names come from the clock; one that exists already is tried again with the next value.
@@ -192,9 +192,9 @@ void ILPipeIn::close() {
     closeQuietly(handle_);
 }
 
-ILPipeOut::ILPipeOut(const RunFolder& folder) : ILPipeIn(folder, O_WRONLY) {}
+ILPipeOut::ILPipeOut(const PipeFolder& folder) : ILPipeIn(folder, O_WRONLY) {}
 
-ILPipeInOut::ILPipeInOut(const RunFolder& folder) : ILPipeIn(folder, O_WRONLY) {}
+ILPipeInOut::ILPipeInOut(const PipeFolder& folder) : ILPipeIn(folder, O_WRONLY) {}
 
 bool ILPipeInOut::writeAll(const std::string& bytes) {
     size_t written = 0;
@@ -219,7 +219,7 @@ std::size_t AheadBuffer::peakBytes() const {
     return peak_;
 }
 
-ILPipe::ILPipe(const RunFolder& folder, std::shared_ptr<AheadBuffer> ahead)
+ILPipe::ILPipe(const PipeFolder& folder, std::shared_ptr<AheadBuffer> ahead)
     : in(folder), out(folder), ahead_(std::move(ahead)) {}
 
 ILPipe::~ILPipe() {

@@ -18,12 +18,12 @@
 namespace mavora {
 
 // A private folder (mode 0700) for the FIFOs of one run, removed with them at the end.
-class RunFolder {
+class PipeFolder {
 public:
-    RunFolder();
-    ~RunFolder();
-    RunFolder(const RunFolder&) = delete;
-    RunFolder& operator=(const RunFolder&) = delete;
+    PipeFolder();
+    ~PipeFolder();
+    PipeFolder(const PipeFolder&) = delete;
+    PipeFolder& operator=(const PipeFolder&) = delete;
     const std::string& path() const { return path_; }
     bool valid() const { return !path_.empty(); }
     // Removes the folder and every FIFO in it now.
@@ -41,7 +41,7 @@ std::string pipeLetters(std::uint64_t counter);
 // that wait (now or later) so that nothing waits for a program that never comes.
 class ILPipeIn {
 public:
-    explicit ILPipeIn(const RunFolder& folder);
+    explicit ILPipeIn(const PipeFolder& folder);
     virtual ~ILPipeIn();
     ILPipeIn(const ILPipeIn&) = delete;
     ILPipeIn& operator=(const ILPipeIn&) = delete;
@@ -58,10 +58,10 @@ public:
     void close();
 
 protected:
-    ILPipeIn(const RunFolder& folder, int openMode);
+    ILPipeIn(const PipeFolder& folder, int openMode);
 
 private:
-    void create(const RunFolder& folder);
+    void create(const PipeFolder& folder);
 
     std::string name_;
     int openMode_;
@@ -75,13 +75,13 @@ private:
 // The end that a reader program opens: we write into it.
 class ILPipeOut : public ILPipeIn {
 public:
-    explicit ILPipeOut(const RunFolder& folder);
+    explicit ILPipeOut(const PipeFolder& folder);
 };
 
 // The end that carries a description to a program (we write into it).
 class ILPipeInOut : public ILPipeIn {
 public:
-    explicit ILPipeInOut(const RunFolder& folder);
+    explicit ILPipeInOut(const PipeFolder& folder);
     // Writes all bytes; false when the reader went away.
     bool writeAll(const std::string& bytes);
 };
@@ -113,7 +113,7 @@ private:
 // writer may run ahead of its reader.
 class ILPipe {
 public:
-    explicit ILPipe(const RunFolder& folder, std::shared_ptr<AheadBuffer> ahead = nullptr);
+    explicit ILPipe(const PipeFolder& folder, std::shared_ptr<AheadBuffer> ahead = nullptr);
     virtual ~ILPipe();
     ILPipe(const ILPipe&) = delete;
     ILPipe& operator=(const ILPipe&) = delete;

@@ -3,7 +3,9 @@
 namespace mavora {
 
 namespace {
-bool isTerminator(char c) { return c == '\r' || c == '\n'; }
+bool isTerminator(char c) {
+    return c == '\r' || c == '\n';
+}
 } // namespace
 
 void LineSplitter::emit(std::string_view line) {

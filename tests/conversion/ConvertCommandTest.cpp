@@ -115,7 +115,8 @@ TEST_F(ConvertCommand, InterruptCancelsCleanly) {
     std::vector<std::string> environment = this->environment();
     auto child = ChildProcess::start(
         {{binFolder() + "/mavora-cli", "convert", "--output", media.file("dvd"), clip},
-         environment, true});
+         environment,
+         true});
     ASSERT_TRUE(child);
     // Wait for the first progress line, then interrupt as Ctrl-C would.
     std::string output;

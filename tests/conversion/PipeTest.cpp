@@ -55,7 +55,7 @@ TEST(PipeNames, SpellTheCounterDigitsBackwardsAsLetters) {
 TEST(PipeEnds, AreUniqueFifosInAPrivateFolderThatIsRemoved) {
     std::string folderPath;
     {
-        RunFolder folder;
+        PipeFolder folder;
         ASSERT_TRUE(folder.valid());
         folderPath = folder.path();
         struct stat info {};
@@ -81,7 +81,7 @@ TEST(PipeEnds, AreUniqueFifosInAPrivateFolderThatIsRemoved) {
 }
 
 TEST(Relay, CopiesAWriterThatCameBeforeTheReaderInOrder) {
-    RunFolder folder;
+    PipeFolder folder;
     auto relay = std::make_shared<ILPipe>(folder);
     relay->start();
     std::string data(3 << 20, '\0');
@@ -98,7 +98,7 @@ TEST(Relay, CopiesAWriterThatCameBeforeTheReaderInOrder) {
 }
 
 TEST(Relay, AnEmptyWriterGivesTheReaderAnEmptyInput) {
-    RunFolder folder;
+    PipeFolder folder;
     ILPipe relay(folder);
     relay.start();
     std::thread writer([&] { writeAll(relay.in.name(), ""); });
@@ -108,7 +108,7 @@ TEST(Relay, AnEmptyWriterGivesTheReaderAnEmptyInput) {
 }
 
 TEST(Relay, IsReleasedWhenItsProgramsNeverCome) {
-    RunFolder folder;
+    PipeFolder folder;
     // Nobody at all.
     ILPipe lonely(folder);
     lonely.start();
@@ -129,7 +129,7 @@ TEST(Relay, IsReleasedWhenItsProgramsNeverCome) {
 }
 
 TEST(Relay, AReleaseBeforeTheThreadOpensStillEndsIt) {
-    RunFolder folder;
+    PipeFolder folder;
     ILPipe relay(folder);
     relay.release();
     relay.start();
@@ -140,7 +140,7 @@ TEST(Relay, AReleaseBeforeTheThreadOpensStillEndsIt) {
 TEST(Relay, AReleaseAfterTheWriterCameStillPassesOnAllItsData) {
     // A runner releases the relay as soon as its program has ended, while the program's
     // last data may still wait in the pipes: none of it may be lost.
-    RunFolder folder;
+    PipeFolder folder;
     ILPipe relay(folder);
     relay.start();
     const int reader = open(relay.out.name().c_str(), O_RDONLY);
@@ -164,7 +164,7 @@ TEST(Relay, AReleaseAfterTheWriterCameStillPassesOnAllItsData) {
 TEST(Relay, AReleaseAfterTheCopyEndedLetsTheReaderSeeTheEnd) {
     // The runner of a video may release its relay only after the relay has copied
     // everything and closed its ends, while the reader still drains the data.
-    RunFolder folder;
+    PipeFolder folder;
     ILPipe relay(folder);
     relay.start();
     const int reader = open(relay.out.name().c_str(), O_RDONLY);
@@ -198,7 +198,7 @@ void waitUntil(const std::function<bool()>& condition) {
 } // namespace
 
 TEST(AheadRelay, HoldsAWriterThatEndedBeforeTheReaderCameAndPassesItOnInOrder) {
-    RunFolder folder;
+    PipeFolder folder;
     auto ahead = std::make_shared<AheadBuffer>(64 << 20);
     ILPipe relay(folder, ahead);
     relay.start();
@@ -215,7 +215,7 @@ TEST(AheadRelay, HoldsAWriterThatEndedBeforeTheReaderCameAndPassesItOnInOrder) {
 }
 
 TEST(AheadRelay, AFullBufferStopsTheWritersAheadButNeverTheRelayBeingRead) {
-    RunFolder folder;
+    PipeFolder folder;
     const size_t limit = 2 << 20;
     auto ahead = std::make_shared<AheadBuffer>(limit);
     ILPipe current(folder, ahead);
@@ -252,7 +252,7 @@ TEST(AheadRelay, AFullBufferStopsTheWritersAheadButNeverTheRelayBeingRead) {
 }
 
 TEST(AheadRelay, AWriterIsNeverLeftWaitingWhenNoReaderWillCome) {
-    RunFolder folder;
+    PipeFolder folder;
     auto ahead = std::make_shared<AheadBuffer>(1 << 20);
     // Released while its writer waits for room: the writer's data is thrown away.
     ILPipe unread(folder, ahead);

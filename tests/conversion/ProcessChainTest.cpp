@@ -1,5 +1,5 @@
+#include "authoring/ILProcessChain.h"
 #include "process/EncoderTurns.h"
-#include "process/ILProcessChain.h"
 #include "tests/support/CommaLocale.h"
 
 #include <algorithm>

@@ -183,17 +183,17 @@ TEST(RunFolders, FoldersOfKilledRunsAreRemovedByTheNextRun) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         // Killed with its folder made: the folder stays, its owner is gone.
-        RunFolder folder;
+        PipeFolder folder;
         kill(getpid(), SIGKILL);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_EQ(runFoldersIn(dir.path()), 1);
     createDirectoryTree(dir.file("mavora-run-noowner")); // not ours to judge: stays
-    RunFolder living;
+    PipeFolder living;
     ASSERT_TRUE(living.valid());
     {
-        RunFolder another; // a living run's folder is never taken for an abandoned one
+        PipeFolder another; // a living run's folder is never taken for an abandoned one
         EXPECT_TRUE(isDirectory(living.path()));
     }
     EXPECT_TRUE(isDirectory(dir.file("mavora-run-noowner")));

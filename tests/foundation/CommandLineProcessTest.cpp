@@ -109,7 +109,6 @@ TEST(CommandLineProcessTest, AFailingProgramStillEndsWithOk) {
     process.run(shellLine("echo failed; exit 3"));
     EXPECT_EQ(record.exits, std::vector<int>{3});
     EXPECT_EQ(record.finishes, (std::vector<std::pair<int, std::string>>{{1, ""}}));
-    EXPECT_EQ(process.lastExitStatus(), 3);
     EXPECT_FALSE(process.lastRunTimedOut());
 }
 
@@ -124,7 +123,6 @@ TEST(CommandLineProcessTest, AProgramThatCannotStartGivesNoLinesAndOneFailedEnd)
         EXPECT_TRUE(record.lines.empty()) << line;
         EXPECT_TRUE(record.exits.empty()) << line;
         EXPECT_EQ(record.finishes, (std::vector<std::pair<int, std::string>>{{0, ""}})) << line;
-        EXPECT_EQ(process.lastExitStatus(), -1) << line;
     }
 }
 
@@ -159,11 +157,13 @@ TEST(CommandLineProcessTest, EnvironmentEntriesReachTheProgram) {
 
 TEST(CommandLineProcessTest, OneObjectRunsOneProgramAfterTheOther) {
     ILCommandLineProcess process;
+    std::vector<int> exits;
+    process.onExit = [&](int status) { exits.push_back(status); };
     process.commandLine = shellLine("echo first");
     EXPECT_EQ(process.execute(), Lines{"first"});
     process.commandLine = shellLine("echo second; exit 2");
     EXPECT_EQ(process.execute(), Lines{"second"});
-    EXPECT_EQ(process.lastExitStatus(), 2);
+    EXPECT_EQ(exits, (std::vector<int>{0, 2}));
 }
 
 TEST(CommandLineProcessTest, LinesArriveWhileTheProgramRunsAndAStopperEndsIt) {
@@ -175,10 +175,12 @@ TEST(CommandLineProcessTest, LinesArriveWhileTheProgramRunsAndAStopperEndsIt) {
         seen.push_back(line);
         process.stopper->stop();
     };
+    std::vector<int> exits;
+    process.onExit = [&](int status) { exits.push_back(status); };
     process.commandLine = shellLine("echo first; sleep 60; echo never");
     EXPECT_EQ(process.execute(), Lines{"first"});
     EXPECT_EQ(seen, Lines{"first"});
-    EXPECT_EQ(process.lastExitStatus(), 128 + SIGTERM);
+    EXPECT_EQ(exits, std::vector<int>{128 + SIGTERM});
     EXPECT_TRUE(process.stopper->stopped());
 
     // Once stopped, later runs do not start.
@@ -242,7 +244,7 @@ TEST(CommandLineProcessTest, ATimeLimitEndsAProgramThatRunsTooLong) {
     process.commandLine = shellLine("echo begun; sleep 60");
     EXPECT_EQ(process.execute(), Lines{"begun"});
     EXPECT_TRUE(process.lastRunTimedOut());
-    EXPECT_EQ(process.lastExitStatus(), 128 + SIGTERM);
+    EXPECT_EQ(record.exits, std::vector<int>{128 + SIGTERM});
     EXPECT_EQ(record.finishes, (std::vector<std::pair<int, std::string>>{{1, ""}}));
 }
 

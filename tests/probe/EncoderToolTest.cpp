@@ -4,7 +4,7 @@
 #include "authoring/ILDVDAuthorMovie.h"
 #include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
-#include "process/ILProcessChain.h"
+#include "authoring/ILProcessChain.h"
 #include "tests/support/TestSupport.h"
 
 #include <cctype>

@@ -2,12 +2,14 @@
 // through the probe and the conversion, in the engine and in mavora-cli, and through the
 // burn into an image, as one argument.
 
+#include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "tests/burn/BurnSupport.h"
 #include "tests/stress/StressSupport.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unistd.h>
 
 using namespace mavora;
@@ -23,11 +25,6 @@ const std::string hostileName = "-x \"dq\" 'sq' \\\" $(touch pwned) `touch pwned
 const std::string hostileFolder = "-o \"out\" $(touch pwned)\n\\ \xC3\xA9";
 const std::string hostileImage = "-V \"img\" `touch pwned`\n.iso";
 const std::string hostileLabel = "\"$(id)\" 'x' -o";
-
-bool hasArgument(const std::string& commandLine, const std::string& argument) {
-    const std::vector<std::string> arguments = splitCommandLine(commandLine);
-    return std::find(arguments.begin(), arguments.end(), argument) != arguments.end();
-}
 
 // Runs with the working folder changed to `folder` for the scope.
 class WorkingFolder {
@@ -57,13 +54,31 @@ TEST_F(HostileName, PassesThroughTheEngineAsOneArgument) {
         EXPECT_GT(engine->movie(0).videoDuration, 0.5);
         EXPECT_EQ(engine->moviePath(0), hostileName);
 
+        // Every program started, as the system gets its arguments.
+        std::mutex mutex;
+        std::vector<std::vector<std::string>> started;
+        ChildProcess::observeStarts([&](const std::vector<std::string>& arguments) {
+            std::lock_guard lock(mutex);
+            started.push_back(arguments);
+        });
         convert(hostileFolder);
+        ChildProcess::observeStarts(nullptr);
         EXPECT_TRUE(reports.ok) << reports.text;
-        ASSERT_EQ(engine->author.lastCommandLines().size(), 1u);
-        EXPECT_TRUE(hasArgument(engine->author.lastCommandLines()[0], hostileName))
-            << engine->author.lastCommandLines()[0];
-        EXPECT_TRUE(hasArgument(engine->author.lastAuthoringCommandLine(), hostileFolder))
-            << engine->author.lastAuthoringCommandLine();
+        const auto startedAs = [&](const std::string& program) {
+            std::vector<std::vector<std::string>> found;
+            for (const auto& arguments : started)
+                if (fileNamePart(arguments.front()) == program)
+                    found.push_back(arguments);
+            return found;
+        };
+        const auto encoders = startedAs("ffmpeg");
+        ASSERT_EQ(encoders.size(), 1u);
+        EXPECT_EQ(encoders[0][1], "-i");
+        EXPECT_EQ(encoders[0][2], hostileName);
+        const auto authoring = startedAs("dvdauthor");
+        ASSERT_EQ(authoring.size(), 1u);
+        EXPECT_EQ(authoring[0][1], "-o");
+        EXPECT_EQ(authoring[0][2], hostileFolder);
     }
     EXPECT_TRUE(readDvd(media.file(hostileFolder + "/VIDEO_TS")).readable);
     EXPECT_FALSE(fileExists(media.file("pwned")));

@@ -4,8 +4,8 @@
 // which the authoring program reads. Its description and the subtitle text reach it
 // through two further FIFOs, so nothing is written to disk.
 
+#include "authoring/ILProcessChain.h"
 #include "process/ILPipe.h"
-#include "process/ILProcessChain.h"
 
 #include <memory>
 #include <string>
@@ -15,7 +15,7 @@ namespace mavora {
 
 class ILSubtitleProcess : public ILDVDProcess {
 public:
-    explicit ILSubtitleProcess(const RunFolder& folder);
+    explicit ILSubtitleProcess(const PipeFolder& folder);
     ~ILSubtitleProcess() override;
 
     // Waits for the relay's reader, then for the encoder, then runs `commandLine` +

@@ -1,4 +1,4 @@
-#include "process/ILSubtitleProcess.h"
+#include "authoring/ILSubtitleProcess.h"
 
 #include "authoring/ILConverter.h"
 #include "platform/ChildProcess.h"
@@ -12,7 +12,7 @@
 
 namespace mavora {
 
-ILSubtitleProcess::ILSubtitleProcess(const RunFolder& folder)
+ILSubtitleProcess::ILSubtitleProcess(const PipeFolder& folder)
     : control(folder), subtitles(folder) {}
 
 ILSubtitleProcess::~ILSubtitleProcess() {

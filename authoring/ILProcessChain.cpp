@@ -1,4 +1,4 @@
-#include "process/ILProcessChain.h"
+#include "authoring/ILProcessChain.h"
 
 #include "authoring/ILConverter.h"
 #include "authoring/ILDVDAuthorMovie.h"
