@@ -1,7 +1,7 @@
-#include "app/Mavora.h"
-#include "app/RunBanner.h"
 #include "cli/BurnRun.h"
 #include "cli/Commands.h"
+#include "engine/Mavora.h"
+#include "engine/RunBanner.h"
 #include "platform/Paths.h"
 #include "settings/MavoraSetting.h"
 

@@ -3,8 +3,8 @@
 // disc preparation and the burn, with their lines printed as the wizard's message list
 // shows them and a progress bar from the writer's "Track" lines.
 
-#include "app/DiscCheck.h"
 #include "cli/Commands.h"
+#include "engine/DiscCheck.h"
 
 #include <string>
 

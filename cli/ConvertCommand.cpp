@@ -1,12 +1,12 @@
-#include "app/Compilation.h"
-#include "app/ILTimeEstimer.h"
-#include "app/Mavora.h"
-#include "app/MessageFilters.h"
-#include "app/RunBanner.h"
 #include "cli/BurnRun.h"
 #include "cli/Commands.h"
 #include "cli/RunEvents.h"
 #include "cli/Terminal.h"
+#include "engine/Compilation.h"
+#include "engine/ILTimeEstimer.h"
+#include "engine/Mavora.h"
+#include "engine/MessageFilters.h"
+#include "engine/RunBanner.h"
 #include "platform/Paths.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // The burn job, the disc preparation and the disc checks of the engine, on the disc image
 // writer of our cdrecord and the system's genisoimage.
 
-#include "app/DiscCheck.h"
-#include "app/Mavora.h"
 #include "burning/ILCDRecord.h"
 #include "burning/ILMedia.h"
+#include "engine/DiscCheck.h"
+#include "engine/Mavora.h"
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"

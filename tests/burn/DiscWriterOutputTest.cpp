@@ -1,7 +1,7 @@
 #include "burning/DiscWriterOutput.h"
-#include "app/BurnLines.h"
 #include "burning/ILCDRecord.h"
 #include "burning/ILMkisofsSizeCommand.h"
+#include "engine/BurnLines.h"
 #include "tests/burn/Fixtures.h"
 
 #include <gtest/gtest.h>

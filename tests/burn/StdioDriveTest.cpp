@@ -1,9 +1,9 @@
 // libburn's pseudo-drive on a file ("stdio:PATH"): the real-drive writer of our cdrecord,
 // run end to end on every test run, through the program, the burn job and mavora-cli.
 
-#include "app/Mavora.h"
 #include "burning/ILCDRecord.h"
 #include "burning/ILMedia.h"
+#include "engine/Mavora.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "tests/burn/BurnSupport.h"

@@ -1,7 +1,7 @@
 // Chapters every few minutes and subtitles beside the videos, on real discs read back with
 // libdvdread, and the subtitle pictures decoded from the disc's video objects by ffmpeg.
 
-#include "app/Mavora.h"
+#include "engine/Mavora.h"
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
 

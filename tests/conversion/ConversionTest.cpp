@@ -1,6 +1,6 @@
 // Conversions with the real encoder and authoring program, read back with libdvdread.
 
-#include "app/Mavora.h"
+#include "engine/Mavora.h"
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // What a run may touch: the output folder's rules, its lock, the inputs, the label, leftovers
 // of killed runs, and mavora-cli on the paths where files used to be lost.
 
-#include "app/Compilation.h"
+#include "engine/Compilation.h"
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "process/ILPipe.h"

@@ -2,7 +2,7 @@
 // What the stress tests share: an engine in a private home and temporary folder, its
 // reports, and counts of what a run might leave behind (processes, run folders, FIFOs).
 
-#include "app/Mavora.h"
+#include "engine/Mavora.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

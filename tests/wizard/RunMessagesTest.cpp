@@ -1,9 +1,9 @@
 // The events of a running job on the progress page, raised through the engine's slots from
 // worker threads as the runs raise them.
 
-#include "app/ui/RunMessages.h"
-#include "app/ui/TfrmMain.h"
+#include "wizard/RunMessages.h"
 #include "tests/wizard/WizardTestSupport.h"
+#include "wizard/TfrmMain.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "tests/wizard/WizardTestSupport.h"
 
-#include "app/ui/VideoListModel.h"
+#include "wizard/VideoListModel.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,0 +1,72 @@
+#include "engine/Mavora.h"
+
+#include "engine/Compilation.h"
+#include "platform/ChildProcess.h"
+#include "platform/Paths.h"
+
+namespace mavora {
+
+Mavora::Mavora(const std::string& logTitle) : log("pellund/Mavora", logTitle) {
+    ignoreBrokenPipes();
+    setToolsFolder(defaultToolsFolder());
+}
+
+Mavora::~Mavora() {
+    author.cancel();
+    author.waitForRun();
+}
+
+void Mavora::reset() {
+    author.clearMovies();
+    discLabel_.clear();
+}
+
+void Mavora::addMovie(const std::string& path) {
+    author.addMovie(path);
+    if (onMovieAdded)
+        onMovieAdded(nullptr);
+}
+
+void Mavora::removeMovie(size_t index) {
+    author.removeMovie(index);
+}
+
+void Mavora::moveMovie(size_t target, size_t source) {
+    author.moveMovie(target, source);
+}
+
+bool Mavora::startConversion() {
+    author.onProgress = onEncodeProgress;
+    author.onLine = onEncoderLine;
+    author.onFinished = [this](bool ok, std::string text) {
+        conversionEnded(ok);
+        if (onConversionFinished)
+            onConversionFinished(ok, std::move(text));
+    };
+    author.onCancelled = [this](std::string text) {
+        conversionEnded(false);
+        if (onConversionCancelled)
+            onConversionCancelled(std::move(text));
+    };
+    author.videoFormat = settings.videoFormat;
+    author.screenFormat = settings.screenFormat;
+    author.quality = settings.quality;
+    author.chapterMinutes = settings.chapterMinutes;
+    return author.run();
+}
+
+void Mavora::cancel() {
+    author.cancel();
+}
+
+void Mavora::waitForConversion() {
+    author.waitForRun();
+}
+
+void Mavora::setToolsFolder(const std::string& folder) {
+    toolsFolder_ = withoutTrailingSeparator(folder);
+    author.toolsFolder = toolsFolder_;
+    cdRecord.toolsFolder = toolsFolder_;
+}
+
+} // namespace mavora
