@@ -103,7 +103,7 @@ TfrmMain::TfrmMain(Mavora& engine, QWidget* parent) : QWidget(parent), engine_(e
 
     bt_prev = new QPushButton(QStringLiteral("< Prev"), client_);
     placeAnchored(bt_prev, QRect(232, 219, 80, 25), designClient, anchorsRightBottom);
-    bt_next = new QPushButton(QStringLiteral("Next >"), client_);
+    bt_next = new QPushButton(nextCaption, client_);
     placeAnchored(bt_next, QRect(326, 219, 80, 26), designClient, anchorsRightBottom);
     bt_next->setDefault(true);
 

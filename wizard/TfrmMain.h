@@ -147,8 +147,11 @@ public:
     QRadioButton* rb_close;
     QRadioButton* rb_new;
     QRadioButton* rb_burn;
+    // Next reads cancelCaption while a run is going: it then cancels the run.
     QPushButton* bt_next;
     QPushButton* bt_prev;
+    static inline const QString nextCaption = QStringLiteral("Next >");
+    static inline const QString cancelCaption = QStringLiteral("Cancel");
     QMenu* pm_videolist;
     QMenu* pm_video;
     QMenu* pm_burn;

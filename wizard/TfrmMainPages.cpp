@@ -30,11 +30,6 @@
 
 namespace mavora {
 
-namespace {
-const QString nextCaption = QStringLiteral("Next >");
-const QString cancelCaption = QStringLiteral("Cancel");
-} // namespace
-
 void TfrmMain::connectHandlers() {
     connect(bt_next, &QPushButton::clicked, this, &TfrmMain::bt_nextClick);
     connect(bt_prev, &QPushButton::clicked, this, &TfrmMain::bt_prevClick);

@@ -28,8 +28,6 @@ namespace mavora {
 namespace {
 
 const QString titleAtWork = QStringLiteral("Mavora Zere");
-const QString nextCaption = QStringLiteral("Next >");
-const QString cancelCaption = QStringLiteral("Cancel");
 const QString formatingText = QStringLiteral("Formating...");
 const QString burningText = QStringLiteral("Burning...");
 const QString terminatedText = QStringLiteral("Operations terminated. Click Next to continue.");
