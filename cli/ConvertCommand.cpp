@@ -126,17 +126,6 @@ std::optional<int> parse(const Arguments& arguments, ConvertOptions& options) {
     return std::nullopt;
 }
 
-// The index of the video being encoded at `seconds` into the whole run.
-size_t currentVideo(const Mavora& engine, double seconds) {
-    double end = 0.0;
-    for (size_t i = 0; i < engine.movieCount(); ++i) {
-        end += engine.movie(i).videoDuration;
-        if (seconds < end)
-            return i;
-    }
-    return engine.movieCount() == 0 ? 0 : engine.movieCount() - 1;
-}
-
 } // namespace
 
 int convertCommand(const Arguments& given) {
@@ -222,7 +211,7 @@ int convertCommand(const Arguments& given) {
                 estimer.start();
             else
                 estimer.addProgress(static_cast<float>(seconds) / static_cast<float>(total));
-            const size_t video = currentVideo(engine, seconds);
+            const size_t video = engine.videoAt(seconds);
             std::string text = remainingTimeText(estimer.remainingSeconds());
             text += (text.empty() ? "" : " | ") + std::string("video ") +
                     std::to_string(video + 1) + "/" + std::to_string(engine.movieCount()) + ": " +

@@ -55,6 +55,16 @@ bool Mavora::startConversion() {
     return author.run();
 }
 
+size_t Mavora::videoAt(double seconds) const {
+    double end = 0.0;
+    for (size_t i = 0; i < movieCount(); ++i) {
+        end += movie(i).videoDuration;
+        if (seconds < end)
+            return i;
+    }
+    return movieCount() == 0 ? 0 : movieCount() - 1;
+}
+
 void Mavora::cancel() {
     author.cancel();
 }

@@ -47,6 +47,9 @@ public:
     const ILDVDAuthorMovie& movie(size_t index) const { return author.movie(index); }
     size_t movieCount() const { return author.movieCount(); }
     double totalDuration() const { return author.totalDuration(); }
+    // The index of the video being encoded at `seconds` into the whole conversion, the
+    // videos being encoded one after the other in list order (the last one past the end).
+    size_t videoAt(double seconds) const;
     bool isTotalDurationZero() const { return totalDuration() == 0.0; }
 
     // The preparation of a run, the same for every front end; the dialogs ask and tell.
