@@ -330,7 +330,7 @@ int VirtualWriter::write(const WriteRequest& request) {
 } // namespace
 
 void printVirtualScanbusLine(int index) {
-    std::printf("\t%s\t%3d) 'Disc' 'image writer' '0.6' Removable CD-ROM\n", virtualWriterAddress,
+    std::printf("\t%s\t%3d) 'Disc' 'image writer' '0.6' Removable CD-ROM\n", imageWriterAddress,
                 index);
 }
 
