@@ -6,6 +6,7 @@
 #include "burning/ILMkisofsSizeCommand.h"
 #include "burning/ImageFile.h"
 #include "burning/ToolCommands.h"
+#include "burning/ToolLineTags.h"
 #include "platform/ChildProcess.h"
 #include "platform/Text.h"
 #include "process/ILPipe.h"
@@ -116,10 +117,10 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
     pipeline->relay->start();
 
     ILCommandLineProcess builder(toolsFolder);
-    builder.linePrefix = "[mkfs] ";
+    builder.linePrefix = imageBuilderTag.text();
     builder.stopper = pipeline->builderStopper;
     builder.onLine = [pipeline, jobLine](std::string line) {
-        pipeline->builderLine(line.substr(7));
+        pipeline->builderLine(std::string(imageBuilderTag.untagged(line)));
         if (jobLine)
             jobLine(std::move(line));
     };
@@ -131,12 +132,12 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
     builder.runThreaded(imageBuilderCommand(pipeline->relay->in.name(), videoFolder, label));
 
     ILCommandLineProcess writer(toolsFolder);
-    writer.linePrefix = "[cdr] ";
+    writer.linePrefix = discWriterTag.text();
     writer.stopper = pipeline->writerStopper;
     writer.environment = writerEnvironment();
     auto verdict = std::make_shared<WriterVerdict>(true);
     writer.onLine = [verdict, jobLine](std::string line) {
-        verdict->see(std::string_view(line).substr(6));
+        verdict->see(discWriterTag.untagged(line));
         if (jobLine)
             jobLine(std::move(line));
     };

@@ -1,5 +1,6 @@
 #include "engine/BurnLines.h"
 
+#include "burning/ToolLineTags.h"
 #include "platform/Text.h"
 
 #include <cstdlib>
@@ -19,7 +20,9 @@ long readNumber(const std::string& text) {
 } // namespace
 
 BurnLineEffect burnLineEffect(const std::string& line, int barMaximum) {
-    if (startsWith(line, "[cdr] Track")) {
+    const bool fromWriter = discWriterTag.marks(line);
+    const std::string_view said = discWriterTag.untagged(line);
+    if (fromWriter && said.starts_with("Track")) {
         const size_t colon = line.find(':'), of = line.find("of"), mb = line.find("MB");
         if (of == std::string::npos || colon == std::string::npos || of < colon)
             return {BurnLineEffect::progress, 0};
@@ -32,7 +35,7 @@ BurnLineEffect burnLineEffect(const std::string& line, int barMaximum) {
         return {BurnLineEffect::progress,
                 static_cast<int>(static_cast<double>(barMaximum) * written / total)};
     }
-    if (startsWith(line, "[cdr] Fixating..."))
+    if (fromWriter && said.starts_with("Fixating..."))
         return {BurnLineEffect::fixating, barMaximum};
     for (const char* chatty :
          {"Copyright", "% done, estimate finish", "Last chance to quit", "Warning: Directory loop"})
