@@ -74,22 +74,79 @@ private:
     std::string builderLastLine_;
 };
 
+// The first of the burn's two programs that cannot be started; empty when both can.
+std::string missingProgram(const std::string& toolsFolder) {
+    const std::string writerProgram = toolPath(toolsFolder, "cdrecord");
+    const std::string builderProgram = toolPath(toolsFolder, "mkisofs");
+    if (!canRun(writerProgram))
+        return "The disc writer cannot be started: " + writerProgram;
+    if (!canRun(builderProgram))
+        return "The image builder cannot be started: " + builderProgram;
+    return {};
+}
+
+// The image builder writes the image into the relay; its last line is kept for the report
+// of a failure.
+void startImageBuilder(const std::shared_ptr<BurnPipeline>& pipeline, const ILBurner& drive,
+                       const std::string& videoFolder, const std::string& label,
+                       const ILBurner::JobLineCallback& jobLine) {
+    ILCommandLineProcess builder(drive.toolsFolder);
+    builder.linePrefix = imageBuilderTag.text();
+    builder.stopper = pipeline->builderStopper;
+    builder.onLine = [pipeline, jobLine](std::string line) {
+        pipeline->builderLine(std::string(imageBuilderTag.untagged(line)));
+        if (jobLine)
+            jobLine(std::move(line));
+    };
+    auto builderStatus = std::make_shared<int>(-1);
+    builder.onExit = [builderStatus](int status) { *builderStatus = status; };
+    builder.onFinished = [pipeline, builderStatus](int started, std::string) {
+        pipeline->builderEnded(started, *builderStatus);
+    };
+    builder.runThreaded(drive.imageBuilderCommand(pipeline->relay->in.name(), videoFolder, label));
+}
+
+// The disc writer reads the image from the relay; its end is the end of the burn.
+void startDiscWriter(const std::shared_ptr<BurnPipeline>& pipeline, const ILBurner& drive,
+                     std::int32_t sectors, const ILBurner::JobLineCallback& jobLine,
+                     const ILBurner::JobFinishedCallback& jobFinished) {
+    ILCommandLineProcess writer(drive.toolsFolder);
+    writer.linePrefix = discWriterTag.text();
+    writer.stopper = pipeline->writerStopper;
+    writer.environment = drive.writerEnvironment();
+    auto verdict = std::make_shared<WriterVerdict>(true);
+    writer.onLine = [verdict, jobLine](std::string line) {
+        verdict->see(discWriterTag.untagged(line));
+        if (jobLine)
+            jobLine(std::move(line));
+    };
+    writer.onExit = [verdict](int status) { verdict->exited(status); };
+    writer.onFinished = [pipeline, verdict, jobFinished,
+                         writerProgram = toolPath(drive.toolsFolder, "cdrecord")](int started,
+                                                                                  std::string) {
+        const bool succeeded = started && verdict->succeeded();
+        pipeline->writerEnded(succeeded);
+        std::string reason = pipeline->builderFailure();
+        if (reason.empty())
+            reason = started ? verdict->reason("cdrecord")
+                             : "The disc writer could not be started: " + writerProgram;
+        if (jobFinished)
+            jobFinished(succeeded && pipeline->builderFailure().empty() ? 1 : 0,
+                        succeeded ? std::string() : reason);
+    };
+    writer.runThreaded(drive.writerCommand(sectors, pipeline->relay->out.name()));
+}
+
 } // namespace
 
 void ILBurner::burnFolder(const std::string& videoFolder, const std::string& label) {
-    const JobFinishedCallback jobFinished = onJobFinished;
-    const JobLineCallback jobLine = onJobLine;
-    const auto fail = [&](const std::string& reason) {
+    const auto fail = [jobFinished = onJobFinished](const std::string& reason) {
         if (jobFinished)
             jobFinished(0, reason);
     };
     // A missing program ends the burn at once, with its name.
-    const std::string writerProgram = toolPath(toolsFolder, "cdrecord");
-    const std::string builderProgram = toolPath(toolsFolder, "mkisofs");
-    if (!canRun(writerProgram))
-        return fail("The disc writer cannot be started: " + writerProgram);
-    if (!canRun(builderProgram))
-        return fail("The image builder cannot be started: " + builderProgram);
+    if (const std::string missing = missingProgram(toolsFolder); !missing.empty())
+        return fail(missing);
 
     // A drive is reset before the write; the disc image writer has nothing to reset.
     if (address != imageWriterAddress) {
@@ -116,44 +173,8 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
         return fail("The pipes of the burn could not be made.");
     pipeline->relay->start();
 
-    ILCommandLineProcess builder(toolsFolder);
-    builder.linePrefix = imageBuilderTag.text();
-    builder.stopper = pipeline->builderStopper;
-    builder.onLine = [pipeline, jobLine](std::string line) {
-        pipeline->builderLine(std::string(imageBuilderTag.untagged(line)));
-        if (jobLine)
-            jobLine(std::move(line));
-    };
-    auto builderStatus = std::make_shared<int>(-1);
-    builder.onExit = [builderStatus](int status) { *builderStatus = status; };
-    builder.onFinished = [pipeline, builderStatus](int started, std::string) {
-        pipeline->builderEnded(started, *builderStatus);
-    };
-    builder.runThreaded(imageBuilderCommand(pipeline->relay->in.name(), videoFolder, label));
-
-    ILCommandLineProcess writer(toolsFolder);
-    writer.linePrefix = discWriterTag.text();
-    writer.stopper = pipeline->writerStopper;
-    writer.environment = writerEnvironment();
-    auto verdict = std::make_shared<WriterVerdict>(true);
-    writer.onLine = [verdict, jobLine](std::string line) {
-        verdict->see(discWriterTag.untagged(line));
-        if (jobLine)
-            jobLine(std::move(line));
-    };
-    writer.onExit = [verdict](int status) { verdict->exited(status); };
-    writer.onFinished = [pipeline, verdict, jobFinished, writerProgram](int started, std::string) {
-        const bool succeeded = started && verdict->succeeded();
-        pipeline->writerEnded(succeeded);
-        std::string reason = pipeline->builderFailure();
-        if (reason.empty())
-            reason = started ? verdict->reason("cdrecord")
-                             : "The disc writer could not be started: " + writerProgram;
-        if (jobFinished)
-            jobFinished(succeeded && pipeline->builderFailure().empty() ? 1 : 0,
-                        succeeded ? std::string() : reason);
-    };
-    writer.runThreaded(writerCommand(sectors, pipeline->relay->out.name()));
+    startImageBuilder(pipeline, *this, videoFolder, label, onJobLine);
+    startDiscWriter(pipeline, *this, sectors, onJobLine, onJobFinished);
 }
 
 } // namespace mavora
