@@ -1,7 +1,6 @@
 #include "engine/DiscCheck.h"
 
 #include "burning/ILMedia.h"
-#include "burning/ILMkisofsSizeCommand.h"
 #include "engine/Mavora.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
