@@ -227,8 +227,8 @@ TEST_F(Conversion, FailuresEndQuicklyWithAReasonThatNamesTheCause) {
     // An encoder that fails on its input: a file that looked like a video but is not.
     engine->setToolsFolder(toolsFolder());
     ILDVDAuthorMovie broken = engine->movie(0);
-    broken.filePath_ = media.file("broken.mp4");
-    writeFile(broken.filePath_, "this is no video at all");
+    broken.setFilePath(media.file("broken.mp4"));
+    writeFile(broken.filePath(), "this is no video at all");
     engine->reset();
     engine->author.addProbedMovie(broken);
     convert(media.file("broken-out"));
