@@ -180,7 +180,7 @@ FieldOrder detectFieldOrder(const std::string& encoder, const std::string& input
 }
 
 SourcePicture inspectSource(const std::string& encoder, const std::string& input) {
-    const MediaFacts facts = probeMedia(input);
+    const VideoFacts facts = probeMedia(input);
     SourcePicture source;
     if (!facts.isVideo)
         return source; // the encoder says what is wrong with it
