@@ -65,8 +65,8 @@ public:
 
     RunFolder folder;
     std::unique_ptr<ILPipe> relay;
-    std::shared_ptr<RunStopper> builderStopper = std::make_shared<RunStopper>();
-    std::shared_ptr<RunStopper> writerStopper = std::make_shared<RunStopper>();
+    std::shared_ptr<ProcessGroupStopper> builderStopper = std::make_shared<ProcessGroupStopper>();
+    std::shared_ptr<ProcessGroupStopper> writerStopper = std::make_shared<ProcessGroupStopper>();
 
 private:
     mutable std::mutex mutex_;

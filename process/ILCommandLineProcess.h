@@ -3,8 +3,8 @@
 // error together) into lines and reports them through callbacks: in the calling thread
 // (execute, run) or on a thread of its own (runThreaded).
 
+#include "process/ProcessGroupStopper.h"
 #include <chrono>
-#include "process/RunStopper.h"
 
 #include <functional>
 #include <memory>
@@ -49,7 +49,7 @@ public:
     std::vector<std::string> environment;
     // A program still running after this long is ended (0: no limit).
     std::chrono::milliseconds timeLimit{0};
-    std::shared_ptr<RunStopper> stopper;
+    std::shared_ptr<ProcessGroupStopper> stopper;
 
     // Exit status of the last run of this object, -1 when it did not start.
     int lastExitStatus() const { return lastExitStatus_; }
