@@ -2,7 +2,7 @@
 
 #include "burning/ImageFile.h"
 #include "burning/ToolCommands.h"
-#include "cli/RunEvents.h"
+#include "cli/MainThreadQueue.h"
 #include "cli/Terminal.h"
 #include "engine/BurnLines.h"
 #include "engine/Compilation.h"
@@ -183,21 +183,21 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
     // After a conversion the disc was checked before it began, as the wizard does.
     if (burnOnly && !engine.prepareBurn(commandLineDialogs(engine, false)))
         return 1;
-    RunEvents events;
+    MainThreadQueue mainThread;
     Terminal terminal;
     int ok = 0;
     std::string reason;
     const auto finish = [&](int result, const std::string& text) {
-        events.post([&, result, text] {
+        mainThread.post([&, result, text] {
             terminal.finishProgress();
             ok = result;
             reason = text;
-            events.stop();
+            mainThread.stop();
         });
     };
 
     engine.onDiscLine = [&](std::string line) {
-        events.post([&, line] {
+        mainThread.post([&, line] {
             if (const auto filtered = filterDiscLine(line)) {
                 engine.log.write(filtered->logged);
                 terminal.message(filtered->shown);
@@ -206,7 +206,7 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
     };
     engine.onDiscReady = finish;
     engine.prepareDisc();
-    events.runUntilStopped();
+    mainThread.runUntilStopped();
     if (!ok) {
         ILCommandLineProcess::waitForThreadedRuns();
         std::fprintf(stderr, "mavora-cli: The disc could not be prepared%s\n",
@@ -215,7 +215,7 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
     }
 
     engine.onBurnLine = [&](std::string line) {
-        events.post([&, line] {
+        mainThread.post([&, line] {
             const BurnLineEffect effect = burnLineEffect(line, 100);
             if (effect.kind == BurnLineEffect::progress)
                 terminal.progress(effect.barPosition, "Burning...");
@@ -229,7 +229,7 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
     };
     engine.onBurnFinished = finish;
     engine.burn();
-    events.runUntilStopped();
+    mainThread.runUntilStopped();
     // The runners may still be on their way out, holding our callbacks.
     ILCommandLineProcess::waitForThreadedRuns();
     if (!ok) {

@@ -1,6 +1,7 @@
 #include "cli/BurnRun.h"
 #include "cli/Commands.h"
-#include "cli/RunEvents.h"
+#include "cli/MainThreadQueue.h"
+#include "cli/StopSignals.h"
 #include "cli/Terminal.h"
 #include "engine/Compilation.h"
 #include "engine/ILTimeEstimer.h"
@@ -147,7 +148,7 @@ int convertCommand(const Arguments& given) {
     if (const auto status = parse(arguments, options))
         return *status;
 
-    RunEvents events;
+    MainThreadQueue mainThread;
     Mavora engine;
     // A Ctrl-C before the run has begun is remembered: starting a run clears the engine's
     // cancel, so it is checked while probing and handed on once the run has started.
@@ -206,7 +207,7 @@ int convertCommand(const Arguments& given) {
     std::string failure;
 
     engine.onEncodeProgress = [&](double seconds) {
-        events.post([&, seconds] {
+        mainThread.post([&, seconds] {
             if (!estimer.active())
                 estimer.start();
             else
@@ -223,7 +224,7 @@ int convertCommand(const Arguments& given) {
         });
     };
     engine.onEncoderLine = [&](std::string line) {
-        events.post([&, line] {
+        mainThread.post([&, line] {
             if (const auto filtered = filterEncoderLine(line)) {
                 engine.log.write(filtered->logged);
                 terminal.message(filtered->shown);
@@ -231,7 +232,7 @@ int convertCommand(const Arguments& given) {
         });
     };
     engine.onConversionFinished = [&](bool ok, std::string text) {
-        events.post([&, ok, text] {
+        mainThread.post([&, ok, text] {
             estimer.stop();
             terminal.finishProgress();
             if (ok) {
@@ -242,16 +243,16 @@ int convertCommand(const Arguments& given) {
                 failure = text;
                 engine.log.write(text);
             }
-            events.stop();
+            mainThread.stop();
         });
     };
     engine.onConversionCancelled = [&](std::string) {
-        events.post([&] {
+        mainThread.post([&] {
             estimer.stop();
             terminal.finishProgress();
             failure = "The conversion was cancelled.";
             exitStatus = 130;
-            events.stop();
+            mainThread.stop();
         });
     };
 
@@ -261,7 +262,7 @@ int convertCommand(const Arguments& given) {
     engine.startConversion();
     if (interrupted)
         engine.cancel();
-    events.runUntilStopped();
+    mainThread.runUntilStopped();
     engine.waitForConversion();
     if (exitStatus != 0) {
         std::fprintf(stderr, "mavora-cli: %s\n", failure.c_str());
