@@ -28,50 +28,51 @@ bool isRunMessage(int type) {
     return handled[type - WM_ENCODE_PROGRESS];
 }
 
-RunEvent::RunEvent(RunMessageCode code, float seconds)
+WindowMessage::WindowMessage(RunMessageCode code, float seconds)
     : QEvent(static_cast<QEvent::Type>(code)), seconds_(seconds) {}
 
-RunEvent::RunEvent(RunMessageCode code, std::string text, bool succeeded)
+WindowMessage::WindowMessage(RunMessageCode code, std::string text, bool succeeded)
     : QEvent(static_cast<QEvent::Type>(code)), text_(std::move(text)), succeeded_(succeeded) {}
 
-void RunMailbox::post(std::unique_ptr<RunEvent> event) {
+void WindowPoster::post(std::unique_ptr<WindowMessage> event) {
     std::lock_guard lock(mutex_);
     if (receiver_)
         QCoreApplication::postEvent(receiver_, event.release());
 }
 
-void RunMailbox::close() {
+void WindowPoster::close() {
     std::lock_guard lock(mutex_);
     receiver_ = nullptr;
 }
 
-RunBridge::RunBridge(QObject* window) : mailbox_(std::make_shared<RunMailbox>(window)) {}
+RunBridge::RunBridge(QObject* window) : poster_(std::make_shared<WindowPoster>(window)) {}
 
 RunBridge::~RunBridge() {
-    mailbox_->close();
+    poster_->close();
 }
 
 void RunBridge::watchMedia() {
     if (notifier_)
         return;
     notifier_ = std::make_unique<ILNotifier>();
-    installVolumeForwarders(*notifier_, mailbox_);
+    installVolumeForwarders(*notifier_, poster_);
     notifier_->createWindow();
 }
 
-void installForwarders(Mavora& engine, const std::shared_ptr<RunMailbox>& mailbox) {
-    const auto text = [mailbox](RunMessageCode code) {
-        return [mailbox, code](std::string line) {
-            mailbox->post(std::make_unique<RunEvent>(code, std::move(line)));
+void installForwarders(Mavora& engine, const std::shared_ptr<WindowPoster>& poster) {
+    const auto text = [poster](RunMessageCode code) {
+        return [poster, code](std::string line) {
+            poster->post(std::make_unique<WindowMessage>(code, std::move(line)));
         };
     };
-    const auto end = [mailbox](RunMessageCode code) {
-        return [mailbox, code](auto ok, std::string reason) {
-            mailbox->post(std::make_unique<RunEvent>(code, std::move(reason), ok != 0));
+    const auto end = [poster](RunMessageCode code) {
+        return [poster, code](auto ok, std::string reason) {
+            poster->post(std::make_unique<WindowMessage>(code, std::move(reason), ok != 0));
         };
     };
-    engine.onEncodeProgress = [mailbox](double seconds) {
-        mailbox->post(std::make_unique<RunEvent>(WM_ENCODE_PROGRESS, static_cast<float>(seconds)));
+    engine.onEncodeProgress = [poster](double seconds) {
+        poster->post(
+            std::make_unique<WindowMessage>(WM_ENCODE_PROGRESS, static_cast<float>(seconds)));
     };
     engine.onEncoderLine = text(WM_ENCODE_LINE);
     engine.onConversionFinished = end(WM_ENCODE_DONE);
@@ -82,12 +83,12 @@ void installForwarders(Mavora& engine, const std::shared_ptr<RunMailbox>& mailbo
     engine.onBurnFinished = end(WM_RUN_DONE);
 }
 
-void installVolumeForwarders(ILNotifier& notifier, const std::shared_ptr<RunMailbox>& mailbox) {
-    notifier.onArrival = [mailbox](std::string device) {
-        mailbox->post(std::make_unique<RunEvent>(WM_VOLUME_ARRIVAL, std::move(device)));
+void installVolumeForwarders(ILNotifier& notifier, const std::shared_ptr<WindowPoster>& poster) {
+    notifier.onArrival = [poster](std::string device) {
+        poster->post(std::make_unique<WindowMessage>(WM_VOLUME_ARRIVAL, std::move(device)));
     };
-    notifier.onRemoval = [mailbox](std::string device) {
-        mailbox->post(std::make_unique<RunEvent>(WM_VOLUME_REMOVAL, std::move(device)));
+    notifier.onRemoval = [poster](std::string device) {
+        poster->post(std::make_unique<WindowMessage>(WM_VOLUME_REMOVAL, std::move(device)));
     };
 }
 

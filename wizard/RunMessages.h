@@ -32,10 +32,10 @@ enum RunMessageCode : int {
 // True for the ten codes above; every other event type is answered by one range test.
 bool isRunMessage(int type);
 
-class RunEvent : public QEvent {
+class WindowMessage : public QEvent {
 public:
-    RunEvent(RunMessageCode code, float seconds);
-    RunEvent(RunMessageCode code, std::string text, bool succeeded = true);
+    WindowMessage(RunMessageCode code, float seconds);
+    WindowMessage(RunMessageCode code, std::string text, bool succeeded = true);
 
     RunMessageCode code() const { return static_cast<RunMessageCode>(type()); }
     float seconds() const { return seconds_; }
@@ -50,11 +50,11 @@ private:
 };
 
 // Where the forwarding functions post. The workers may outlive the window (a burn cannot be
-// stopped), so the window closes its mailbox when it goes and later posts are dropped.
-class RunMailbox {
+// stopped), so the window closes its poster when it goes and later posts are dropped.
+class WindowPoster {
 public:
-    explicit RunMailbox(QObject* receiver) : receiver_(receiver) {}
-    void post(std::unique_ptr<RunEvent> event);
+    explicit WindowPoster(QObject* receiver) : receiver_(receiver) {}
+    void post(std::unique_ptr<WindowMessage> event);
     void close();
 
 private:
@@ -62,8 +62,8 @@ private:
     QObject* receiver_;
 };
 
-// The window's end of the bridge: its mailbox and the medium notifier. Going away, it
-// closes the mailbox, so workers still running post nothing more.
+// The window's end of the bridge: its poster and the medium notifier. Going away, it
+// closes the poster, so workers still running post nothing more.
 class RunBridge {
 public:
     explicit RunBridge(QObject* window);
@@ -71,18 +71,18 @@ public:
     RunBridge(const RunBridge&) = delete;
     RunBridge& operator=(const RunBridge&) = delete;
 
-    const std::shared_ptr<RunMailbox>& mailbox() const { return mailbox_; }
+    const std::shared_ptr<WindowPoster>& poster() const { return poster_; }
     // Starts the medium notices; they reach the window as volume events.
     void watchMedia();
 
 private:
-    std::shared_ptr<RunMailbox> mailbox_;
+    std::shared_ptr<WindowPoster> poster_;
     std::unique_ptr<ILNotifier> notifier_;
 };
 
-// Fills the engine's run slots with functions that post to the mailbox, from any thread.
-void installForwarders(Mavora& engine, const std::shared_ptr<RunMailbox>& mailbox);
+// Fills the engine's run slots with functions that post to the poster, from any thread.
+void installForwarders(Mavora& engine, const std::shared_ptr<WindowPoster>& poster);
 // The same for the medium notices of the notifier.
-void installVolumeForwarders(ILNotifier& notifier, const std::shared_ptr<RunMailbox>& mailbox);
+void installVolumeForwarders(ILNotifier& notifier, const std::shared_ptr<WindowPoster>& poster);
 
 } // namespace mavora

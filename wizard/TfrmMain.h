@@ -203,13 +203,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void handleRunMessage(const RunEvent& message);
+    void handleRunMessage(const WindowMessage& message);
     void encodeProgress(float seconds);
-    void conversionDone(const RunEvent& message);
+    void conversionDone(const WindowMessage& message);
     void conversionCancelled();
-    void discReady(const RunEvent& message);
+    void discReady(const WindowMessage& message);
     void burnLine(const std::string& line);
-    void runDone(const RunEvent& message);
+    void runDone(const WindowMessage& message);
     void volumeChanged(const std::string& device);
     // Ends a run whose stage failed, with the reason in the list and the log.
     void failRun(const std::string& reason);

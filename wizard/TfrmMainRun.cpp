@@ -138,14 +138,14 @@ void TfrmMain::clearMessages() {
 bool TfrmMain::event(QEvent* event) {
     if (!isRunMessage(event->type()))
         return QWidget::event(event);
-    if (const auto* message = dynamic_cast<const RunEvent*>(event)) {
+    if (const auto* message = dynamic_cast<const WindowMessage*>(event)) {
         handleRunMessage(*message);
         return true;
     }
     return QWidget::event(event);
 }
 
-void TfrmMain::handleRunMessage(const RunEvent& message) {
+void TfrmMain::handleRunMessage(const WindowMessage& message) {
     switch (message.code()) {
     case WM_ENCODE_PROGRESS:
         encodeProgress(message.seconds());
@@ -201,7 +201,7 @@ void TfrmMain::encodeProgress(float seconds) {
     update();
 }
 
-void TfrmMain::conversionDone(const RunEvent& message) {
+void TfrmMain::conversionDone(const WindowMessage& message) {
     estimator_.stop();
     if (!message.succeeded()) {
         failRun(message.text());
@@ -217,7 +217,7 @@ void TfrmMain::conversionDone(const RunEvent& message) {
     } else {
         // A conversion without burning ends through the same event as a burn.
         QCoreApplication::postEvent(this,
-                                    new RunEvent(WM_RUN_DONE, "Operation successfull!", true));
+                                    new WindowMessage(WM_RUN_DONE, "Operation successfull!", true));
     }
 }
 
@@ -229,7 +229,7 @@ void TfrmMain::conversionCancelled() {
     update();
 }
 
-void TfrmMain::discReady(const RunEvent& message) {
+void TfrmMain::discReady(const WindowMessage& message) {
     if (!message.succeeded()) {
         // A disc that could not be blanked is not written.
         failRun(message.text());
@@ -261,7 +261,7 @@ void TfrmMain::burnLine(const std::string& line) {
     }
 }
 
-void TfrmMain::runDone(const RunEvent& message) {
+void TfrmMain::runDone(const WindowMessage& message) {
     // A burn-only run burns whatever the Burn box of the settings says.
     const bool burned = settings().burnEnabled || burnOnly_;
     if (burned)
@@ -320,7 +320,7 @@ void TfrmMain::ApplicationEventsActivate() {
     setPage(VideosPage);
     engine_.loadSettings(settingsFile());
     applySettings();
-    installForwarders(engine_, bridge_->mailbox());
+    installForwarders(engine_, bridge_->poster());
     showVersionReminder(VersionCheckPoint::firstActivation);
     vst_movie->viewport()->update();
     t_start = new QTimer(this);

@@ -37,7 +37,7 @@ protected:
             clipped << state + QStringLiteral(": ") + text;
     }
     void send(RunMessageCode code, const std::string& text, bool succeeded = true) {
-        RunEvent event(code, text, succeeded);
+        WindowMessage event(code, text, succeeded);
         QApplication::sendEvent(window.get(), &event);
     }
     void measureMainWindow(const QString& look) {
