@@ -50,124 +50,135 @@ QPixmap strip(QSize tile, int tiles, const TilePainter& paintTile) {
 }
 
 // Glyphs are drawn in a 48x48 box and scaled into the tile.
+
+void drawVideoGlyph(QPainter& p, const QColor& ink, const QColor& fill) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    QPainterPath film;
+    film.addRoundedRect(QRectF(9, 13, 30, 22), 3, 3);
+    for (int i = 0; i < 5; ++i) {
+        film.addRect(QRectF(12 + i * 5.5, 15, 3, 3));
+        film.addRect(QRectF(12 + i * 5.5, 30, 3, 3));
+    }
+    film.setFillRule(Qt::OddEvenFill);
+    p.drawPath(film);
+    p.setBrush(fill);
+    QPolygonF play;
+    play << QPointF(21, 20) << QPointF(29, 24) << QPointF(21, 28);
+    p.drawPolygon(play);
+}
+
+void drawSettingsGlyph(QPainter& p, const QColor& ink) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    QPainterPath gear;
+    gear.addEllipse(QPointF(24, 24), 10, 10);
+    for (int i = 0; i < 8; ++i) {
+        QTransform t;
+        t.translate(24, 24);
+        t.rotate(i * 45.0);
+        QPainterPath tooth;
+        tooth.addRoundedRect(QRectF(-3, -15, 6, 8), 1.5, 1.5);
+        gear = gear.united(t.map(tooth));
+    }
+    QPainterPath hole;
+    hole.addEllipse(QPointF(24, 24), 4.5, 4.5);
+    p.drawPath(gear.subtracted(hole));
+}
+
+void drawBurnGlyph(QPainter& p, const QColor& ink, const QColor& fill) {
+    QRadialGradient sheen(QPointF(20, 19), 16);
+    sheen.setColorAt(0, fill.lighter(170));
+    sheen.setColorAt(1, ink);
+    p.setPen(QPen(ink.darker(130), 1.0));
+    p.setBrush(sheen);
+    QPainterPath disc;
+    disc.addEllipse(QPointF(22, 22), 13, 13);
+    QPainterPath hole;
+    hole.addEllipse(QPointF(22, 22), 3.5, 3.5);
+    p.drawPath(disc.subtracted(hole));
+    p.setPen(QPen(fill, 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(13, 13, 18, 18), 100 * 16, 70 * 16);
+    // A small flame in the lower right corner.
+    QPainterPath flame;
+    flame.moveTo(36, 40);
+    flame.cubicTo(29, 40, 28, 33, 32, 29);
+    flame.cubicTo(32, 32, 34, 33, 35, 31);
+    flame.cubicTo(35, 27, 37, 25, 38, 23);
+    flame.cubicTo(39, 28, 44, 31, 42, 36);
+    flame.cubicTo(41, 39, 39, 40, 36, 40);
+    QLinearGradient fire(QPointF(36, 23), QPointF(36, 40));
+    fire.setColorAt(0, QColor(0xff, 0xd8, 0x4a));
+    fire.setColorAt(1, QColor(0xf0, 0x5a, 0x1a));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fire);
+    p.drawPath(flame);
+}
+
+void drawHelpGlyph(QPainter& p, const QColor& ink) {
+    p.setPen(QPen(ink, 3.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(24, 24), 16, 16);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(22);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(QRectF(8, 9, 32, 31), Qt::AlignCenter, QStringLiteral("?"));
+}
+
+// The plus and the cross: two thick strokes with round ends.
+void drawStrokes(QPainter& p, const QColor& color, QLineF first, QLineF second) {
+    p.setPen(QPen(color, 7.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawLine(first);
+    p.drawLine(second);
+}
+
+void drawArrowGlyph(QPainter& p, bool down) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x2d, 0x74, 0xc8));
+    QPolygonF arrow;
+    arrow << QPointF(24, 9) << QPointF(39, 25) << QPointF(30, 25) << QPointF(30, 39)
+          << QPointF(18, 39) << QPointF(18, 25) << QPointF(9, 25);
+    if (down)
+        arrow = QTransform(1, 0, 0, -1, 0, 48).map(arrow);
+    p.drawPolygon(arrow);
+}
+
+void drawEjectGlyph(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x3c, 0x46, 0x52));
+    QPolygonF roof;
+    roof << QPointF(24, 9) << QPointF(39, 27) << QPointF(9, 27);
+    p.drawPolygon(roof);
+    p.drawRoundedRect(QRectF(9, 32, 30, 6), 1.5, 1.5);
+}
+
 void drawGlyph(QPainter& p, Glyph glyph, const QColor& ink, const QColor& fill) {
-    QPen pen(ink, 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     switch (glyph) {
-    case Glyph::Video: {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ink);
-        QPainterPath film;
-        film.addRoundedRect(QRectF(9, 13, 30, 22), 3, 3);
-        for (int i = 0; i < 5; ++i) {
-            film.addRect(QRectF(12 + i * 5.5, 15, 3, 3));
-            film.addRect(QRectF(12 + i * 5.5, 30, 3, 3));
-        }
-        film.setFillRule(Qt::OddEvenFill);
-        p.drawPath(film);
-        p.setBrush(fill);
-        QPolygonF play;
-        play << QPointF(21, 20) << QPointF(29, 24) << QPointF(21, 28);
-        p.drawPolygon(play);
-        break;
-    }
-    case Glyph::Settings: {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ink);
-        QPainterPath gear;
-        gear.addEllipse(QPointF(24, 24), 10, 10);
-        for (int i = 0; i < 8; ++i) {
-            QTransform t;
-            t.translate(24, 24);
-            t.rotate(i * 45.0);
-            QPainterPath tooth;
-            tooth.addRoundedRect(QRectF(-3, -15, 6, 8), 1.5, 1.5);
-            gear = gear.united(t.map(tooth));
-        }
-        QPainterPath hole;
-        hole.addEllipse(QPointF(24, 24), 4.5, 4.5);
-        p.drawPath(gear.subtracted(hole));
-        break;
-    }
-    case Glyph::Burn: {
-        QRadialGradient sheen(QPointF(20, 19), 16);
-        sheen.setColorAt(0, fill.lighter(170));
-        sheen.setColorAt(1, ink);
-        p.setPen(QPen(ink.darker(130), 1.0));
-        p.setBrush(sheen);
-        QPainterPath disc;
-        disc.addEllipse(QPointF(22, 22), 13, 13);
-        QPainterPath hole;
-        hole.addEllipse(QPointF(22, 22), 3.5, 3.5);
-        p.drawPath(disc.subtracted(hole));
-        p.setPen(QPen(fill, 1.2));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(13, 13, 18, 18), 100 * 16, 70 * 16);
-        // A small flame in the lower right corner.
-        QPainterPath flame;
-        flame.moveTo(36, 40);
-        flame.cubicTo(29, 40, 28, 33, 32, 29);
-        flame.cubicTo(32, 32, 34, 33, 35, 31);
-        flame.cubicTo(35, 27, 37, 25, 38, 23);
-        flame.cubicTo(39, 28, 44, 31, 42, 36);
-        flame.cubicTo(41, 39, 39, 40, 36, 40);
-        QLinearGradient fire(QPointF(36, 23), QPointF(36, 40));
-        fire.setColorAt(0, QColor(0xff, 0xd8, 0x4a));
-        fire.setColorAt(1, QColor(0xf0, 0x5a, 0x1a));
-        p.setPen(Qt::NoPen);
-        p.setBrush(fire);
-        p.drawPath(flame);
-        break;
-    }
-    case Glyph::Help: {
-        p.setPen(QPen(ink, 3.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QPointF(24, 24), 16, 16);
-        QFont font("DejaVu Sans");
-        font.setPixelSize(22);
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(ink);
-        p.drawText(QRectF(8, 9, 32, 31), Qt::AlignCenter, QStringLiteral("?"));
-        break;
-    }
+    case Glyph::Video:
+        return drawVideoGlyph(p, ink, fill);
+    case Glyph::Settings:
+        return drawSettingsGlyph(p, ink);
+    case Glyph::Burn:
+        return drawBurnGlyph(p, ink, fill);
+    case Glyph::Help:
+        return drawHelpGlyph(p, ink);
     case Glyph::Add:
-        pen.setWidthF(7);
-        pen.setColor(QColor(0x2f, 0x9e, 0x44));
-        p.setPen(pen);
-        p.drawLine(QPointF(24, 11), QPointF(24, 37));
-        p.drawLine(QPointF(11, 24), QPointF(37, 24));
-        break;
+        return drawStrokes(p, QColor(0x2f, 0x9e, 0x44), QLineF(24, 11, 24, 37),
+                           QLineF(11, 24, 37, 24));
     case Glyph::Delete:
-        pen.setWidthF(7);
-        pen.setColor(QColor(0xd6, 0x3a, 0x2f));
-        p.setPen(pen);
-        p.drawLine(QPointF(14, 14), QPointF(34, 34));
-        p.drawLine(QPointF(34, 14), QPointF(14, 34));
-        break;
+        return drawStrokes(p, QColor(0xd6, 0x3a, 0x2f), QLineF(14, 14, 34, 34),
+                           QLineF(34, 14, 14, 34));
     case Glyph::Up:
-    case Glyph::Down: {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x2d, 0x74, 0xc8));
-        QPolygonF arrow;
-        arrow << QPointF(24, 9) << QPointF(39, 25) << QPointF(30, 25) << QPointF(30, 39)
-              << QPointF(18, 39) << QPointF(18, 25) << QPointF(9, 25);
-        if (glyph == Glyph::Down)
-            arrow = QTransform(1, 0, 0, -1, 0, 48).map(arrow);
-        p.drawPolygon(arrow);
-        break;
-    }
-    case Glyph::Eject: {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x3c, 0x46, 0x52));
-        QPolygonF roof;
-        roof << QPointF(24, 9) << QPointF(39, 27) << QPointF(9, 27);
-        p.drawPolygon(roof);
-        p.drawRoundedRect(QRectF(9, 32, 30, 6), 1.5, 1.5);
-        break;
-    }
+    case Glyph::Down:
+        return drawArrowGlyph(p, glyph == Glyph::Down);
+    case Glyph::Eject:
+        return drawEjectGlyph(p);
     case Glyph::Maker:
     case Glyph::Menu:
-        break;
+        return;
     }
 }
 
