@@ -54,56 +54,44 @@ DiscDialogs commandLineDialogs(Mavora& engine, bool force) {
             }};
 }
 
-bool takeBurnOptions(Arguments& arguments, BurnChoice& choice, std::string& error) {
-    Arguments rest;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
-        if (option == "--") {
-            rest.insert(rest.end(), arguments.begin() + static_cast<long>(i), arguments.end());
-            break;
-        }
-        const bool takesValue =
-            option == "--device" || option == "--iso" || option == "--speed" || option == "--label";
-        if (option == "--eject") {
-            choice.eject = true;
-            continue;
-        }
-        if (!takesValue) {
-            rest.push_back(option);
-            continue;
-        }
-        if (i + 1 == arguments.size()) {
-            error = option + " needs a value";
-            return false;
-        }
-        const std::string& value = arguments[++i];
-        if (option == "--device")
-            choice.device = value;
-        else if (option == "--iso")
-            choice.iso = value;
-        else if (option == "--label")
-            choice.label = value;
-        else if (!readSpeed(value, choice.speed)) {
-            error = "--speed needs a positive whole number, not '" + value + "'";
-            return false;
-        }
-    }
+OptionTable burnOptions(BurnChoice& choice) {
+    const auto text = [](std::string& field) {
+        return [&field](const std::string& value) -> std::optional<int> {
+            field = value;
+            return std::nullopt;
+        };
+    };
+    return {
+        {"--device", true, text(choice.device)},
+        {"--iso", true,
+         [&choice](const std::string& value) -> std::optional<int> {
+             if (value.empty())
+                 return usageError("--iso needs a file name");
+             choice.iso = value;
+             return std::nullopt;
+         }},
+        {"--speed", true,
+         [&choice](const std::string& value) -> std::optional<int> {
+             if (!readSpeed(value, choice.speed))
+                 return usageError("--speed needs a positive whole number, not '" + value + "'");
+             return std::nullopt;
+         }},
+        {"--label", true, text(choice.label)},
+        {"--eject", false,
+         [&choice](const std::string&) -> std::optional<int> {
+             choice.eject = true;
+             return std::nullopt;
+         }},
+    };
+}
+
+std::optional<int> checkBurnChoice(const BurnChoice& choice) {
     // Checked before anything starts: the image builder would refuse it only at the end.
-    if (const std::string problem = discLabelProblem(choice.label); !problem.empty()) {
-        error = "--label: " + problem;
-        return false;
-    }
-    if (!choice.device.empty() && !choice.iso.empty()) {
-        error = "--device and --iso cannot be used together";
-        return false;
-    }
-    if (choice.iso == "" &&
-        std::find(arguments.begin(), arguments.end(), "--iso") != arguments.end()) {
-        error = "--iso needs a file name";
-        return false;
-    }
-    arguments = rest;
-    return true;
+    if (const std::string problem = discLabelProblem(choice.label); !problem.empty())
+        return usageError("--label: " + problem);
+    if (!choice.device.empty() && !choice.iso.empty())
+        return usageError("--device and --iso cannot be used together");
+    return std::nullopt;
 }
 
 int chooseWriter(Mavora& engine, const BurnChoice& choice) {
