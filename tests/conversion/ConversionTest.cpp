@@ -2,6 +2,7 @@
 
 #include "engine/Mavora.h"
 #include "platform/Paths.h"
+#include "tests/support/RunReports.h"
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
@@ -22,38 +23,6 @@ namespace {
 int runFolders() {
     return runFoldersIn(std::getenv("TMPDIR"));
 }
-
-// Collects what a run reports.
-struct Reports {
-    std::mutex mutex;
-    int finished = 0;
-    int cancelled = 0;
-    bool ok = false;
-    std::string text;
-    std::vector<double> progress;
-    std::vector<std::string> lines;
-
-    void attach(Mavora& engine) {
-        engine.onConversionFinished = [this](bool success, std::string message) {
-            std::lock_guard lock(mutex);
-            ++finished;
-            ok = success;
-            text = message;
-        };
-        engine.onConversionCancelled = [this](std::string) {
-            std::lock_guard lock(mutex);
-            ++cancelled;
-        };
-        engine.onEncodeProgress = [this](double seconds) {
-            std::lock_guard lock(mutex);
-            progress.push_back(seconds);
-        };
-        engine.onEncoderLine = [this](std::string line) {
-            std::lock_guard lock(mutex);
-            lines.push_back(line);
-        };
-    }
-};
 
 class Conversion : public ::testing::Test {
 protected:
@@ -92,7 +61,7 @@ protected:
     TempDir home;
     TempDir media;
     std::unique_ptr<Mavora> engine;
-    Reports reports;
+    RunReports reports;
 };
 
 const char* const pal43 = "testsrc2=size=192x144:rate=25";

@@ -23,19 +23,6 @@ int fifosBelow(const std::string& folder) {
     return fifoCount;
 }
 
-void RunReports::attach(Mavora& engine) {
-    engine.onConversionFinished = [this](bool success, std::string message) {
-        std::lock_guard lock(mutex);
-        ++finished;
-        ok = success;
-        text = message;
-    };
-    engine.onConversionCancelled = [this](std::string) {
-        std::lock_guard lock(mutex);
-        ++cancelled;
-    };
-}
-
 void EngineFixture::SetUp() {
     setenv("XDG_STATE_HOME", home.file("state").c_str(), 1);
     setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);

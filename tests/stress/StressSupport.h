@@ -3,32 +3,17 @@
 // reports, and counts of what a run might leave behind (processes, run folders, FIFOs).
 
 #include "engine/Mavora.h"
+#include "tests/support/RunReports.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace mavora::test {
 
 // FIFOs anywhere below `folder`.
 int fifosBelow(const std::string& folder);
-
-// Counts the ends a run reports.
-struct RunReports {
-    std::mutex mutex;
-    int finished = 0;
-    int cancelled = 0;
-    bool ok = false;
-    std::string text;
-
-    void attach(Mavora& engine);
-    int ends() {
-        std::lock_guard lock(mutex);
-        return finished + cancelled;
-    }
-};
 
 class EngineFixture : public ::testing::Test {
 protected:
