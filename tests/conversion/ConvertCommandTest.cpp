@@ -115,22 +115,13 @@ TEST_F(ConvertCommand, InterruptCancelsCleanly) {
     std::vector<std::string> environment = this->environment();
     auto child = ChildProcess::start(
         {{binFolder() + "/mavora-cli", "convert", "--output", media.file("dvd"), clip},
-         environment, true});
+         environment,
+         true});
     ASSERT_TRUE(child);
     // Wait for the first progress line, then interrupt as Ctrl-C would.
     std::string output;
-    char buffer[4096];
-    while (output.find("%]") == std::string::npos) {
-        const ssize_t count = read(child->outputFd(), buffer, sizeof buffer);
-        if (count <= 0)
-            break;
-        output.append(buffer, static_cast<size_t>(count));
-    }
-    kill(child->pid(), SIGINT);
-    ssize_t count;
-    while ((count = read(child->outputFd(), buffer, sizeof buffer)) > 0)
-        output.append(buffer, static_cast<size_t>(count));
-    const auto status = child->waitFor(std::chrono::seconds(20));
+    readOutputUntil(*child, "%]", output);
+    const auto status = interruptAndDrain(*child, SIGINT, output);
     ASSERT_TRUE(status.has_value()) << output;
     EXPECT_EQ(*status, 130) << output;
     EXPECT_NE(output.find("cancelled"), std::string::npos) << output;

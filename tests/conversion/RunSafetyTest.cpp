@@ -330,18 +330,8 @@ TEST_F(RunSafetyCommand, StopSignalsCancelTheRunAndLeaveNothing) {
              true});
         ASSERT_TRUE(child);
         std::string output;
-        char buffer[4096];
-        while (!contains(output, "%]")) {
-            const ssize_t count = read(child->outputFd(), buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            output.append(buffer, static_cast<size_t>(count));
-        }
-        kill(child->pid(), signal);
-        ssize_t count;
-        while ((count = read(child->outputFd(), buffer, sizeof buffer)) > 0)
-            output.append(buffer, static_cast<size_t>(count));
-        const auto status = child->waitFor(std::chrono::seconds(20));
+        readOutputUntil(*child, "%]", output);
+        const auto status = interruptAndDrain(*child, signal, output);
         ASSERT_TRUE(status.has_value()) << output;
         EXPECT_EQ(*status, 130) << strsignal(signal) << output;
         EXPECT_EQ(runFoldersIn(home.path()), 0) << strsignal(signal);

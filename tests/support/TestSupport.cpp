@@ -3,6 +3,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -135,6 +136,25 @@ int processesMentioning(const std::string& text) {
     }
     closedir(proc);
     return count;
+}
+
+void readOutputUntil(const ChildProcess& child, const std::string& marker, std::string& output) {
+    char buffer[4096];
+    while (output.find(marker) == std::string::npos) {
+        const ssize_t count = read(child.outputFd(), buffer, sizeof buffer);
+        if (count <= 0)
+            break;
+        output.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+std::optional<int> interruptAndDrain(ChildProcess& child, int signal, std::string& output) {
+    kill(child.pid(), signal);
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(child.outputFd(), buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<size_t>(count));
+    return child.waitFor(std::chrono::seconds(20));
 }
 
 int runFoldersIn(const std::string& folder) {
