@@ -49,19 +49,25 @@ QPixmap strip(QSize tile, int tiles, const TilePainter& paintTile) {
     return pixmap;
 }
 
+// A frame of film with five holes along its top and bottom edges, `holeStep` apart and
+// `holeInset` in from the edge.
+QPainterPath filmFrame(const QRectF& frame, double holeStep, double holeInset) {
+    QPainterPath film;
+    film.addRoundedRect(frame, 3, 3);
+    for (int i = 0; i < 5; ++i) {
+        film.addRect(QRectF(frame.x() + 3 + i * holeStep, frame.y() + holeInset, 3, 3));
+        film.addRect(QRectF(frame.x() + 3 + i * holeStep, frame.bottom() - holeInset - 3, 3, 3));
+    }
+    film.setFillRule(Qt::OddEvenFill);
+    return film;
+}
+
 // Glyphs are drawn in a 48x48 box and scaled into the tile.
 
 void drawVideoGlyph(QPainter& p, const QColor& ink, const QColor& fill) {
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
-    QPainterPath film;
-    film.addRoundedRect(QRectF(9, 13, 30, 22), 3, 3);
-    for (int i = 0; i < 5; ++i) {
-        film.addRect(QRectF(12 + i * 5.5, 15, 3, 3));
-        film.addRect(QRectF(12 + i * 5.5, 30, 3, 3));
-    }
-    film.setFillRule(Qt::OddEvenFill);
-    p.drawPath(film);
+    p.drawPath(filmFrame(QRectF(9, 13, 30, 22), 5.5, 2));
     p.setBrush(fill);
     QPolygonF play;
     play << QPointF(21, 20) << QPointF(29, 24) << QPointF(21, 28);
@@ -568,14 +574,7 @@ QPixmap emptyListPicture() {
     p.drawRoundedRect(QRectF(46, 28, 99, 45), 8, 8);
     p.setPen(Qt::NoPen);
     p.setBrush(line);
-    QPainterPath film;
-    film.addRoundedRect(QRectF(78, 38, 35, 26), 3, 3);
-    for (int i = 0; i < 5; ++i) {
-        film.addRect(QRectF(81 + i * 6.4, 40.5, 3, 3));
-        film.addRect(QRectF(81 + i * 6.4, 58.5, 3, 3));
-    }
-    film.setFillRule(Qt::OddEvenFill);
-    p.drawPath(film);
+    p.drawPath(filmFrame(QRectF(78, 38, 35, 26), 6.4, 2.5));
     p.setBrush(QColor(0xf6, 0xf8, 0xfb));
     p.drawPolygon(QPolygonF() << QPointF(91, 46) << QPointF(101, 51) << QPointF(91, 56));
     p.setBrush(line);
