@@ -22,12 +22,7 @@ QString TFrmAbout::versionLine(unsigned major, unsigned minor, unsigned release,
 }
 
 TFrmAbout::TFrmAbout(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("About"));
-    setWindowIcon(look::programIcon());
-    setFont(formFont());
-    resize(designClient);
-    client_ = new QWidget(this);
-    client_->resize(designClient);
+    client_ = makeDialogClient(*this, QStringLiteral("About"), designClient);
     makeBackdrop(client_, look::Backdrop::Dialog);
 
     Label1 = new QLabel(QStringLiteral("Mavora lite"), client_);

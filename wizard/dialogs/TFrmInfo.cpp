@@ -16,13 +16,8 @@ const QSize designClient(400, 200);
 }
 
 TFrmInfo::TFrmInfo(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Files infos"));
-    setWindowIcon(look::programIcon());
-    setFont(formFont());
+    client_ = makeDialogClient(*this, QStringLiteral("Files infos"), designClient);
     setSizeGripEnabled(false);
-    resize(designClient);
-    client_ = new QWidget(this);
-    client_->resize(designClient);
     makeBackdrop(client_, look::Backdrop::Dialog);
 
     m_fileinfo = new QPlainTextEdit(client_);

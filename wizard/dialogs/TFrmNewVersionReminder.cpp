@@ -17,12 +17,7 @@ const QSize designClient(408, 113);
 
 TFrmNewVersionReminder::TFrmNewVersionReminder(MavoraSetting& shared, QWidget* parent)
     : QDialog(parent), shared_(shared) {
-    setWindowTitle(QStringLiteral("New version"));
-    setWindowIcon(look::programIcon());
-    setFont(formFont());
-    resize(designClient);
-    client_ = new QWidget(this);
-    client_->resize(designClient);
+    client_ = makeDialogClient(*this, QStringLiteral("New version"), designClient);
     makeBackdrop(client_, look::Backdrop::Dialog);
 
     lb_version = new QLabel(QStringLiteral("A new version of Mavora lite is available on %1. "

@@ -28,12 +28,7 @@ QLabel* label(const QString& text, QWidget* parent, int x, int y) {
 
 TFrmProperties::TFrmProperties(MavoraSetting& shared, QWidget* parent)
     : QDialog(parent), shared_(shared) {
-    setWindowTitle(QStringLiteral("Properties"));
-    setWindowIcon(look::programIcon());
-    setFont(formFont());
-    resize(designClient);
-    client_ = new QWidget(this);
-    client_->resize(designClient);
+    client_ = makeDialogClient(*this, QStringLiteral("Properties"), designClient);
     client_->setAutoFillBackground(true);
     QPalette white = client_->palette();
     white.setColor(QPalette::Window, Qt::white);

@@ -4,7 +4,9 @@
 #include "wizard/look/TVistaFrame.h"
 #include "wizard/look/TVistaManifest.h"
 
+#include <QDialog>
 #include <QFont>
+#include <QIcon>
 #include <QWidget>
 
 namespace mavora {
@@ -26,6 +28,16 @@ TVistaManifest* makeLookHolder(QWidget* form, QWidget* panel) {
     manifest->setCaptionButtonPicture(Button::Minimize,
                                       look::captionButtonStrip(look::CaptionButton::Minimize));
     return manifest;
+}
+
+QWidget* makeDialogClient(QDialog& dialog, const QString& title, QSize size) {
+    dialog.setWindowTitle(title);
+    dialog.setWindowIcon(look::programIcon());
+    dialog.setFont(formFont());
+    dialog.resize(size);
+    auto* client = new QWidget(&dialog);
+    client->resize(size);
+    return client;
 }
 
 TVistaFrame* makeBackdrop(QWidget* parent, look::Backdrop backdrop) {

@@ -5,8 +5,10 @@
 #include "wizard/look/LookPictures.h"
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 
+class QDialog;
 class QFont;
 class QWidget;
 
@@ -24,6 +26,9 @@ TVistaFrame* makeBackdrop(QWidget* parent, look::Backdrop backdrop);
 // A picture button at `place` (left, top) with a strip of `tiles` tiles of `tile` size.
 TVistaButton* makePictureButton(QWidget* parent, look::Glyph glyph, const QRect& place, int tiles,
                                 look::Ground ground, const QString& hint = {});
+// Gives a dialog its title, the program's icon, the forms' font and its design size, and
+// returns its client area of that size, on which its controls are laid out.
+QWidget* makeDialogClient(QDialog& dialog, const QString& title, QSize size);
 // The forms' font (8 points, 11 pixels high); `pixelSize` and `bold` vary it.
 QFont formFont(int pixelSize = 11, bool bold = false);
 
