@@ -2,6 +2,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
+#include "tests/support/CliFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <csignal>
@@ -14,20 +15,7 @@ using namespace mavora::test;
 
 namespace {
 
-class ConvertCommand : public ::testing::Test {
-protected:
-    std::vector<std::string> environment() const {
-        return {"XDG_STATE_HOME=" + home.file("state"), "XDG_CONFIG_HOME=" + home.file("config"),
-                "HOME=" + home.path(), "TMPDIR=" + home.path()};
-    }
-    RunResult cli(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), binFolder() + "/mavora-cli");
-        return runProgram(arguments, environment());
-    }
-
-    TempDir home;
-    TempDir media;
-};
+class ConvertCommand : public CliFixture {};
 
 } // namespace
 

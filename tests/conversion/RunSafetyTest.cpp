@@ -5,6 +5,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "process/ILPipe.h"
+#include "tests/support/CliFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -200,24 +201,13 @@ TEST(RunFolders, FoldersOfKilledRunsAreRemovedByTheNextRun) {
     EXPECT_EQ(runFoldersIn(dir.path()), 2); // the living run and the one without owner
 }
 
-class RunSafetyCommand : public ::testing::Test {
+class RunSafetyCommand : public CliFixture {
 protected:
-    std::vector<std::string> environment() const {
-        return {"XDG_STATE_HOME=" + home.file("state"), "XDG_CONFIG_HOME=" + home.file("config"),
-                "HOME=" + home.path(), "TMPDIR=" + home.path()};
-    }
-    RunResult cli(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), binFolder() + "/mavora-cli");
-        return runProgram(arguments, environment());
-    }
     void setWorkingFolder(const std::string& folder) const {
         createDirectoryTree(home.file("config/pellund/Mavora"));
         writeFile(home.file("config/pellund/Mavora/settings.ini"),
                   "[Encoding]\r\nworkingFolder=" + folder + "\r\n");
     }
-
-    TempDir home;
-    TempDir media;
 };
 
 TEST_F(RunSafetyCommand, ForceNeverRemovesAFolderThatIsNotADvdFolder) {
