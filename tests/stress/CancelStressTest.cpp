@@ -5,7 +5,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
-#include "tests/stress/StressSupport.h"
+#include "tests/support/EngineFixture.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "tests/stress/StressSupport.h"
+#include "tests/support/EngineFixture.h"
 
 #include "platform/Paths.h"
 
