@@ -2,7 +2,7 @@
 
 #include "engine/Mavora.h"
 #include "platform/Paths.h"
-#include "tests/support/RunReports.h"
+#include "tests/support/EngineFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
@@ -24,24 +24,9 @@ int runFolders() {
     return runFoldersIn(std::getenv("TMPDIR"));
 }
 
-class Conversion : public ::testing::Test {
+class Conversion : public EngineFixture {
 protected:
-    void SetUp() override {
-        setenv("XDG_STATE_HOME", home.file("state").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
-        // A temporary folder of our own, so that run folders can be counted.
-        createDirectoryTree(home.file("tmp"));
-        setenv("TMPDIR", home.file("tmp").c_str(), 1);
-        engine = std::make_unique<Mavora>("conversion-test");
-        engine->setToolsFolder(toolsFolder());
-        reports.attach(*engine);
-    }
-    void TearDown() override {
-        engine.reset();
-        EXPECT_EQ(processesMentioning(media.path()), 0);
-        EXPECT_EQ(runFolders(), 0);
-        unsetenv("TMPDIR");
-    }
+    Conversion() : EngineFixture("conversion-test") {}
 
     std::string video(const std::string& name, const std::string& source, double seconds = 2,
                       const std::vector<std::string>& extra = {}) {
@@ -52,16 +37,9 @@ protected:
 
     // Runs a conversion to its end and returns what libdvdread reads of the folder.
     DvdInfo convert(const std::string& output) {
-        engine->setOutputFolder(output);
-        engine->startConversion();
-        engine->waitForConversion();
+        EngineFixture::convert(output);
         return readDvd(output);
     }
-
-    TempDir home;
-    TempDir media;
-    std::unique_ptr<Mavora> engine;
-    RunReports reports;
 };
 
 const char* const pal43 = "testsrc2=size=192x144:rate=25";

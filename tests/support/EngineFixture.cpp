@@ -29,7 +29,7 @@ void EngineFixture::SetUp() {
     // A temporary folder of our own, so that run folders and FIFOs can be counted.
     createDirectoryTree(temporaryFolder());
     setenv("TMPDIR", temporaryFolder().c_str(), 1);
-    engine = std::make_unique<Mavora>("stress-test");
+    engine = std::make_unique<Mavora>(logTitle_);
     engine->setToolsFolder(toolsFolder());
     reports.attach(*engine);
 }

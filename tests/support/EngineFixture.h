@@ -1,6 +1,7 @@
 #pragma once
-// What the stress tests share: an engine in a private home and temporary folder, its
-// reports, and counts of what a run might leave behind (processes, run folders, FIFOs).
+// A suite that runs conversions in the engine: an engine in a private home and temporary
+// folder, its reports, and counts of what a run might leave behind (processes, run folders,
+// FIFOs).
 
 #include "engine/Mavora.h"
 #include "tests/support/RunReports.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace mavora::test {
 
@@ -17,6 +19,9 @@ int fifosBelow(const std::string& folder);
 
 class EngineFixture : public ::testing::Test {
 protected:
+    // `logTitle` names the suite in the run log.
+    explicit EngineFixture(std::string logTitle = "stress-test") : logTitle_(std::move(logTitle)) {}
+
     void SetUp() override;
     void TearDown() override;
 
@@ -30,6 +35,9 @@ protected:
     TempDir media;
     std::unique_ptr<Mavora> engine;
     RunReports reports;
+
+private:
+    std::string logTitle_;
 };
 
 } // namespace mavora::test
