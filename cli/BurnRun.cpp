@@ -55,14 +55,8 @@ DiscDialogs commandLineDialogs(Mavora& engine, bool force) {
 }
 
 OptionTable burnOptions(BurnChoice& choice) {
-    const auto text = [](std::string& field) {
-        return [&field](const std::string& value) -> std::optional<int> {
-            field = value;
-            return std::nullopt;
-        };
-    };
     return {
-        {"--device", true, text(choice.device)},
+        textOption("--device", choice.device),
         {"--iso", true,
          [&choice](const std::string& value) -> std::optional<int> {
              if (value.empty())
@@ -76,12 +70,8 @@ OptionTable burnOptions(BurnChoice& choice) {
                  return usageError("--speed needs a positive whole number, not '" + value + "'");
              return std::nullopt;
          }},
-        {"--label", true, text(choice.label)},
-        {"--eject", false,
-         [&choice](const std::string&) -> std::optional<int> {
-             choice.eject = true;
-             return std::nullopt;
-         }},
+        textOption("--label", choice.label),
+        flagOption("--eject", choice.eject),
     };
 }
 

@@ -89,26 +89,14 @@ std::optional<int> parse(const Arguments& arguments, ConvertOptions& options) {
              std::fputs(convertUsage, stdout);
              return 0;
          }},
-        {"--force", false,
-         [&options](const std::string&) -> std::optional<int> {
-             options.force = true;
-             return std::nullopt;
-         }},
+        flagOption("--force", options.force),
         {"--chapters", true,
          [&options](const std::string& text) { return takeChapterMinutes(text, options); }},
         choiceOption("--standard", options.standard, {"auto", "pal", "ntsc"}),
         choiceOption("--shape", options.shape, {"auto", "4:3", "16:9"}),
         choiceOption("--quality", options.quality, {"high", "standard", "low"}),
-        {"--output", true,
-         [&options](const std::string& text) -> std::optional<int> {
-             options.output = text;
-             return std::nullopt;
-         }},
-        {"--burn", false,
-         [&options](const std::string&) -> std::optional<int> {
-             options.burn = true;
-             return std::nullopt;
-         }},
+        textOption("--output", options.output),
+        flagOption("--burn", options.burn),
     };
     // The burn options are allowed with --burn only.
     bool burnOptionGiven = false;

@@ -4,6 +4,20 @@
 
 namespace mavora::cli {
 
+Option flagOption(std::string name, bool& field) {
+    return {std::move(name), false, [&field](const std::string&) -> std::optional<int> {
+                field = true;
+                return std::nullopt;
+            }};
+}
+
+Option textOption(std::string name, std::string& field) {
+    return {std::move(name), true, [&field](const std::string& value) -> std::optional<int> {
+                field = value;
+                return std::nullopt;
+            }};
+}
+
 std::optional<int>
 takeOptions(const Arguments& arguments, const OptionTable& table, Arguments& operands,
             const std::function<std::string(const std::string&)>& unknownOption) {

@@ -25,6 +25,11 @@ struct Option {
 
 using OptionTable = std::vector<Option>;
 
+// An option without a value that sets `field`.
+Option flagOption(std::string name, bool& field);
+// An option whose value is kept in `field` as it stands.
+Option textOption(std::string name, std::string& field);
+
 // Takes the options of `table` from `arguments`, in order, and appends the operands to
 // `operands`: every argument that does not begin with '-', "-" itself, and everything after
 // "--". Returns the exit status to end the command with: an option's own, or 2 after
