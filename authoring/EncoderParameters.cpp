@@ -85,7 +85,9 @@ std::int64_t videoBitRate(double totalSeconds) {
     return rate;
 }
 
-std::string videoBitRateText(std::int64_t rate) { return std::to_string(rate / 1024) + "k"; }
+std::string videoBitRateText(std::int64_t rate) {
+    return std::to_string(rate / 1024) + "k";
+}
 
 std::string sizeOptions(const TargetFormat& target, int w, int h, float a) {
     const long double W = target.width;
@@ -100,8 +102,8 @@ std::string sizeOptions(const TargetFormat& target, int w, int h, float a) {
     const float scaledWidth = static_cast<float>((w * (W / target.aspect)) / h);
     const int pad = evenPad(W - scaledWidth);
     return " -s " + std::to_string(target.width - 2 * pad) + "x" + std::to_string(target.height) +
-           " -padleft " + std::to_string(pad) + " -padright " + std::to_string(pad) +
-           " -aspect " + target.aspectText + " ";
+           " -padleft " + std::to_string(pad) + " -padright " + std::to_string(pad) + " -aspect " +
+           target.aspectText + " ";
 }
 
 // Every quality scales with bicubic, the system encoder's own choice: bilinear and
@@ -121,13 +123,25 @@ std::string tuningOptions(std::uint8_t quality) {
     }
 }
 
+std::string sourcePictureOption(const ILDVDAuthorMovie& movie) {
+    const std::string& fields = movie.videoFieldOrder;
+    const bool known =
+        fields == "progressive" || fields == "tff" || fields == "bff" || fields == "unknown";
+    const int rotation = movie.videoRotation;
+    if (!known || rotation < 0 || rotation >= 360 || rotation % 90 != 0 ||
+        movie.videoFrameRateNum < 0 || movie.videoFrameRateDen < 0)
+        return {};
+    return " -source_picture " + std::to_string(rotation) + ":" + fields + ":" +
+           std::to_string(movie.videoFrameRateNum) + "/" + std::to_string(movie.videoFrameRateDen);
+}
+
 std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& target,
                              const std::string& rateText, std::uint8_t quality,
                              const std::string& pipeName) {
     return "-i " + quoteArgument(movie.filePath()) + " " + target.targetOption + " " + " -b " +
            rateText + " -ab 320k" + scalerOption(quality) + tuningOptions(quality) +
-           sizeOptions(target, movie.videoWidth, movie.videoHeight, movie.videoAspectRatio) + " " +
-           pipeName;
+           sizeOptions(target, movie.videoWidth, movie.videoHeight, movie.videoAspectRatio) +
+           sourcePictureOption(movie) + " " + pipeName;
 }
 
 } // namespace mavora

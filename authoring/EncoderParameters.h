@@ -11,7 +11,11 @@
 
 namespace mavora {
 
-enum VideoFormat : std::uint8_t { videoFormatAutomatic = 0, videoFormatPal = 1, videoFormatNtsc = 2 };
+enum VideoFormat : std::uint8_t {
+    videoFormatAutomatic = 0,
+    videoFormatPal = 1,
+    videoFormatNtsc = 2
+};
 enum ScreenFormat : std::uint8_t { screenAutomatic = 0, screen4x3 = 1, screen16x9 = 2 };
 
 // An automatic standard follows the first video's frame rate numerator (25 → PAL, else
@@ -51,6 +55,10 @@ std::string scalerOption(std::uint8_t quality);
 std::string tuningOptions(std::uint8_t quality);
 
 // The encoder arguments of one video, without the program: -i "file" -target ... pipe
+// " -source_picture ROTATION:FIELDS:NUM/DEN" from the movie's probe, so that the encoder
+// does not read the file's header again; empty when the probe did not say.
+std::string sourcePictureOption(const ILDVDAuthorMovie& movie);
+
 std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& target,
                              const std::string& rateText, std::uint8_t quality,
                              const std::string& pipeName);

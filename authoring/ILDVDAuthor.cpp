@@ -6,11 +6,13 @@
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "process/EncoderTurns.h"
 #include "process/ILPipe.h"
 #include "process/ILProcessChain.h"
 #include "process/ILSubtitleProcess.h"
 
 #include <algorithm>
+#include <thread>
 #include <unistd.h>
 
 namespace mavora {
@@ -19,6 +21,8 @@ namespace mavora {
 // in reverse order: runners first, the FIFO folder last.
 struct ILDVDAuthor::Run {
     RunFolder folder;
+    std::shared_ptr<AheadBuffer> ahead;
+    std::shared_ptr<EncoderTurns> turns;
     std::unique_ptr<ILPipeInOut> projectPipe;
     std::vector<std::shared_ptr<ILPipe>> relays;
     std::vector<std::unique_ptr<ILFFMPEGProcess>> encoderProcesses;
@@ -96,8 +100,12 @@ bool ILDVDAuthor::run() {
         return failStart("The output folder cannot be created or written: " + outputFolder);
 
     progress.assign(movies.size(), 0.0);
+    // Two encoders at once keep two cores busy where one cannot; more would only share them.
+    const bool encodeAhead = aheadBufferBytes > 0 && std::thread::hardware_concurrency() > 1;
+    run->turns = std::make_shared<EncoderTurns>(encodeAhead ? 2 : 1);
+    run->ahead = std::make_shared<AheadBuffer>(aheadBufferBytes);
     for (size_t i = 0; i < movies.size(); ++i)
-        run->relays.push_back(std::make_shared<ILPipe>(run->folder));
+        run->relays.push_back(std::make_shared<ILPipe>(run->folder, run->ahead));
     for (const auto& relay : run->relays)
         if (relay->in.name().empty() || relay->out.name().empty() ||
             run->projectPipe->name().empty())
@@ -153,6 +161,8 @@ bool ILDVDAuthor::run() {
         process->converter = this;
         process->pipe = run->relays[i];
         process->stageInput = stageInputs[i];
+        process->turns = run->turns;
+        process->turn = i;
         process->arguments =
             encoderArguments(movies[i], target, rateText, quality,
                              stageInputs[i] ? stageInputs[i]->name() : run->relays[i]->in.name());
@@ -187,6 +197,7 @@ bool ILDVDAuthor::run() {
         run_ = std::move(run);
         // A cancel from another thread that came while the run was being prepared.
         if (cancelled) {
+            current.turns->stop();
             for (const auto& process : current.encoderProcesses)
                 process->kill();
             for (const auto& process : current.subtitleProcesses)
@@ -217,8 +228,8 @@ bool ILDVDAuthor::run() {
             for (const auto& points : titleChapterPoints(durations, chapterMinutes))
                 chapterLists.push_back(chapterListText(points));
         }
-        current.projectPipe->writeAll(projectDescription(inputs, chapterLists, subtitleLanguages,
-                                                         screenFormat != screen4x3));
+        current.projectPipe->writeAll(
+            projectDescription(inputs, chapterLists, subtitleLanguages, screenFormat != screen4x3));
     }
     current.projectPipe->close();
     return true;
@@ -245,7 +256,9 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
     }
 
     // Nothing of the run may go on waiting: the description pipe, relays whose programs
-    // never came, and encoders still running once the authoring program has gone.
+    // never came, encoders waiting for their turn, and encoders still running once the
+    // authoring program has gone.
+    run.turns->stop();
     run.projectPipe->release();
     for (const auto& relay : run.relays)
         relay->release();
@@ -260,6 +273,7 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
     for (const auto& relay : run.relays)
         relay->join();
     run.folder.remove();
+    peakAheadBytes_ = run.ahead->peakBytes();
 
     std::vector<std::string> problems;
     {
@@ -286,6 +300,7 @@ void ILDVDAuthor::cancel() {
     std::lock_guard lock(runMutex_);
     if (!run_)
         return;
+    run_->turns->stop();
     for (const auto& process : run_->encoderProcesses)
         process->kill();
     for (const auto& process : run_->subtitleProcesses)
@@ -316,9 +331,17 @@ bool ILDVDAuthor::running() const {
     return run_ && !run_->ended;
 }
 
-std::vector<std::string> ILDVDAuthor::lastCommandLines() const { return lastCommandLines_; }
+std::size_t ILDVDAuthor::peakAheadBytes() const {
+    return peakAheadBytes_;
+}
 
-std::string ILDVDAuthor::lastAuthoringCommandLine() const { return lastAuthoringCommandLine_; }
+std::vector<std::string> ILDVDAuthor::lastCommandLines() const {
+    return lastCommandLines_;
+}
+
+std::string ILDVDAuthor::lastAuthoringCommandLine() const {
+    return lastAuthoringCommandLine_;
+}
 
 void ILDVDAuthor::reportProgress(const ILDVDAuthorMovie* movie, double seconds) {
     std::lock_guard lock(reportMutex_);
@@ -374,6 +397,33 @@ void ILDVDAuthor::addMovie(const std::string& path) {
     addProbedMovie(movie);
 }
 
+std::vector<ILDVDAuthorMovie> ILDVDAuthor::probeMovies(const std::vector<std::string>& paths,
+                                                       const std::atomic<bool>* stop) const {
+    std::vector<ILDVDAuthorMovie> probed(paths.size());
+    std::vector<char> done(paths.size(), 0);
+    std::atomic<size_t> next{0};
+    const auto probeSome = [&] {
+        for (size_t i = next++; i < paths.size(); i = next++) {
+            if (stop && *stop)
+                return;
+            probed[i].probe(paths[i], toolsFolder);
+            done[i] = 1;
+        }
+    };
+    // The probe waits mostly for its program: one per core, and at least two.
+    const size_t helpers =
+        std::min<size_t>(std::max(2u, std::thread::hardware_concurrency()), paths.size());
+    std::vector<std::thread> probers;
+    for (size_t i = 1; i < helpers; ++i)
+        probers.emplace_back(probeSome);
+    probeSome();
+    for (std::thread& prober : probers)
+        prober.join();
+    const auto firstMissing = std::find(done.begin(), done.end(), 0);
+    probed.resize(static_cast<size_t>(firstMissing - done.begin()));
+    return probed;
+}
+
 void ILDVDAuthor::addProbedMovie(const ILDVDAuthorMovie& movie) {
     movies.push_back(movie);
     progress.push_back(0.0);
@@ -390,9 +440,13 @@ void ILDVDAuthor::moveMovie(size_t target, size_t source) {
     movies.insert(movies.begin() + static_cast<std::ptrdiff_t>(target), std::move(moved));
 }
 
-std::string ILDVDAuthor::moviePath(size_t index) const { return movies[index].filePath(); }
+std::string ILDVDAuthor::moviePath(size_t index) const {
+    return movies[index].filePath();
+}
 
-const ILDVDAuthorMovie& ILDVDAuthor::movie(size_t index) const { return movies[index]; }
+const ILDVDAuthorMovie& ILDVDAuthor::movie(size_t index) const {
+    return movies[index];
+}
 
 double ILDVDAuthor::totalDuration() const {
     double total = 0.0;

@@ -7,6 +7,8 @@
 #include "authoring/ILConverter.h"
 #include "authoring/ILDVDAuthorMovie.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,6 +43,10 @@ public:
     // The list; it must not change while a run goes on.
     void clearMovies();
     void addMovie(const std::string& path);
+    // Probes the files side by side (a few at once), in their order; the list stays as it
+    // is. Files not yet probed when `stop` becomes true are left out, with all after them.
+    std::vector<ILDVDAuthorMovie> probeMovies(const std::vector<std::string>& paths,
+                                              const std::atomic<bool>* stop = nullptr) const;
     void addProbedMovie(const ILDVDAuthorMovie& movie);
     void removeMovie(size_t index);
     void moveMovie(size_t target, size_t source);
@@ -67,6 +73,13 @@ public:
     std::uint8_t quality = 0;
     // A chapter every this many minutes inside each video; 0: one chapter per video.
     int chapterMinutes = 0;
+    // Memory for encoded video that waits for the authoring program: the next video's
+    // encoder runs beside the current one and its output is held here until the authoring
+    // program reaches it (a full buffer makes that encoder wait). 0: one encoder at a
+    // time, each starting when the one before has ended.
+    std::size_t aheadBufferBytes = std::size_t{512} << 20;
+    // The most encoded video the last run held at once.
+    std::size_t peakAheadBytes() const;
 
     // The encoder command line of each video of the last run, as it was started.
     std::vector<std::string> lastCommandLines() const;
@@ -80,6 +93,7 @@ private:
     mutable std::mutex runMutex_;
     std::unique_ptr<Run> run_;
     std::mutex reportMutex_;
+    std::atomic<std::size_t> peakAheadBytes_{0};
     std::vector<std::string> lastCommandLines_;
     std::string lastAuthoringCommandLine_;
 };

@@ -91,6 +91,8 @@ void ILDVDAuthorMovie::reset() {
     videoDuration = 0.0;
     videoFrameRateNum = 0;
     videoFrameRateDen = 0;
+    videoRotation = 0;
+    videoFieldOrder.clear();
 }
 
 std::string ILDVDAuthorMovie::filePath() const {
@@ -157,6 +159,15 @@ void ILDVDAuthorMovie::parseLine() {
     std::string key;
     std::string value;
     if (splitInfoLine(key, value)) {
+        // Facts for the encoder only; the file informations do not show them.
+        if (key == "videoRotation") {
+            videoRotation = readInteger(value);
+            return;
+        }
+        if (key == "videoFieldOrder") {
+            videoFieldOrder = value;
+            return;
+        }
         if (key == "videoWidth")
             videoWidth = readInteger(value);
         else if (key == "videoHeight")

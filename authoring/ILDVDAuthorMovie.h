@@ -49,6 +49,11 @@ public:
     float videoAspectRatio = 1.0f; // display aspect ratio, width divided by height
     std::int32_t videoFrameRateNum = 0;
     std::int32_t videoFrameRateDen = 0;
+    // Degrees that turn the stored picture upright, and its field order ("progressive",
+    // "tff", "bff", "unknown"; empty when the probe did not say). Handed to the encoder, so
+    // that it need not read the file's header again.
+    std::int32_t videoRotation = 0;
+    std::string videoFieldOrder;
     // Display lines about the file, in the order the program printed them.
     std::vector<std::string> info;
     // The subtitle file beside the video (NAME.srt or NAME.LL.srt) and its language code,

@@ -131,23 +131,28 @@ int cancelledBeforeTheRun() {
 std::optional<int> addVideos(Mavora& engine, const std::vector<std::string>& files,
                              const std::atomic<bool>& interrupted) {
     bool allValid = true;
+    std::vector<std::string> regularFiles;
+    std::vector<std::string> paths;
     for (const std::string& file : files) {
-        if (interrupted)
-            return cancelledBeforeTheRun();
         // A pipe or a device would keep the probe waiting; it is no video file anyway.
         if (const std::string problem = inputProblem(absolutePath(file)); !problem.empty()) {
             std::fprintf(stderr, "mavora-cli: %s\n", problem.c_str());
             allValid = false;
             continue;
         }
-        engine.addMovie(absolutePath(file));
-        if (!(engine.movie(engine.movieCount() - 1).videoDuration > 0.0)) {
+        regularFiles.push_back(file);
+        paths.push_back(absolutePath(file));
+    }
+    engine.addMovies(paths, &interrupted);
+    if (interrupted)
+        return cancelledBeforeTheRun();
+    for (size_t i = 0; i < regularFiles.size(); ++i)
+        if (!(engine.movie(i).videoDuration > 0.0)) {
             std::fprintf(stderr,
                          "%s: Invalid video file format is not recognized by Mavora lite.\n",
-                         file.c_str());
+                         regularFiles[i].c_str());
             allValid = false;
         }
-    }
     if (!allValid)
         return 1;
     return std::nullopt;

@@ -4,6 +4,8 @@
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
+
 namespace mavora {
 
 Mavora::Mavora(const std::string& logTitle) : log("pellund/Mavora", logTitle) {
@@ -25,6 +27,16 @@ void Mavora::addMovie(const std::string& path) {
     author.addMovie(path);
     if (onMovieAdded)
         onMovieAdded(nullptr);
+}
+
+size_t Mavora::addMovies(const std::vector<std::string>& paths, const std::atomic<bool>* stop) {
+    const std::vector<ILDVDAuthorMovie> probed = author.probeMovies(paths, stop);
+    for (const ILDVDAuthorMovie& movie : probed) {
+        author.addProbedMovie(movie);
+        if (onMovieAdded)
+            onMovieAdded(nullptr);
+    }
+    return probed.size();
 }
 
 void Mavora::removeMovie(size_t index) {
@@ -52,6 +64,8 @@ bool Mavora::startConversion() {
     author.screenFormat = settings.screenFormat;
     author.quality = settings.quality;
     author.chapterMinutes = settings.chapterMinutes;
+    author.aheadBufferBytes = static_cast<std::size_t>(std::max(settings.aheadBufferMegabytes, 0))
+                              << 20;
     return author.run();
 }
 

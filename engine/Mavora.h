@@ -10,9 +10,11 @@
 #include "engine/DiscCheck.h"
 #include "settings/MavoraSetting.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace mavora {
 
@@ -30,6 +32,11 @@ public:
     virtual void reset();
     // Probes the file and appends it, readable or not (duration 0 marks an unreadable file).
     virtual void addMovie(const std::string& path);
+    // Probes the files side by side and adds them in their order, each announced by
+    // onMovieAdded; those not probed when `stop` became true are left out. Returns how
+    // many were added.
+    size_t addMovies(const std::vector<std::string>& paths,
+                     const std::atomic<bool>* stop = nullptr);
     virtual void removeMovie(size_t index);
     virtual void moveMovie(size_t target, size_t source);
 

@@ -3,6 +3,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -208,7 +209,18 @@ bool ILPipeInOut::writeAll(const std::string& bytes) {
     return true;
 }
 
-ILPipe::ILPipe(const RunFolder& folder) : in(folder), out(folder) {}
+std::size_t AheadBuffer::heldBytes() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
+std::size_t AheadBuffer::peakBytes() const {
+    std::lock_guard lock(mutex_);
+    return peak_;
+}
+
+ILPipe::ILPipe(const RunFolder& folder, std::shared_ptr<AheadBuffer> ahead)
+    : in(folder), out(folder), ahead_(std::move(ahead)) {}
 
 ILPipe::~ILPipe() {
     release();
@@ -218,7 +230,12 @@ ILPipe::~ILPipe() {
 void ILPipe::start() {
     if (thread_.joinable())
         return;
-    thread_ = std::thread([this] { copy(); });
+    thread_ = std::thread([this] {
+        if (ahead_)
+            copyAhead();
+        else
+            copy();
+    });
 }
 
 void ILPipe::setReaderState(int state) {
@@ -237,6 +254,10 @@ bool ILPipe::waitForReader() {
 void ILPipe::release() {
     setReaderState(2);
     out.release();
+    in.release();
+}
+
+void ILPipe::endInput() {
     in.release();
 }
 
@@ -299,6 +320,101 @@ void ILPipe::copy() {
     }
     out.close();
     in.close();
+}
+
+namespace {
+constexpr std::size_t aheadBlockSize = 1 << 20;
+} // namespace
+
+void ILPipe::dropHeld(std::unique_lock<std::mutex>& lock) {
+    (void)lock; // held: the ahead buffer's mutex
+    dropping_ = true;
+    for (const std::vector<char>& block : held_)
+        ahead_->held_ -= block.size();
+    held_.clear();
+    ahead_->changed_.notify_all();
+}
+
+void ILPipe::copyAhead() {
+    AheadBuffer& ahead = *ahead_;
+    // The reader is awaited on a thread of its own, so that the writer is taken at once.
+    std::thread deliverer([this] { deliverAhead(); });
+    if (in.connect()) {
+        fcntl(in.handle(), F_SETPIPE_SZ, 1 << 20);
+        std::vector<char> scratch(aheadBlockSize);
+        while (true) {
+            {
+                std::unique_lock lock(ahead.mutex_);
+                ahead.changed_.wait(
+                    lock, [&] { return held_.empty() || dropping_ || ahead.held_ < ahead.limit; });
+            }
+            const ssize_t count = ::read(in.handle(), scratch.data(), scratch.size());
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                break;
+            const auto size = static_cast<size_t>(count);
+            std::lock_guard lock(ahead.mutex_);
+            if (dropping_)
+                continue; // drained, so that the writer is not left waiting
+            if (held_.empty() || held_.back().size() + size > aheadBlockSize) {
+                held_.emplace_back();
+                held_.back().reserve(std::max(size, aheadBlockSize));
+            }
+            held_.back().insert(held_.back().end(), scratch.begin(), scratch.begin() + count);
+            ahead.held_ += size;
+            ahead.peak_ = std::max(ahead.peak_, ahead.held_);
+            ahead.changed_.notify_all();
+        }
+    }
+    in.close();
+    {
+        std::lock_guard lock(ahead.mutex_);
+        inputEnded_ = true;
+        ahead.changed_.notify_all();
+    }
+    deliverer.join();
+}
+
+void ILPipe::deliverAhead() {
+    AheadBuffer& ahead = *ahead_;
+    if (!out.connect()) {
+        setReaderState(2);
+        out.close();
+        std::unique_lock lock(ahead.mutex_);
+        dropHeld(lock);
+        return;
+    }
+    setReaderState(1);
+    while (true) {
+        std::vector<char> block;
+        {
+            std::unique_lock lock(ahead.mutex_);
+            ahead.changed_.wait(lock, [&] { return !held_.empty() || inputEnded_; });
+            if (held_.empty())
+                break;
+            block = std::move(held_.front());
+            held_.pop_front();
+        }
+        size_t done = 0;
+        while (done < block.size()) {
+            const ssize_t written = ::write(out.handle(), block.data() + done, block.size() - done);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                break;
+            done += static_cast<size_t>(written);
+        }
+        copied_ += done;
+        std::unique_lock lock(ahead.mutex_);
+        ahead.held_ -= block.size();
+        if (done < block.size()) {
+            dropHeld(lock); // the reader went away: the rest has nowhere to go
+            break;
+        }
+        ahead.changed_.notify_all();
+    }
+    out.close();
 }
 
 } // namespace mavora

@@ -6,11 +6,14 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace mavora {
 
@@ -83,11 +86,34 @@ public:
     bool writeAll(const std::string& bytes);
 };
 
+// The memory that the relays of one run share to hold what their writers have written
+// before their readers came. A relay whose memory is full stops reading, so its writer
+// waits; one block per relay is always allowed, so that the relay being read never stops.
+class AheadBuffer {
+public:
+    explicit AheadBuffer(std::size_t limitBytes) : limit(limitBytes) {}
+    std::size_t heldBytes() const;
+    // The most it ever held at once.
+    std::size_t peakBytes() const;
+
+    const std::size_t limit;
+
+private:
+    friend class ILPipe;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t held_ = 0;
+    std::size_t peak_ = 0;
+};
+
 // The relay: copies everything the writer program puts into `in` to the reader program
-// that opened `out`. It waits for the reader first, then for the writer.
+// that opened `out`. Without an ahead buffer it waits for the reader first, then for the
+// writer, and moves the data inside the kernel. With one, it takes the writer's data as
+// soon as the writer comes and holds it in that memory until the reader comes, so that a
+// writer may run ahead of its reader.
 class ILPipe {
 public:
-    explicit ILPipe(const RunFolder& folder);
+    explicit ILPipe(const RunFolder& folder, std::shared_ptr<AheadBuffer> ahead = nullptr);
     virtual ~ILPipe();
     ILPipe(const ILPipe&) = delete;
     ILPipe& operator=(const ILPipe&) = delete;
@@ -100,6 +126,9 @@ public:
     // Ends every wait of the relay: a thread still waiting for a program closes both ends;
     // a writer that has come already is copied to the end of its data.
     void release();
+    // No writer will come any more (the writer's runner has ended): a reader that comes
+    // gets what was written, then the end of the data.
+    void endInput();
     // Waits for the copying thread to end.
     void join();
     // Bytes copied so far.
@@ -111,8 +140,16 @@ public:
 
 private:
     void copy();
+    void copyAhead();
+    void deliverAhead();
+    void dropHeld(std::unique_lock<std::mutex>& lock);
     void setReaderState(int state);
 
+    std::shared_ptr<AheadBuffer> ahead_;
+    // Guarded by the ahead buffer's mutex: the blocks not yet handed to the reader.
+    std::deque<std::vector<char>> held_;
+    bool inputEnded_ = false;
+    bool dropping_ = false; // the reader is gone or never comes: data is thrown away
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable readerChanged_;

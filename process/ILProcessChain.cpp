@@ -6,6 +6,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Text.h"
 #include "process/ChildOutput.h"
+#include "process/EncoderTurns.h"
 #include "process/ILPipe.h"
 
 #include <algorithm>
@@ -108,9 +109,30 @@ void ILFFMPEGProcess::start() {
     thread_ = std::thread([this] { encode(); });
 }
 
+void ILFFMPEGProcess::kill() {
+    ILDVDProcess::kill();
+    if (turns)
+        turns->stop();
+}
+
 void ILFFMPEGProcess::encode() {
-    // The encoder starts only when the reader has come to this video.
-    if (!pipe || !pipe->waitForReader() || stopper_.stopped())
+    if (turns && !turns->waitForTurn(turn))
+        return;
+    runEncoder();
+    if (turns)
+        turns->finished();
+    // An encoder that never opened its output (it could not start, or failed first) would
+    // leave the reader waiting for data for ever.
+    if (stageInput)
+        stageInput->release();
+    else if (pipe)
+        pipe->endInput();
+    if (converter)
+        converter->itemFinished(movie);
+}
+
+void ILFFMPEGProcess::runEncoder() {
+    if (!pipe || stopper_.stopped())
         return;
     std::deque<std::string> lastLines;
     double encoded = 0.0;
@@ -148,14 +170,6 @@ void ILFFMPEGProcess::encode() {
     if (converter && status && *status == 0 && !converter->cancelled)
         if (const auto shortfall = encodingShortfall(movie, encoded))
             converter->reportFailure(movie, *shortfall);
-    // An encoder that never opened its output (it could not start, or failed first) would
-    // leave the reader waiting for data for ever.
-    if (stageInput)
-        stageInput->release();
-    else
-        pipe->release();
-    if (converter)
-        converter->itemFinished(movie);
 }
 
 } // namespace mavora

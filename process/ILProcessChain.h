@@ -1,7 +1,7 @@
 #pragma once
 // The runners of a conversion's programs: ILDVDProcess runs one program on a thread of its
-// own and reports its lines and its end; ILFFMPEGProcess runs the encoder of one video, and
-// starts it only once the reader has opened that video's relay.
+// own and reports its lines and its end; ILFFMPEGProcess runs the encoder of one video when
+// its turn has come.
 
 #include "process/LineSplitter.h"
 #include "process/RunStopper.h"
@@ -16,6 +16,7 @@
 
 namespace mavora {
 
+class EncoderTurns;
 class ILConverter;
 class ILDVDAuthorMovie;
 class ILPipe;
@@ -70,20 +71,26 @@ protected:
 class ILFFMPEGProcess : public ILDVDProcess {
 public:
     ILFFMPEGProcess() = default;
-    // Releases the relay so that a runner still waiting for its reader ends too.
+    // Releases the relay so that a runner still waiting for its turn ends too.
     ~ILFFMPEGProcess() override;
-    // Waits for the relay's reader, then runs `commandLine` (the whole encoder command).
+    // Waits for its turn, then runs `commandLine` (the whole encoder command).
     virtual void start();
+    // Also ends the wait for a turn, of this encoder and of every other one of the run.
+    void kill() override;
 
     const ILDVDAuthorMovie* movie = nullptr;
     ILConverter* converter = nullptr;
     std::shared_ptr<ILPipe> pipe;
+    // The run's order of encoders and this one's place in it; without, it starts at once.
+    std::shared_ptr<EncoderTurns> turns;
+    std::size_t turn = 0;
     // Set when a subtitle stage sits between the encoder and the relay: the encoder writes
     // into this FIFO, and the stage, not the encoder, ends the relay's input.
     std::shared_ptr<ILPipeIn> stageInput;
 
 private:
     void encode();
+    void runEncoder();
 };
 
 } // namespace mavora

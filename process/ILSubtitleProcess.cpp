@@ -52,9 +52,8 @@ void ILSubtitleProcess::multiplex() {
     std::string lastError;
     std::optional<int> status;
     int relayInput = -1;
-    // Like the encoder, this stage starts when the reader has come to this video; then it
-    // waits for the encoder's stream, whose end (or failure to come) releases it.
-    if (pipe && encoded && pipe->waitForReader() && !stopper_.stopped() && encoded->connect()) {
+    // The stage starts with its encoder's stream, whose end (or failure to come) releases it.
+    if (pipe && encoded && !stopper_.stopped() && encoded->connect()) {
         fcntl(encoded->handle(), F_SETPIPE_SZ, 1 << 20);
         do {
             relayInput = ::open(pipe->in.name().c_str(), O_WRONLY | O_CLOEXEC);
@@ -99,7 +98,7 @@ void ILSubtitleProcess::multiplex() {
         converter->reportFailure(movie, failure);
     // Nothing may go on waiting for this stage: the reader, the encoder, the two feeds.
     if (pipe)
-        pipe->release();
+        pipe->endInput();
     kill();
     if (feeder_.joinable())
         feeder_.join();

@@ -7,7 +7,9 @@
 
 namespace mavora {
 
-std::string defaultWorkingFolder() { return documentsFolder() + "/Mavora"; }
+std::string defaultWorkingFolder() {
+    return documentsFolder() + "/Mavora";
+}
 
 std::string settingsFilePath() {
     return withTrailingBackslash(appDataFolder()) + "pellund/Mavora/settings.ini";
@@ -33,6 +35,8 @@ void MavoraSetting::load(const std::string& path) {
     workingFolder = value("Encoding", "workingFolder").text();
     if (workingFolder.empty())
         workingFolder = defaultWorkingFolder();
+    aheadBufferMegabytes =
+        std::clamp(value("Encoding", "aheadBufferMegabytes").readInt(512), 0, 16384);
     burnerIndex = value("Burner", "burnerIndex").readInt(0);
     burnerSpeed = value("Burner", "burnerSpeed").readInt(5644);
     burnEnabled = value("Burner", "burnEnabled").readBool(true);
@@ -53,6 +57,7 @@ bool MavoraSetting::save(const std::string& path) const {
     value("Format", "quality").writeInt(quality);
     value("Format", "chapterMinutes").writeInt(chapterMinutes);
     value("Encoding", "workingFolder").setText(workingFolder);
+    value("Encoding", "aheadBufferMegabytes").writeInt(aheadBufferMegabytes);
     value("Burner", "burnerIndex").writeInt(burnerIndex);
     value("Burner", "burnerSpeed").writeInt(burnerSpeed);
     value("Burner", "burnEnabled").writeBool(burnEnabled);

@@ -19,9 +19,12 @@ public:
     bool checkVersionRemind = true;
     bool checkVersion = true;
     std::string workingFolder;
-    std::uint8_t videoFormat = 0;  // 0 automatic, 1 PAL, 2 NTSC
-    std::uint8_t screenFormat = 0; // 0 automatic, 1 4:3, 2 16:9
-    std::uint8_t quality = 0;      // 0 high, 1 standard, 2 low
+    // Memory (MB) for encoded video that waits for the authoring program while the next
+    // video is encoded ahead; 0: one video at a time.
+    std::int32_t aheadBufferMegabytes = 512;
+    std::uint8_t videoFormat = 0;    // 0 automatic, 1 PAL, 2 NTSC
+    std::uint8_t screenFormat = 0;   // 0 automatic, 1 4:3, 2 16:9
+    std::uint8_t quality = 0;        // 0 high, 1 standard, 2 low
     std::int32_t chapterMinutes = 5; // a chapter every so many minutes (0 to 30); 0: one per video
     std::int32_t burnerIndex = 0;
     std::int32_t burnerSpeed = 706;

@@ -85,6 +85,8 @@ public:
     void onMovieAdded();
     // Adds files the way a drop does (burn-only mode stays).
     void vst_movieDragDrop(const QStringList& paths);
+    // Probes the files side by side and adds them to the list in their order.
+    void addMovies(const QStringList& paths);
 
     // Hooks of the run: the two starts. On success a start shows the progress page with
     // Next reading "Cancel"; on failure the caller shows page 2.

@@ -372,13 +372,18 @@ void TfrmMain::bt_addClick() {
     if (od_open->exec() != QDialog::Accepted)
         return;
     setBurnOnly(false); // adding videos means the next run converts
-    for (const QString& path : od_open->selectedFiles())
-        engine_.addMovie(path.toStdString());
+    addMovies(od_open->selectedFiles());
 }
 
 void TfrmMain::vst_movieDragDrop(const QStringList& paths) {
+    addMovies(paths);
+}
+
+void TfrmMain::addMovies(const QStringList& paths) {
+    std::vector<std::string> files;
     for (const QString& path : paths)
-        engine_.addMovie(path.toStdString());
+        files.push_back(path.toStdString());
+    engine_.addMovies(files);
 }
 
 void TfrmMain::onMovieAdded() {

@@ -3,14 +3,19 @@
 #include "engine/Mavora.h"
 #include "platform/Paths.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
+#include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -192,4 +197,119 @@ TEST_F(Conversion, FailuresEndQuicklyWithAReasonThatNamesTheCause) {
     EXPECT_EQ(reports.finished, 4);
     EXPECT_FALSE(reports.ok);
     EXPECT_NE(reports.text.find("output folder"), std::string::npos) << reports.text;
+}
+
+namespace {
+
+// When each encode of a video began and ended, as a wrapper around the system encoder saw
+// it (field detection runs and other calls are not counted).
+struct EncodeSpan {
+    long long start = 0;
+    long long end = 0;
+};
+
+std::vector<EncodeSpan> encodeSpans(const std::string& logPath) {
+    std::ifstream log(logPath);
+    std::map<std::string, EncodeSpan> byProcess;
+    std::string what, process;
+    long long when = 0;
+    while (log >> what >> process >> when)
+        (what == "start" ? byProcess[process].start : byProcess[process].end) = when;
+    std::vector<EncodeSpan> spans;
+    for (const auto& [name, span] : byProcess)
+        spans.push_back(span);
+    std::sort(spans.begin(), spans.end(),
+              [](const EncodeSpan& a, const EncodeSpan& b) { return a.start < b.start; });
+    return spans;
+}
+
+} // namespace
+
+TEST_F(Conversion, TheNextVideosAreEncodedAheadOfTheAuthoringProgramInBoundedMemory) {
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core: the encoders run one after the other";
+    const std::string log = media.file("encodes.log");
+    const std::string wrapper = media.file("encoder");
+    writeFile(wrapper,
+              "#!/bin/sh\n"
+              "for last; do :; done\n"
+              "case \"$last\" in *mavora-run-*) ;; *) exec /usr/bin/ffmpeg \"$@\" ;; esac\n"
+              "echo \"start $$ $(date +%s%N)\" >>'" +
+                  log +
+                  "'\n"
+                  "/usr/bin/ffmpeg \"$@\"; status=$?\n"
+                  "echo \"end $$ $(date +%s%N)\" >>'" +
+                  log +
+                  "'\n"
+                  "exit $status\n");
+    chmod(wrapper.c_str(), 0755);
+    ScopedEnvironment environment;
+    environment.set("MAVORA_SYSTEM_FFMPEG", wrapper);
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
+        engine->addMovie(video(name, "testsrc2=size=320x240:rate=25", 3));
+
+    struct Case {
+        int megabytes;
+        bool overlapping;
+    };
+    for (const Case c : {Case{512, true}, Case{1, true}, Case{0, false}}) {
+        std::remove(log.c_str());
+        engine->settings.aheadBufferMegabytes = c.megabytes;
+        const std::string output = media.file("ahead" + std::to_string(c.megabytes));
+        const DvdInfo dvd = convert(output);
+        ASSERT_TRUE(reports.ok) << reports.text;
+        ASSERT_TRUE(dvd.readable) << dvd.report;
+        EXPECT_EQ(dvd.chapters, 3);
+        EXPECT_NEAR(dvd.lengthSeconds, engine->totalDuration(), 0.5);
+        const std::vector<EncodeSpan> spans = encodeSpans(log);
+        ASSERT_EQ(spans.size(), 3u) << c.megabytes;
+        // Ahead: the second encoder starts beside the first. Without: only when the one
+        // before has ended (not later, when the authoring program reaches its video).
+        EXPECT_EQ(spans[1].start < spans[0].end, c.overlapping) << c.megabytes;
+        for (const EncodeSpan& starting : spans) {
+            const auto running =
+                std::count_if(spans.begin(), spans.end(), [&](const EncodeSpan& s) {
+                    return s.start <= starting.start && starting.start < s.end;
+                });
+            EXPECT_LE(running, c.overlapping ? 2 : 1) << c.megabytes;
+        }
+        if (c.megabytes == 0)
+            EXPECT_LE(engine->author.peakAheadBytes(), size_t{3} << 20);
+        else
+            EXPECT_LE(engine->author.peakAheadBytes(),
+                      (size_t(c.megabytes) << 20) + (size_t{3} << 20));
+        EXPECT_GT(engine->author.peakAheadBytes(), 0u);
+    }
+}
+
+TEST_F(Conversion, VideosAddedTogetherAreProbedSideBySideAndKeepTheirOrder) {
+    const std::vector<std::string> paths = {video("wide.mp4", "testsrc2=size=320x180:rate=25", 1),
+                                            media.file("broken.mp4"), video("small.mkv", pal43, 1),
+                                            video("ntsc.avi", ntsc169, 1)};
+    writeFile(paths[1], "no video in here");
+    int announced = 0;
+    std::vector<double> durationsWhenAnnounced;
+    engine->onMovieAdded = [&](void*) {
+        ++announced;
+        durationsWhenAnnounced.push_back(engine->movie(engine->movieCount() - 1).videoDuration);
+    };
+    EXPECT_EQ(engine->addMovies(paths), paths.size());
+    ASSERT_EQ(engine->movieCount(), paths.size());
+    EXPECT_EQ(announced, 4);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        ILDVDAuthorMovie alone;
+        alone.probe(paths[i], toolsFolder());
+        EXPECT_EQ(engine->moviePath(i), paths[i]);
+        EXPECT_EQ(engine->movie(i).videoWidth, alone.videoWidth) << paths[i];
+        EXPECT_EQ(engine->movie(i).videoFrameRateNum, alone.videoFrameRateNum) << paths[i];
+        EXPECT_EQ(durationsWhenAnnounced[i], alone.videoDuration) << paths[i];
+    }
+    EXPECT_EQ(engine->movie(0).videoWidth, 320);
+    EXPECT_EQ(engine->movie(1).videoDuration, 0.0);
+
+    // A stop before the probes: nothing is added.
+    const std::atomic<bool> stop{true};
+    engine->reset();
+    EXPECT_EQ(engine->addMovies(paths, &stop), 0u);
+    EXPECT_EQ(engine->movieCount(), 0u);
 }

@@ -105,6 +105,24 @@ TEST(EncoderArguments, HaveTheirTwoBlanksAndQuoteTheFile) {
     EXPECT_EQ(tuningOptions(2), "");
     EXPECT_EQ(tuningOptions(7), " -mbd rd -trellis 1");
 
+    // The probe's picture facts go to the encoder, so that it does not probe again; facts
+    // the probe did not give, or that no probe gives, are left out.
+    struct Told {
+        int rotation;
+        const char* fields;
+        const char* option;
+    };
+    for (const Told& told : {Told{90, "tff", " -source_picture 90:tff:25/1"},
+                             Told{0, "unknown", " -source_picture 0:unknown:25/1"}, Told{0, "", ""},
+                             Told{45, "progressive", ""}, Told{0, "progressive -y", ""}}) {
+        ILDVDAuthorMovie probed = movie;
+        probed.videoRotation = told.rotation;
+        probed.videoFieldOrder = told.fields;
+        EXPECT_EQ(sourcePictureOption(probed), told.option) << told.fields;
+        const std::string arguments = encoderArguments(probed, target, "8500k", 0, "/p");
+        EXPECT_TRUE(arguments.ends_with(std::string(told.option) + " /p")) << arguments;
+    }
+
     const ILDVDAuthorMovie hostile = movieOf(640, 480, 1.333f, 25, "/c/a\" -y \"b.avi");
     const std::string arguments = encoderArguments(hostile, target, "8500k", 0, "/p");
     EXPECT_NE(arguments.find("-i \"/c/a\\\" -y \\\"b.avi\" "), std::string::npos) << arguments;

@@ -1,7 +1,10 @@
 #include "platform/Paths.h"
 #include "process/ILPipe.h"
 
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
@@ -175,4 +178,112 @@ TEST(Relay, AReleaseAfterTheCopyEndedLetsTheReaderSeeTheEnd) {
     // The end of the data, not "try again later": nobody may hold the FIFO open.
     EXPECT_EQ(read(reader, buffer, sizeof buffer), 0);
     close(reader);
+}
+
+namespace {
+
+std::string patterned(size_t size, int seed) {
+    std::string data(size, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * seed + i / 4096);
+    return data;
+}
+
+void waitUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+} // namespace
+
+TEST(AheadRelay, HoldsAWriterThatEndedBeforeTheReaderCameAndPassesItOnInOrder) {
+    RunFolder folder;
+    auto ahead = std::make_shared<AheadBuffer>(64 << 20);
+    ILPipe relay(folder, ahead);
+    relay.start();
+    const std::string data = patterned(5 << 20, 7);
+    writeAll(relay.in.name(), data);
+    relay.endInput();
+    waitUntil([&] { return ahead->heldBytes() == data.size(); });
+    EXPECT_EQ(ahead->heldBytes(), data.size());
+    const std::string received = readAll(relay.out.name());
+    relay.join();
+    EXPECT_TRUE(received == data);
+    EXPECT_EQ(ahead->heldBytes(), 0u);
+    EXPECT_EQ(ahead->peakBytes(), data.size());
+}
+
+TEST(AheadRelay, AFullBufferStopsTheWritersAheadButNeverTheRelayBeingRead) {
+    RunFolder folder;
+    const size_t limit = 2 << 20;
+    auto ahead = std::make_shared<AheadBuffer>(limit);
+    ILPipe current(folder, ahead);
+    ILPipe next(folder, ahead);
+    current.start();
+    next.start();
+    const std::string first = patterned(12 << 20, 3);
+    const std::string second = patterned(12 << 20, 5);
+    std::atomic<bool> secondWritten{false};
+    std::thread writeFirst([&] { writeAll(current.in.name(), first); });
+    std::thread writeSecond([&] {
+        writeAll(next.in.name(), second);
+        secondWritten = true;
+    });
+    // Nobody reads yet: both writers are held back once the memory is full.
+    waitUntil([&] { return ahead->heldBytes() >= limit; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(secondWritten);
+    // Each relay may go over by the block it reads into.
+    const size_t bound = limit + 2 * (1 << 20);
+    EXPECT_LE(ahead->heldBytes(), bound);
+
+    // The first reader gets all of its data although the second relay keeps its share.
+    const std::string receivedFirst = readAll(current.out.name());
+    writeFirst.join();
+    EXPECT_TRUE(receivedFirst == first);
+    EXPECT_FALSE(secondWritten);
+    const std::string receivedSecond = readAll(next.out.name());
+    writeSecond.join();
+    EXPECT_TRUE(receivedSecond == second);
+    current.join();
+    next.join();
+    EXPECT_LE(ahead->peakBytes(), bound);
+}
+
+TEST(AheadRelay, AWriterIsNeverLeftWaitingWhenNoReaderWillCome) {
+    RunFolder folder;
+    auto ahead = std::make_shared<AheadBuffer>(1 << 20);
+    // Released while its writer waits for room: the writer's data is thrown away.
+    ILPipe unread(folder, ahead);
+    unread.start();
+    std::thread writer([&] { writeAll(unread.in.name(), std::string(8 << 20, 'x')); });
+    waitUntil([&] { return ahead->heldBytes() >= (1u << 20); });
+    unread.release();
+    writer.join();
+    unread.join();
+    EXPECT_EQ(ahead->heldBytes(), 0u);
+
+    // A reader that leaves early does not stop the writer either.
+    ILPipe abandoned(folder, ahead);
+    abandoned.start();
+    std::thread longWriter([&] { writeAll(abandoned.in.name(), std::string(8 << 20, 'y')); });
+    const int reader = open(abandoned.out.name().c_str(), O_RDONLY);
+    char byte;
+    EXPECT_EQ(read(reader, &byte, 1), 1);
+    close(reader);
+    longWriter.join();
+    abandoned.join();
+    EXPECT_EQ(ahead->heldBytes(), 0u);
+
+    // A writer that never comes: the reader sees an empty input once the input has ended.
+    ILPipe neverWritten(folder, ahead);
+    neverWritten.start();
+    std::thread ender([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        neverWritten.endInput();
+    });
+    EXPECT_EQ(readAll(neverWritten.out.name()), "");
+    ender.join();
+    neverWritten.join();
 }

@@ -76,6 +76,7 @@ TEST_F(SettingsTest, SavingAFreshInstallationWritesTheWholeFile) {
                               "removeFiles=true\r\n"
                               "\r\n"
                               "[Encoding]\r\n"
+                              "aheadBufferMegabytes=512\r\n"
                               "workingFolder=" +
                                   home.file("Documents/Mavora") +
                                   "\r\n"
@@ -170,6 +171,17 @@ TEST_F(SettingsTest, ChapterMinutesDefaultToFiveAndStayInTheirRange) {
     MavoraSetting again;
     again.load(path);
     EXPECT_EQ(again.chapterMinutes, 0);
+}
+
+TEST_F(SettingsTest, TheAheadBufferDefaultsTo512MegabytesAndStaysInItsRange) {
+    EXPECT_EQ(MavoraSetting().aheadBufferMegabytes, 512);
+    const std::pair<const char*, int> cases[] = {{"", 512},        {"0", 0},         {"64", 64},
+                                                 {"16384", 16384}, {"99999", 16384}, {"-1", 0}};
+    for (const auto& [text, megabytes] : cases)
+        EXPECT_EQ(loadLines(std::string("[Encoding]\r\naheadBufferMegabytes=") + text + "\r\n")
+                      .aheadBufferMegabytes,
+                  megabytes)
+            << text;
 }
 
 TEST_F(SettingsTest, KeysTheProgramDoesNotKnowAreGoneAfterASave) {

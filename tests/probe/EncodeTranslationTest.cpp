@@ -155,6 +155,42 @@ TEST(EncodeTranslation, QualityTuningPassesThroughWhenItIsAnEncoderOption) {
     }
 }
 
+TEST(EncodeTranslation, ASourcePictureToldByTheCallerIsReadOrRefused) {
+    struct Case {
+        const char* text;
+        bool valid;
+        int rotation;
+        FieldOrder fields;
+        double rate;
+    };
+    const Case cases[] = {
+        {"0:progressive:25/1", true, 0, FieldOrder::progressive, 25.0},
+        {"90:tff:30000/1001", true, 90, FieldOrder::topFirst, 30000.0 / 1001},
+        {"270:bff:50/1", true, 270, FieldOrder::bottomFirst, 50.0},
+        {"180:unknown:0/0", true, 180, FieldOrder::unknown, 0.0},
+        {"45:tff:25/1", false},
+        {"360:tff:25/1", false},
+        {"-90:tff:25/1", false},
+        {"90:top:25/1", false},
+        {"90:tff:25", false},
+        {"90:tff", false},
+        {"90:tff:25/1 -y", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        const auto source = readSourcePicture(c.text);
+        ASSERT_EQ(source.has_value(), c.valid) << c.text;
+        const ParsedRequest parsed =
+            parseEncodeRequest({"-i", "in.mp4", "-source_picture", c.text, "out.mpg"});
+        EXPECT_EQ(parsed.request.has_value(), c.valid || std::string(c.text).empty()) << c.text;
+        if (!source)
+            continue;
+        EXPECT_EQ(source->rotation, c.rotation) << c.text;
+        EXPECT_EQ(source->fieldOrder, c.fields) << c.text;
+        EXPECT_DOUBLE_EQ(source->frameRate, c.rate) << c.text;
+    }
+}
+
 TEST(FieldDetection, IdetsSummaryGivesTheFieldOrder) {
     struct Case {
         const char* output;

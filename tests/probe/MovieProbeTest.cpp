@@ -191,6 +191,11 @@ TEST(MovieProbe, TurnedPicturesReportWhatPlayersShow) {
         EXPECT_EQ(movie.videoWidth, c.width);
         EXPECT_EQ(movie.videoHeight, c.height);
         EXPECT_NEAR(movie.videoAspectRatio, c.aspect, 0.001);
+        // Kept for the encoder, not shown among the file informations.
+        EXPECT_EQ(movie.videoRotation, (360 - c.rotation) % 360); // the turn back upright
+        EXPECT_EQ(movie.videoFieldOrder, "progressive");
+        for (const std::string& line : movie.info)
+            EXPECT_EQ(line.find("videoRotation"), std::string::npos) << line;
     }
 }
 

@@ -24,6 +24,14 @@ std::optional<int> readCount(const std::string& text) {
     return value;
 }
 
+std::optional<int> readNumber(const std::string& text) {
+    int value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
 // "720x432" into its width and height.
 bool readSize(const std::string& text, int& width, int& height) {
     const size_t x = text.find('x');
@@ -123,9 +131,15 @@ void appendFilter(std::string& chain, const std::string& filter) {
 ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
     EncodeRequest request;
     std::map<std::string, std::string*> texts = {
-        {"-i", &request.input},          {"-target", &request.target}, {"-b", &request.videoRate},
-        {"-b:v", &request.videoRate},    {"-ab", &request.audioRate},  {"-b:a", &request.audioRate},
-        {"-sws_flags", &request.scaler}, {"-aspect", &request.aspect},
+        {"-i", &request.input},
+        {"-target", &request.target},
+        {"-b", &request.videoRate},
+        {"-b:v", &request.videoRate},
+        {"-ab", &request.audioRate},
+        {"-b:a", &request.audioRate},
+        {"-sws_flags", &request.scaler},
+        {"-aspect", &request.aspect},
+        {"-source_picture", &request.sourcePicture},
     };
     std::map<std::string, int*> pads = {
         {"-padtop", &request.padTop},
@@ -167,11 +181,39 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
             return failure("bad picture size -s " + value);
         }
     }
+    if (!request.sourcePicture.empty() && !readSourcePicture(request.sourcePicture))
+        return failure("bad source picture -source_picture " + request.sourcePicture);
     if (request.input.empty())
         return failure("no input file (-i)");
     if (request.output.empty())
         return failure("no output file");
     return {request, {}};
+}
+
+std::optional<SourcePicture> readSourcePicture(const std::string& text) {
+    const size_t first = text.find(':');
+    const size_t second = text.find(':', first == std::string::npos ? first : first + 1);
+    const size_t slash = text.find('/', second == std::string::npos ? second : second + 1);
+    if (second == std::string::npos || slash == std::string::npos)
+        return std::nullopt;
+    const auto rotation = readCount(text.substr(0, first));
+    const auto rateNum = readNumber(text.substr(second + 1, slash - second - 1));
+    const auto rateDen = readNumber(text.substr(slash + 1));
+    if (!rotation || *rotation % 90 != 0 || *rotation >= 360 || !rateNum || !rateDen)
+        return std::nullopt;
+    static const std::map<std::string, FieldOrder> orders = {
+        {"progressive", FieldOrder::progressive},
+        {"tff", FieldOrder::topFirst},
+        {"bff", FieldOrder::bottomFirst},
+        {"unknown", FieldOrder::unknown}};
+    const auto order = orders.find(text.substr(first + 1, second - first - 1));
+    if (order == orders.end())
+        return std::nullopt;
+    SourcePicture source;
+    source.rotation = *rotation;
+    source.fieldOrder = order->second;
+    source.frameRate = *rateDen > 0 ? static_cast<double>(*rateNum) / *rateDen : 0.0;
+    return source;
 }
 
 FieldHandling fieldHandling(const EncodeRequest& request, const SourcePicture& source) {

@@ -28,6 +28,9 @@ struct EncodeRequest {
     // Encoder tuning options passed through as they stand ("-trellis", "1", ...): the
     // quality choice of our callers.
     std::vector<std::string> tuning;
+    // "-source_picture ROTATION:FIELDS:RATE" (e.g. "90:tff:25/1"): what the caller's probe
+    // found, so that the input is not probed again. Empty: the encode probes it.
+    std::string sourcePicture;
 };
 
 // What the encode needs to know of the source picture: how to turn it upright, how its
@@ -56,6 +59,10 @@ struct ParsedRequest {
 
 // Reads the arguments after the program name.
 ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments);
+
+// The picture described by a -source_picture value; nullopt when it is malformed. Fields
+// "unknown" stay unknown: the encode then looks at the pictures.
+std::optional<SourcePicture> readSourcePicture(const std::string& text);
 
 // The filter chain that turns the picture upright, handles its fields and replaces -s and
 // the border options; empty when none is needed.

@@ -179,7 +179,13 @@ FieldOrder detectFieldOrder(const std::string& encoder, const std::string& input
     return readFieldDetection(output);
 }
 
-SourcePicture inspectSource(const std::string& encoder, const std::string& input) {
+SourcePicture inspectSource(const std::string& encoder, const std::string& input,
+                            const std::string& known) {
+    if (std::optional<SourcePicture> told = readSourcePicture(known)) {
+        if (told->fieldOrder == FieldOrder::unknown)
+            told->fieldOrder = detectFieldOrder(encoder, input);
+        return *told;
+    }
     const VideoFacts facts = probeMedia(input);
     SourcePicture source;
     if (!facts.isVideo)
@@ -208,7 +214,7 @@ int runSystemEncoder(const EncodeRequest& request) {
         return 1;
     }
     forwardEndingSignals();
-    const SourcePicture source = inspectSource(encoder, request.input);
+    const SourcePicture source = inspectSource(encoder, request.input, request.sourcePicture);
     if (pendingSignal != 0)
         return 128 + pendingSignal;
 
