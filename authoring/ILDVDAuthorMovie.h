@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace mavora {
@@ -32,7 +33,10 @@ public:
     // at once, without running anything: `refusal` says why.
     virtual bool probe(const std::string& path, const std::string& toolsFolder,
                        std::chrono::milliseconds timeLimit = probeTimeLimit);
+    // The path given to probe (or to the constructor or setFilePath).
     virtual std::string filePath() const;
+    // For a record filled in by hand rather than by probe.
+    void setFilePath(std::string path) { filePath_ = std::move(path); }
 
     // Takes one block of the program's output: every line feed ends a line (a carriage
     // return just before it is dropped, also across blocks), and each line is read.
@@ -56,8 +60,6 @@ public:
     // found by probe; empty when there is none.
     std::string subtitlePath;
     std::string subtitleLanguage;
-    // The path given to probe, as filePath() returns it.
-    std::string filePath_;
     // Why the last probe refused the path without reading it ("not a regular file: a
     // FIFO"); empty when the file was read.
     std::string refusal;
@@ -66,6 +68,7 @@ private:
     void parseLine();
     bool splitInfoLine(std::string& key, std::string& value) const;
 
+    std::string filePath_;
     std::string lineBuffer;
 };
 

@@ -4,7 +4,7 @@
 // its turn has come.
 
 #include "process/LineSplitter.h"
-#include "process/RunStopper.h"
+#include "process/ProcessGroupStopper.h"
 
 #include <functional>
 #include <memory>
@@ -64,7 +64,7 @@ protected:
     std::optional<int> runProgram(const std::string& line,
                                   const LineSplitter::LineHandler& handler);
 
-    RunStopper stopper_;
+    ProcessGroupStopper stopper_;
     std::thread thread_;
 };
 

@@ -6,13 +6,13 @@
 //   wizard_bench paint wizard|bare        child: writes "painted" at the first paint
 //   wizard_bench memory VIDEO COUNT       child: lists VIDEO COUNT times, prints "peak=KiB"
 
-#include "app/Mavora.h"
-#include "app/ui/TfrmMain.h"
-#include "look/LookForm.h"
-#include "look/LookPictures.h"
+#include "engine/Mavora.h"
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "settings/MavoraSetting.h"
+#include "wizard/TfrmMain.h"
+#include "wizard/look/LookForm.h"
+#include "wizard/look/LookPictures.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,6 +3,7 @@
 #include "burning/DiscWriterOutput.h"
 #include "burning/ILBurner.h"
 #include "burning/ToolCommands.h"
+#include "burning/ToolLineTags.h"
 
 namespace mavora {
 
@@ -14,7 +15,7 @@ ILMedia inspectMedia(ILBurner& drive) {
     runner.commandLine = drive.commandLine;
     runner.environment = drive.writerEnvironment();
     runner.timeLimit = driveQueryTimeLimit;
-    runner.linePrefix = "[cdr] ";
+    runner.linePrefix = discWriterTag.text();
     runner.onLine = drive.onJobLine;
     return parseMediaReport(runner.execute());
 }

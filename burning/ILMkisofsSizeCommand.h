@@ -24,7 +24,4 @@ private:
     std::vector<std::string> lastLines_;
 };
 
-// Total size in bytes of every file below the folder; what cannot be read adds 0.
-std::int64_t folderSize(const std::string& path);
-
 } // namespace mavora

@@ -1,12 +1,11 @@
 #pragma once
 // The disc image writer and the image files it writes.
 
+#include "burning/ImageWriterAddress.h"
+
 #include <string>
 
 namespace mavora {
-
-// The address of the disc image writer of our cdrecord; it is always listed.
-inline constexpr const char* imageWriterAddress = "1000,0,0";
 
 // libburn's pseudo-drive on a file: "stdio:PATH".
 bool isStdioAddress(const std::string& address);

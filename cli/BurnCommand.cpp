@@ -1,7 +1,7 @@
-#include "app/Mavora.h"
-#include "app/RunBanner.h"
 #include "cli/BurnRun.h"
 #include "cli/Commands.h"
+#include "engine/Mavora.h"
+#include "engine/RunBanner.h"
 #include "platform/Paths.h"
 #include "settings/MavoraSetting.h"
 
@@ -35,37 +35,29 @@ const char* const burnUsage =
 
 } // namespace
 
-int burnCommand(const Arguments& given) {
-    Arguments arguments = given;
+int burnCommand(const Arguments& arguments) {
     if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
         std::fputs(burnUsage, stdout);
         return 0;
     }
     BurnChoice choice;
-    std::string error;
-    if (!takeBurnOptions(arguments, choice, error))
-        return usageError(error);
-    // Before "--" a word that starts with "--" is an unknown option; after it, a folder.
     Arguments folders;
-    bool optionsEnded = false;
-    for (const std::string& argument : arguments) {
-        if (!optionsEnded && argument == "--")
-            optionsEnded = true;
-        else if (!optionsEnded && argument.size() > 1 && argument[0] == '-')
-            return usageError("unknown option '" + argument + "' (see burn --help)");
-        else
-            folders.push_back(argument);
-    }
+    const auto unknownOption = [](const std::string& option) {
+        return "unknown option '" + option + "' (see burn --help)";
+    };
+    if (const auto status = takeOptions(arguments, burnOptions(choice), folders, unknownOption))
+        return *status;
+    if (const auto status = checkBurnChoice(choice))
+        return *status;
     if (folders.size() != 1)
         return usageError(folders.empty() ? "burn needs the folder to burn (see burn --help)"
                                           : "burn takes one folder");
-    arguments = folders;
 
     Mavora engine;
     engine.loadSettings(settingsFilePath());
-    std::string folder = withoutTrailingSeparator(arguments[0]);
+    std::string folder = withoutTrailingSeparator(folders[0]);
     if (folder.empty())
-        folder = arguments[0];
+        folder = folders[0];
     engine.setOutputFolder(folder);
     if (const int status = chooseWriter(engine, choice))
         return status;

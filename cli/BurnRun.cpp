@@ -1,14 +1,14 @@
 #include "cli/BurnRun.h"
 
-#include "app/BurnLines.h"
-#include "app/Compilation.h"
-#include "app/DiscCheck.h"
-#include "app/Mavora.h"
-#include "app/MessageFilters.h"
 #include "burning/ImageFile.h"
 #include "burning/ToolCommands.h"
-#include "cli/RunEvents.h"
+#include "cli/MainThreadQueue.h"
 #include "cli/Terminal.h"
+#include "engine/BurnLines.h"
+#include "engine/Compilation.h"
+#include "engine/DiscCheck.h"
+#include "engine/Mavora.h"
+#include "engine/MessageFilters.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -54,56 +54,34 @@ DiscDialogs commandLineDialogs(Mavora& engine, bool force) {
             }};
 }
 
-bool takeBurnOptions(Arguments& arguments, BurnChoice& choice, std::string& error) {
-    Arguments rest;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& option = arguments[i];
-        if (option == "--") {
-            rest.insert(rest.end(), arguments.begin() + static_cast<long>(i), arguments.end());
-            break;
-        }
-        const bool takesValue =
-            option == "--device" || option == "--iso" || option == "--speed" || option == "--label";
-        if (option == "--eject") {
-            choice.eject = true;
-            continue;
-        }
-        if (!takesValue) {
-            rest.push_back(option);
-            continue;
-        }
-        if (i + 1 == arguments.size()) {
-            error = option + " needs a value";
-            return false;
-        }
-        const std::string& value = arguments[++i];
-        if (option == "--device")
-            choice.device = value;
-        else if (option == "--iso")
-            choice.iso = value;
-        else if (option == "--label")
-            choice.label = value;
-        else if (!readSpeed(value, choice.speed)) {
-            error = "--speed needs a positive whole number, not '" + value + "'";
-            return false;
-        }
-    }
+OptionTable burnOptions(BurnChoice& choice) {
+    return {
+        textOption("--device", choice.device),
+        {"--iso", true,
+         [&choice](const std::string& value) -> std::optional<int> {
+             if (value.empty())
+                 return usageError("--iso needs a file name");
+             choice.iso = value;
+             return std::nullopt;
+         }},
+        {"--speed", true,
+         [&choice](const std::string& value) -> std::optional<int> {
+             if (!readSpeed(value, choice.speed))
+                 return usageError("--speed needs a positive whole number, not '" + value + "'");
+             return std::nullopt;
+         }},
+        textOption("--label", choice.label),
+        flagOption("--eject", choice.eject),
+    };
+}
+
+std::optional<int> checkBurnChoice(const BurnChoice& choice) {
     // Checked before anything starts: the image builder would refuse it only at the end.
-    if (const std::string problem = discLabelProblem(choice.label); !problem.empty()) {
-        error = "--label: " + problem;
-        return false;
-    }
-    if (!choice.device.empty() && !choice.iso.empty()) {
-        error = "--device and --iso cannot be used together";
-        return false;
-    }
-    if (choice.iso == "" &&
-        std::find(arguments.begin(), arguments.end(), "--iso") != arguments.end()) {
-        error = "--iso needs a file name";
-        return false;
-    }
-    arguments = rest;
-    return true;
+    if (const std::string problem = discLabelProblem(choice.label); !problem.empty())
+        return usageError("--label: " + problem);
+    if (!choice.device.empty() && !choice.iso.empty())
+        return usageError("--device and --iso cannot be used together");
+    return std::nullopt;
 }
 
 int chooseWriter(Mavora& engine, const BurnChoice& choice) {
@@ -183,21 +161,21 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
     // After a conversion the disc was checked before it began, as the wizard does.
     if (burnOnly && !engine.prepareBurn(commandLineDialogs(engine, false)))
         return 1;
-    RunEvents events;
+    MainThreadQueue mainThread;
     Terminal terminal;
     int ok = 0;
     std::string reason;
     const auto finish = [&](int result, const std::string& text) {
-        events.post([&, result, text] {
+        mainThread.post([&, result, text] {
             terminal.finishProgress();
             ok = result;
             reason = text;
-            events.stop();
+            mainThread.stop();
         });
     };
 
     engine.onDiscLine = [&](std::string line) {
-        events.post([&, line] {
+        mainThread.post([&, line] {
             if (const auto filtered = filterDiscLine(line)) {
                 engine.log.write(filtered->logged);
                 terminal.message(filtered->shown);
@@ -206,7 +184,7 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
     };
     engine.onDiscReady = finish;
     engine.prepareDisc();
-    events.runUntilStopped();
+    mainThread.runUntilStopped();
     if (!ok) {
         ILCommandLineProcess::waitForThreadedRuns();
         std::fprintf(stderr, "mavora-cli: The disc could not be prepared%s\n",
@@ -215,7 +193,7 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
     }
 
     engine.onBurnLine = [&](std::string line) {
-        events.post([&, line] {
+        mainThread.post([&, line] {
             const BurnLineEffect effect = burnLineEffect(line, 100);
             if (effect.kind == BurnLineEffect::progress)
                 terminal.progress(effect.barPosition, "Burning...");
@@ -229,7 +207,7 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
     };
     engine.onBurnFinished = finish;
     engine.burn();
-    events.runUntilStopped();
+    mainThread.runUntilStopped();
     // The runners may still be on their way out, holding our callbacks.
     ILCommandLineProcess::waitForThreadedRuns();
     if (!ok) {

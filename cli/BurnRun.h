@@ -3,9 +3,11 @@
 // disc preparation and the burn, with their lines printed as the wizard's message list
 // shows them and a progress bar from the writer's "Track" lines.
 
-#include "app/DiscCheck.h"
 #include "cli/Commands.h"
+#include "cli/Options.h"
+#include "engine/DiscCheck.h"
 
+#include <optional>
 #include <string>
 
 namespace mavora {
@@ -22,9 +24,11 @@ struct BurnChoice {
     bool eject = false;
 };
 
-// Takes the burn options (--device, --iso, --speed, --label, --eject) out of `arguments`.
-// False, with a message in `error`, on a bad or missing value.
-bool takeBurnOptions(Arguments& arguments, BurnChoice& choice, std::string& error);
+// The burn options (--device, --iso, --speed, --label, --eject), filling `choice`.
+OptionTable burnOptions(BurnChoice& choice);
+// What can only be checked once every option is taken: the label fits on a disc, and
+// --device and --iso are not both given. The exit status of a usage error, or nothing.
+std::optional<int> checkBurnChoice(const BurnChoice& choice);
 
 // Finds the writers and sets the engine's writer, speed and label from the choice. Returns
 // 0, or the exit status after printing why not.

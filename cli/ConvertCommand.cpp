@@ -1,12 +1,14 @@
-#include "app/Compilation.h"
-#include "app/ILTimeEstimer.h"
-#include "app/Mavora.h"
-#include "app/MessageFilters.h"
-#include "app/RunBanner.h"
 #include "cli/BurnRun.h"
 #include "cli/Commands.h"
-#include "cli/RunEvents.h"
+#include "cli/MainThreadQueue.h"
+#include "cli/Options.h"
+#include "cli/StopSignals.h"
 #include "cli/Terminal.h"
+#include "engine/Compilation.h"
+#include "engine/ILTimeEstimer.h"
+#include "engine/Mavora.h"
+#include "engine/MessageFilters.h"
+#include "engine/RunBanner.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -48,175 +50,159 @@ struct ConvertOptions {
     std::optional<int> chapterMinutes;
     std::string output;
     bool force = false;
+    bool burn = false;
+    BurnChoice burnChoice;
     std::vector<std::string> files;
 };
 
-std::optional<std::uint8_t> choice(const std::string& value,
-                                   std::initializer_list<const char*> names) {
-    std::uint8_t index = 0;
-    for (const char* name : names) {
-        if (value == name)
-            return index;
-        ++index;
-    }
+// An option whose value is one of `names`: takes the value's index.
+Option choiceOption(const char* name, std::uint8_t& index, std::vector<const char*> names) {
+    return {
+        name, true,
+        [name, &index, names = std::move(names)](const std::string& value) -> std::optional<int> {
+            std::uint8_t at = 0;
+            for (const char* candidate : names) {
+                if (value == candidate) {
+                    index = at;
+                    return std::nullopt;
+                }
+                ++at;
+            }
+            return usageError("unknown value '" + value + "' for " + name);
+        }};
+}
+
+std::optional<int> takeChapterMinutes(const std::string& text, ConvertOptions& options) {
+    int minutes = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), minutes);
+    if (error != std::errc() || end != text.data() + text.size() || minutes < 0 || minutes > 30)
+        return usageError("--chapters takes a number of minutes from 0 to 30, not '" + text + "'");
+    options.chapterMinutes = minutes;
     return std::nullopt;
 }
 
 // Parses the arguments; returns an exit status when the command should end right away.
 std::optional<int> parse(const Arguments& arguments, ConvertOptions& options) {
-    bool onlyFiles = false;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= arguments.size())
-                return std::nullopt;
-            return arguments[++i];
+    OptionTable table = {
+        {"--help", false,
+         [](const std::string&) -> std::optional<int> {
+             std::fputs(convertUsage, stdout);
+             return 0;
+         }},
+        flagOption("--force", options.force),
+        {"--chapters", true,
+         [&options](const std::string& text) { return takeChapterMinutes(text, options); }},
+        choiceOption("--standard", options.standard, {"auto", "pal", "ntsc"}),
+        choiceOption("--shape", options.shape, {"auto", "4:3", "16:9"}),
+        choiceOption("--quality", options.quality, {"high", "standard", "low"}),
+        textOption("--output", options.output),
+        flagOption("--burn", options.burn),
+    };
+    // The burn options are allowed with --burn only.
+    bool burnOptionGiven = false;
+    for (Option& option : burnOptions(options.burnChoice)) {
+        option.take = [take = std::move(option.take), &burnOptionGiven](const std::string& value) {
+            burnOptionGiven = true;
+            return take(value);
         };
-        if (onlyFiles || argument.empty() || argument.front() != '-' || argument == "-") {
-            options.files.push_back(argument);
-        } else if (argument == "--") {
-            onlyFiles = true;
-        } else if (argument == "--help") {
-            std::fputs(convertUsage, stdout);
-            return 0;
-        } else if (argument == "--force") {
-            options.force = true;
-        } else if (argument == "--chapters") {
-            const auto text = value();
-            if (!text)
-                return usageError(argument + " needs a value");
-            int minutes = -1;
-            const auto [end, error] =
-                std::from_chars(text->data(), text->data() + text->size(), minutes);
-            if (error != std::errc() || end != text->data() + text->size() || minutes < 0 ||
-                minutes > 30)
-                return usageError("--chapters takes a number of minutes from 0 to 30, not '" +
-                                  *text + "'");
-            options.chapterMinutes = minutes;
-        } else if (argument == "--standard" || argument == "--shape" || argument == "--quality" ||
-                   argument == "--output") {
-            const auto text = value();
-            if (!text)
-                return usageError(argument + " needs a value");
-            std::optional<std::uint8_t> index;
-            if (argument == "--standard")
-                index = choice(*text, {"auto", "pal", "ntsc"});
-            else if (argument == "--shape")
-                index = choice(*text, {"auto", "4:3", "16:9"});
-            else if (argument == "--quality")
-                index = choice(*text, {"high", "standard", "low"});
-            else
-                index = 0;
-            if (!index)
-                return usageError("unknown value '" + *text + "' for " + argument);
-            if (argument == "--standard")
-                options.standard = *index;
-            else if (argument == "--shape")
-                options.shape = *index;
-            else if (argument == "--quality")
-                options.quality = *index;
-            else
-                options.output = *text;
-        } else {
-            return usageError("unknown option '" + argument + "' (see convert --help)");
-        }
+        table.push_back(std::move(option));
     }
+    const auto unknownOption = [](const std::string& option) {
+        return "unknown option '" + option + "' (see convert --help)";
+    };
+    if (const auto status = takeOptions(arguments, table, options.files, unknownOption))
+        return status;
+    if (const auto status = checkBurnChoice(options.burnChoice))
+        return status;
+    if (!options.burn && burnOptionGiven)
+        return usageError("--device, --iso, --speed, --label and --eject need --burn");
     if (options.files.empty())
         return usageError("convert needs at least one video file (see convert --help)");
     return std::nullopt;
 }
 
-} // namespace
+int cancelledBeforeTheRun() {
+    std::fprintf(stderr, "mavora-cli: The conversion was cancelled.\n");
+    return 130;
+}
 
-int convertCommand(const Arguments& given) {
-    // The burn options (allowed with --burn only) are taken out first.
-    Arguments arguments = given;
-    BurnChoice burnChoice;
-    std::string burnError;
-    const auto optionsEnd = std::find(arguments.begin(), arguments.end(), "--");
-    const auto burnFlag = std::find(arguments.begin(), optionsEnd, "--burn");
-    const bool burn = burnFlag != optionsEnd;
-    if (burn)
-        arguments.erase(burnFlag);
-    const size_t before = arguments.size();
-    if (!takeBurnOptions(arguments, burnChoice, burnError))
-        return usageError(burnError);
-    if (!burn && arguments.size() != before)
-        return usageError("--device, --iso, --speed, --label and --eject need --burn");
-    ConvertOptions options;
-    if (const auto status = parse(arguments, options))
-        return *status;
-
-    RunEvents events;
-    Mavora engine;
-    // A Ctrl-C before the run has begun is remembered: starting a run clears the engine's
-    // cancel, so it is checked while probing and handed on once the run has started.
-    std::atomic<bool> interrupted{false};
-    handleStopSignals([&engine, &interrupted](int) {
-        interrupted = true;
-        engine.cancel();
-    });
-    const auto cancelledBeforeTheRun = [] {
-        std::fprintf(stderr, "mavora-cli: The conversion was cancelled.\n");
-        return 130;
-    };
-    engine.loadSettings(settingsFilePath());
-    engine.settings.videoFormat = options.standard;
-    engine.settings.screenFormat = options.shape;
-    engine.settings.quality = options.quality;
-    if (options.chapterMinutes)
-        engine.settings.chapterMinutes = *options.chapterMinutes;
-
+// Probes the videos into the engine's list; returns an exit status when the command should
+// end: a video that is not one, or a Ctrl-C.
+std::optional<int> addVideos(Mavora& engine, const std::vector<std::string>& files,
+                             const std::atomic<bool>& interrupted) {
     bool allValid = true;
-    std::vector<std::string> files;
+    std::vector<std::string> regularFiles;
     std::vector<std::string> paths;
-    for (const std::string& file : options.files) {
+    for (const std::string& file : files) {
         // A pipe or a device would keep the probe waiting; it is no video file anyway.
         if (const std::string problem = inputProblem(absolutePath(file)); !problem.empty()) {
             std::fprintf(stderr, "mavora-cli: %s\n", problem.c_str());
             allValid = false;
             continue;
         }
-        files.push_back(file);
+        regularFiles.push_back(file);
         paths.push_back(absolutePath(file));
     }
     engine.addMovies(paths, &interrupted);
     if (interrupted)
         return cancelledBeforeTheRun();
-    for (size_t i = 0; i < files.size(); ++i)
+    for (size_t i = 0; i < regularFiles.size(); ++i)
         if (!(engine.movie(i).videoDuration > 0.0)) {
             std::fprintf(stderr,
                          "%s: Invalid video file format is not recognized by Mavora lite.\n",
-                         files[i].c_str());
+                         regularFiles[i].c_str());
             allValid = false;
         }
     if (!allValid)
         return 1;
+    return std::nullopt;
+}
 
-    if (burn) {
-        if (const int status = chooseWriter(engine, burnChoice))
+// The settings, the videos, the writer and the output folder; returns an exit status when
+// the conversion must not start.
+std::optional<int> prepare(Mavora& engine, const ConvertOptions& options,
+                           const std::atomic<bool>& interrupted) {
+    engine.loadSettings(settingsFilePath());
+    engine.settings.videoFormat = options.standard;
+    engine.settings.screenFormat = options.shape;
+    engine.settings.quality = options.quality;
+    if (options.chapterMinutes)
+        engine.settings.chapterMinutes = *options.chapterMinutes;
+    if (const auto status = addVideos(engine, options.files, interrupted))
+        return status;
+    if (options.burn) {
+        if (const int status = chooseWriter(engine, options.burnChoice))
             return status;
     }
-    if (!engine.prepareConversion(commandLineDialogs(engine, options.force), burn,
+    if (!engine.prepareConversion(commandLineDialogs(engine, options.force), options.burn,
                                   options.output.empty() ? std::string()
                                                          : absolutePath(options.output)))
         return 1;
-    const std::string output = engine.outputFolder();
+    return std::nullopt;
+}
 
+struct ConversionResult {
+    int exitStatus = 1; // 0 done, 1 failed, 130 cancelled
+    std::string failure;
+};
+
+// Runs the conversion with its progress on the terminal; returns once it has ended.
+ConversionResult runConversion(Mavora& engine, const std::atomic<bool>& interrupted) {
+    MainThreadQueue mainThread;
     Terminal terminal;
     ILTimeEstimer estimer;
     int shownPercent = 0;
     const double total = engine.totalDuration();
-    int exitStatus = 1;
-    std::string failure;
+    const std::string output = engine.outputFolder();
+    ConversionResult result;
 
     engine.onEncodeProgress = [&](double seconds) {
-        events.post([&, seconds] {
+        mainThread.post([&, seconds] {
             if (!estimer.active())
                 estimer.start();
             else
                 estimer.addProgress(static_cast<float>(seconds) / static_cast<float>(total));
-            const size_t video = engine.author.encodingVideo();
+            const size_t video = engine.videoAt(seconds);
             std::string text = remainingTimeText(estimer.remainingSeconds());
             text += (text.empty() ? "" : " | ") + std::string("video ") +
                     std::to_string(video + 1) + "/" + std::to_string(engine.movieCount()) + ": " +
@@ -228,7 +214,7 @@ int convertCommand(const Arguments& given) {
         });
     };
     engine.onEncoderLine = [&](std::string line) {
-        events.post([&, line] {
+        mainThread.post([&, line] {
             if (const auto filtered = filterEncoderLine(line)) {
                 engine.log.write(filtered->logged);
                 terminal.message(filtered->shown);
@@ -236,45 +222,75 @@ int convertCommand(const Arguments& given) {
         });
     };
     engine.onConversionFinished = [&](bool ok, std::string text) {
-        events.post([&, ok, text] {
+        mainThread.post([&, ok, text] {
             estimer.stop();
             terminal.finishProgress();
             if (ok) {
                 terminal.message("Convertion terminated");
                 terminal.message("DVD folder: " + output);
-                exitStatus = 0;
+                result.exitStatus = 0;
             } else {
-                failure = text;
+                result.failure = text;
                 engine.log.write(text);
             }
-            events.stop();
+            mainThread.stop();
         });
     };
     engine.onConversionCancelled = [&](std::string) {
-        events.post([&] {
+        mainThread.post([&] {
             estimer.stop();
             terminal.finishProgress();
-            failure = "The conversion was cancelled.";
-            exitStatus = 130;
-            events.stop();
+            result.failure = "The conversion was cancelled.";
+            result.exitStatus = 130;
+            mainThread.stop();
         });
     };
 
-    if (interrupted)
-        return cancelledBeforeTheRun();
     writeConversionBanner(engine.log);
     engine.startConversion();
     if (interrupted)
         engine.cancel();
-    events.runUntilStopped();
+    mainThread.runUntilStopped();
     engine.waitForConversion();
-    if (exitStatus != 0) {
-        std::fprintf(stderr, "mavora-cli: %s\n", failure.c_str());
-        return exitStatus;
+    // The slots point into this function; the run that called them is over.
+    engine.onEncodeProgress = nullptr;
+    engine.onEncoderLine = nullptr;
+    engine.onConversionFinished = nullptr;
+    engine.onConversionCancelled = nullptr;
+    return result;
+}
+
+// A failed or cancelled conversion says why; a finished one goes on to the disc when asked.
+int report(Mavora& engine, const ConvertOptions& options, const ConversionResult& result) {
+    if (result.exitStatus != 0) {
+        std::fprintf(stderr, "mavora-cli: %s\n", result.failure.c_str());
+        return result.exitStatus;
     }
-    const int status = burn ? prepareAndBurn(engine, burnChoice, false) : 0;
+    const int status = options.burn ? prepareAndBurn(engine, options.burnChoice, false) : 0;
     engine.endRun();
     return status;
+}
+
+} // namespace
+
+int convertCommand(const Arguments& arguments) {
+    ConvertOptions options;
+    if (const auto status = parse(arguments, options))
+        return *status;
+
+    Mavora engine;
+    // A Ctrl-C before the run has begun is remembered: starting a run clears the engine's
+    // cancel, so it is checked while probing and handed on once the run has started.
+    std::atomic<bool> interrupted{false};
+    handleStopSignals([&engine, &interrupted](int) {
+        interrupted = true;
+        engine.cancel();
+    });
+    if (const auto status = prepare(engine, options, interrupted))
+        return *status;
+    if (interrupted)
+        return cancelledBeforeTheRun();
+    return report(engine, options, runConversion(engine, interrupted));
 }
 
 } // namespace mavora::cli

@@ -1,6 +1,7 @@
 #include "authoring/ILDVDAuthorMovie.h"
 #include "authoring/MovieRowTexts.h"
 #include "cli/Commands.h"
+#include "cli/Options.h"
 #include "platform/Paths.h"
 
 #include <cstdio>
@@ -28,23 +29,24 @@ void reportInvalid(const std::string& path, const char* reason) {
 } // namespace
 
 int probeCommand(const Arguments& arguments) {
-    std::vector<std::string> files;
-    bool optionsEnded = false;
-    for (const std::string& argument : arguments) {
-        if (optionsEnded || argument == "-" || !argument.starts_with('-')) {
-            files.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help") {
-            std::fputs(probeUsage, stdout);
-            return 0;
-        } else if (argument == "--version") {
-            std::printf("%s\n", MAVORA_VERSION_TEXT);
-            return 0;
-        } else {
-            return usageError("probe: unknown option '" + argument + "' (see probe --help)");
-        }
-    }
+    const OptionTable table = {
+        {"--help", false,
+         [](const std::string&) -> std::optional<int> {
+             std::fputs(probeUsage, stdout);
+             return 0;
+         }},
+        {"--version", false,
+         [](const std::string&) -> std::optional<int> {
+             std::printf("%s\n", MAVORA_VERSION_TEXT);
+             return 0;
+         }},
+    };
+    const auto unknownOption = [](const std::string& option) {
+        return "probe: unknown option '" + option + "' (see probe --help)";
+    };
+    Arguments files;
+    if (const auto status = takeOptions(arguments, table, files, unknownOption))
+        return *status;
     if (files.empty())
         return usageError("probe: no video file given (see probe --help)");
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <pwd.h>
 #include <sstream>
@@ -219,6 +220,24 @@ bool fileExists(const std::string& path) {
 bool isDirectory(const std::string& path) {
     struct stat info {};
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::int64_t folderSize(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::int64_t total = 0;
+    fs::recursive_directory_iterator entry(path, fs::directory_options::skip_permission_denied,
+                                           error);
+    for (const fs::recursive_directory_iterator end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code sizeError;
+        if (entry->is_regular_file(sizeError)) {
+            const auto size = entry->file_size(sizeError);
+            if (!sizeError)
+                total += static_cast<std::int64_t>(size);
+        }
+    }
+    return total;
 }
 
 bool deletePath(const std::string& requested, std::span<const std::string> protectedFolders) {

@@ -2,6 +2,7 @@
 // Path and file helpers. Paths are UTF-8 strings. When a path is taken apart both '/'
 // and '\' count as separators; the program itself joins paths with '/'.
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -35,6 +36,8 @@ void createDirectoryTree(const std::string& path);
 // True for an existing file or folder (a dangling symbolic link counts too).
 bool fileExists(const std::string& path);
 bool isDirectory(const std::string& path);
+// Total size in bytes of every file below the folder; what cannot be read adds 0.
+std::int64_t folderSize(const std::string& path);
 // Removes a file or a whole folder tree without following symbolic links out of it and
 // without entering a mount point (another file system or a bind mount of the same one). A trailing
 // '/' is ignored, so a link is removed as a link. Refuses the empty path, the home folder, the

@@ -6,7 +6,7 @@
 
 namespace mavora {
 
-OutputEnd readChildOutput(ChildProcess& child, LineSplitter& splitter, RunStopper* stopper,
+OutputEnd readChildOutput(ChildProcess& child, LineSplitter& splitter, ProcessGroupStopper* stopper,
                           std::chrono::milliseconds timeLimit) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + timeLimit;
@@ -46,7 +46,7 @@ OutputEnd readChildOutput(ChildProcess& child, LineSplitter& splitter, RunStoppe
     return end;
 }
 
-int reapChild(ChildProcess& child, RunStopper* stopper) {
+int reapChild(ChildProcess& child, ProcessGroupStopper* stopper) {
     if (stopper) {
         while (!child.waitUntilExited(std::chrono::milliseconds(250)))
             stopper->killOverdue();

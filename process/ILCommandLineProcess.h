@@ -3,7 +3,7 @@
 // error together) into lines and reports them through callbacks: in the calling thread
 // (execute, run) or on a thread of its own (runThreaded).
 
-#include "process/RunStopper.h"
+#include "process/ProcessGroupStopper.h"
 #include <chrono>
 
 #include <functional>
@@ -49,7 +49,7 @@ public:
     std::vector<std::string> environment;
     // A program still running after this long is ended (0: no limit).
     std::chrono::milliseconds timeLimit{0};
-    std::shared_ptr<RunStopper> stopper;
+    std::shared_ptr<ProcessGroupStopper> stopper;
 
     bool lastRunTimedOut() const { return lastRunTimedOut_; }
 

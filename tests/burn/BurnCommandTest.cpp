@@ -15,18 +15,11 @@ namespace {
 using test::RunResult;
 using test::TempDir;
 
-class BurnCommand : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        shared = new TempDir;
-        test::makeDvdFolder(shared->file("Summer"), 3, shared->path());
-    }
-    static void TearDownTestSuite() {
-        delete shared;
-        shared = nullptr;
-    }
-    static std::string dvdFolder() { return shared->file("Summer"); }
+class BurnCommand : public test::SharedDvdFolderTest<BurnCommand> {
+public:
+    static constexpr const char* folderName = "Summer";
 
+protected:
     RunResult cli(const std::vector<std::string>& arguments, const std::string& medium = "",
                   const std::string& capacity = "",
                   const std::string& program = test::binFolder() + "/mavora-cli") {
@@ -41,12 +34,7 @@ protected:
         return test::runProgram(command, environment);
     }
     std::string image() const { return dir.file("out.iso"); }
-
-    static TempDir* shared;
-    TempDir dir;
 };
-
-TempDir* BurnCommand::shared = nullptr;
 
 TEST_F(BurnCommand, BurnsAFolderIntoAnImage) {
     const RunResult run = cli({"burn", "--iso", image(), "--label", "Summer 2024", dvdFolder()});

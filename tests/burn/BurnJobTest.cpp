@@ -1,10 +1,10 @@
 // The burn job, the disc preparation and the disc checks of the engine, on the disc image
 // writer of our cdrecord and the system's genisoimage.
 
-#include "app/DiscCheck.h"
-#include "app/Mavora.h"
 #include "burning/ILCDRecord.h"
 #include "burning/ILMedia.h"
+#include "engine/DiscCheck.h"
+#include "engine/Mavora.h"
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -21,62 +21,18 @@ namespace mavora {
 namespace {
 
 using namespace std::chrono_literals;
+using test::JobEvents;
 using test::TempDir;
 
-// What a job reports, from whatever thread it reports it.
-struct JobEvents {
-    void line(std::string text) {
-        std::lock_guard lock(mutex);
-        lines.push_back(std::move(text));
-    }
-    void finished(int ok, std::string text) {
-        std::lock_guard lock(mutex);
-        ++finishedCount;
-        result = ok;
-        reason = std::move(text);
-        changed.notify_all();
-    }
-    bool waitFinished(std::chrono::seconds limit = 60s) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, limit, [this] { return finishedCount > 0; });
-    }
-    // Index of the first line that starts with `prefix`, or -1.
-    int indexOf(const std::string& prefix) {
-        std::lock_guard lock(mutex);
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (startsWith(lines[i], prefix))
-                return static_cast<int>(i);
-        return -1;
-    }
+class BurnJob : public test::SharedDvdFolderTest<BurnJob> {
+public:
+    static constexpr const char* folderName = "My DVD";
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> lines;
-    int finishedCount = 0;
-    int result = -1;
-    std::string reason;
-};
-
-class BurnJob : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        shared = new TempDir;
-        test::makeDvdFolder(shared->file("My DVD"), 3, shared->path());
-    }
-    static void TearDownTestSuite() {
-        delete shared;
-        shared = nullptr;
-    }
-    static std::string dvdFolder() { return shared->file("My DVD"); }
-
     void SetUp() override {
-        environment.set("XDG_STATE_HOME", dir.file("state"));
-        environment.set("XDG_CONFIG_HOME", dir.file("config"));
-        environment.set("TMPDIR", dir.path());
+        useOwnEnvironment();
         // The engine hands the image file to the writer; ours must not get through.
         environment.set("MAVORA_IMAGE", dir.file("ambient.iso"));
-        environment.unset("MAVORA_VIRTUAL_MEDIUM");
-        environment.unset("MAVORA_VIRTUAL_CAPACITY");
     }
 
     // The disc image writer as discovery lists it.
@@ -92,10 +48,7 @@ protected:
 
     void burn(ILBurner& drive, JobEvents& events, const std::string& folder,
               const std::string& label) {
-        drive.onJobLine = [&events](std::string line) { events.line(std::move(line)); };
-        drive.onJobFinished = [&events](int ok, std::string text) {
-            events.finished(ok, std::move(text));
-        };
+        events.attach(drive);
         drive.burnFolder(folder, label);
         ASSERT_TRUE(events.waitFinished()) << "the burn never ended";
         ILCommandLineProcess::waitForThreadedRuns();
@@ -111,13 +64,7 @@ protected:
             closedir(folder);
         return count;
     }
-
-    static TempDir* shared;
-    TempDir dir;
-    test::ScopedEnvironment environment;
 };
-
-TempDir* BurnJob::shared = nullptr;
 
 TEST_F(BurnJob, BurnsTheFolderIntoAnImageThatReadsLikeTheFolder) {
     ILBurner drive = imageWriter();

@@ -1,16 +1,23 @@
 #pragma once
 // Helpers of the burn tests: a small DVD-Video folder made with the system's ffmpeg and
-// dvdauthor, and what libdvdread and isoinfo read back from a folder or an image.
+// dvdauthor, a suite that shares one, what a burn job reports, and what libdvdread and
+// isoinfo read back from a folder or an image.
 
+#include "burning/ILBurner.h"
+#include "platform/Text.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace mavora::test {
 
@@ -46,6 +53,83 @@ inline void makeDvdFolder(const std::string& folder, double seconds, const std::
     const RunResult table = runProgram({"dvdauthor", "-o", folder, "-T"}, {"VIDEO_FORMAT=PAL"});
     ASSERT_EQ(table.status, 0) << table.output;
 }
+
+// A suite whose tests share one small DVD folder, named Suite::folderName and made once,
+// while each test has a folder of its own (`dir`).
+template <class Suite> class SharedDvdFolderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        shared = new TempDir;
+        makeDvdFolder(shared->file(Suite::folderName), 3, shared->path());
+    }
+    static void TearDownTestSuite() {
+        delete shared;
+        shared = nullptr;
+    }
+    static std::string dvdFolder() { return shared->file(Suite::folderName); }
+
+    // The programs' state, settings and temporary files go into the test's folder, and no
+    // setting of the disc image writer comes in from outside.
+    void useOwnEnvironment() {
+        environment.set("XDG_STATE_HOME", dir.file("state"));
+        environment.set("XDG_CONFIG_HOME", dir.file("config"));
+        environment.set("TMPDIR", dir.path());
+        environment.unset("MAVORA_IMAGE");
+        environment.unset("MAVORA_VIRTUAL_MEDIUM");
+        environment.unset("MAVORA_VIRTUAL_CAPACITY");
+    }
+
+    static inline TempDir* shared = nullptr;
+    TempDir dir;
+    ScopedEnvironment environment;
+};
+
+// What a burn job reports, from whatever thread it reports it.
+struct JobEvents {
+    // Takes the drive's job reports from now on.
+    void attach(ILBurner& drive) {
+        drive.onJobLine = [this](std::string text) { line(std::move(text)); };
+        drive.onJobFinished = [this](int ok, std::string text) { finished(ok, std::move(text)); };
+    }
+    // Forgets what came so far, for the next job.
+    void clear() {
+        std::lock_guard lock(mutex);
+        lines.clear();
+        finishedCount = 0;
+        result = -1;
+        reason.clear();
+    }
+    void line(std::string text) {
+        std::lock_guard lock(mutex);
+        lines.push_back(std::move(text));
+    }
+    void finished(int ok, std::string text) {
+        std::lock_guard lock(mutex);
+        ++finishedCount;
+        result = ok;
+        reason = std::move(text);
+        changed.notify_all();
+    }
+    bool waitFinished(std::chrono::seconds limit = std::chrono::seconds(60)) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, limit, [this] { return finishedCount > 0; });
+    }
+    // Index of the first line that starts with `prefix`, or -1.
+    int indexOf(const std::string& prefix) {
+        std::lock_guard lock(mutex);
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (startsWith(lines[i], prefix))
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> lines;
+    int finishedCount = 0;
+    int result = -1;
+    std::string reason;
+};
 
 // lsdvd's full report of a folder or an image, without the lines that name the source
 // (device and volume title).

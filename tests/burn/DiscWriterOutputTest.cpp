@@ -1,7 +1,6 @@
 #include "burning/DiscWriterOutput.h"
-#include "app/BurnLines.h"
 #include "burning/ILCDRecord.h"
-#include "burning/ILMkisofsSizeCommand.h"
+#include "engine/BurnLines.h"
 #include "tests/burn/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -235,22 +234,6 @@ TEST(BurnLines, ProgressFixationAndMessages) {
         EXPECT_EQ(effect.kind, c.kind) << c.line;
         EXPECT_EQ(effect.barPosition, c.position) << c.line;
     }
-}
-
-TEST(FolderSize, CountsEveryFileBelowTheFolder) {
-    test::TempDir dir;
-    const std::string folder = dir.file("dvd");
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir((folder + "/VIDEO_TS").c_str(), 0700), 0);
-    test::writeFile(folder + "/VIDEO_TS/a.ifo", std::string(1000, 'a'));
-    test::writeFile(folder + "/b", std::string(24, 'b'));
-    // A sparse file of 5 GB: its full size counts, beyond 32 bits.
-    const std::string big = folder + "/VIDEO_TS/big.vob";
-    test::writeFile(big, "");
-    ASSERT_EQ(truncate(big.c_str(), 5LL * 1024 * 1024 * 1024), 0);
-    EXPECT_EQ(folderSize(folder), 5LL * 1024 * 1024 * 1024 + 1024);
-    EXPECT_EQ(folderSize(folder + "/"), folderSize(folder));
-    EXPECT_EQ(folderSize(dir.file("missing")), 0);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // libburn's pseudo-drive on a file ("stdio:PATH"): the real-drive writer of our cdrecord,
 // run end to end on every test run, through the program, the burn job and mavora-cli.
 
-#include "app/Mavora.h"
 #include "burning/ILCDRecord.h"
 #include "burning/ILMedia.h"
+#include "engine/Mavora.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "tests/burn/BurnSupport.h"
@@ -22,26 +22,12 @@ using test::RunResult;
 using test::TempDir;
 using test::writeFile;
 
-class StdioDrive : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        shared = new TempDir;
-        test::makeDvdFolder(shared->file("Summer"), 3, shared->path());
-    }
-    static void TearDownTestSuite() {
-        delete shared;
-        shared = nullptr;
-    }
-    static std::string dvdFolder() { return shared->file("Summer"); }
+class StdioDrive : public test::SharedDvdFolderTest<StdioDrive> {
+public:
+    static constexpr const char* folderName = "Summer";
 
-    void SetUp() override {
-        environment.set("XDG_STATE_HOME", dir.file("state"));
-        environment.set("XDG_CONFIG_HOME", dir.file("config"));
-        environment.set("TMPDIR", dir.path());
-        environment.unset("MAVORA_IMAGE");
-        environment.unset("MAVORA_VIRTUAL_MEDIUM");
-        environment.unset("MAVORA_VIRTUAL_CAPACITY");
-    }
+protected:
+    void SetUp() override { useOwnEnvironment(); }
 
     RunResult cdrecord(const std::vector<std::string>& arguments) {
         std::vector<std::string> command = {test::toolsFolder() + "/cdrecord"};
@@ -62,13 +48,7 @@ protected:
         struct stat facts {};
         return stat(path.c_str(), &facts) == 0 ? facts.st_size : -1;
     }
-
-    static TempDir* shared;
-    TempDir dir;
-    test::ScopedEnvironment environment;
 };
-
-TempDir* StdioDrive::shared = nullptr;
 
 TEST_F(StdioDrive, TheProgramWritesAFileAsADisc) {
     // A file name with a blank and a quote is one address.
@@ -121,23 +101,6 @@ TEST_F(StdioDrive, FailedWritesLeaveTheFileAsItWas) {
     }
 }
 
-// What a burn job reports, from whatever thread it reports it.
-struct Reports {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> lines;
-    int result = -1;
-    std::string reason;
-
-    int indexOf(const std::string& prefix) {
-        std::lock_guard lock(mutex);
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (startsWith(lines[i], prefix))
-                return static_cast<int>(i);
-        return -1;
-    }
-};
-
 TEST_F(StdioDrive, TheBurnJobWritesTheFolderThroughTheRelay) {
     const std::string file = dir.file("disc.img");
     ILCDRecord record(test::toolsFolder());
@@ -156,28 +119,12 @@ TEST_F(StdioDrive, TheBurnJobWritesTheFolderThroughTheRelay) {
     EXPECT_TRUE(contains(media.type, "DVD"));
     EXPECT_GT(media.capacity, 0);
 
-    Reports reports;
+    test::JobEvents reports;
     const auto burn = [&] {
-        {
-            std::lock_guard lock(reports.mutex);
-            reports.lines.clear();
-            reports.result = -1;
-        }
-        drive.onJobLine = [&](std::string line) {
-            std::lock_guard lock(reports.mutex);
-            reports.lines.push_back(std::move(line));
-        };
-        drive.onJobFinished = [&](int ok, std::string reason) {
-            std::lock_guard lock(reports.mutex);
-            reports.result = ok;
-            reports.reason = std::move(reason);
-            reports.changed.notify_all();
-        };
+        reports.clear();
+        reports.attach(drive);
         drive.burnFolder(dvdFolder(), "Summer Stdio");
-        std::unique_lock lock(reports.mutex);
-        ASSERT_TRUE(reports.changed.wait_for(lock, std::chrono::seconds(60),
-                                             [&] { return reports.result >= 0; }));
-        lock.unlock();
+        ASSERT_TRUE(reports.waitFinished());
         ILCommandLineProcess::waitForThreadedRuns();
     };
     burn();

@@ -1,8 +1,9 @@
 // Chapters every few minutes and subtitles beside the videos, on real discs read back with
 // libdvdread, and the subtitle pictures decoded from the disc's video objects by ffmpeg.
 
-#include "app/Mavora.h"
+#include "engine/Mavora.h"
 #include "platform/Paths.h"
+#include "tests/support/EngineFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdlib>
@@ -16,31 +17,9 @@ using namespace mavora::test;
 
 namespace {
 
-class ChaptersAndSubtitles : public ::testing::Test {
+class ChaptersAndSubtitles : public EngineFixture {
 protected:
-    void SetUp() override {
-        setenv("XDG_STATE_HOME", home.file("state").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
-        createDirectoryTree(home.file("tmp"));
-        setenv("TMPDIR", home.file("tmp").c_str(), 1);
-        engine = std::make_unique<Mavora>("chapters-test");
-        engine->setToolsFolder(toolsFolder());
-        engine->onConversionFinished = [this](bool success, std::string text) {
-            std::lock_guard lock(mutex);
-            ok = success;
-            reason = text;
-        };
-        engine->onEncoderLine = [this](std::string line) {
-            std::lock_guard lock(mutex);
-            lines.push_back(line);
-        };
-    }
-    void TearDown() override {
-        engine.reset();
-        EXPECT_EQ(processesMentioning(media.path()), 0);
-        EXPECT_EQ(runFoldersIn(home.file("tmp")), 0);
-        unsetenv("TMPDIR");
-    }
+    ChaptersAndSubtitles() : EngineFixture("chapters-test") {}
 
     // A video whose picture hardly changes: it encodes fast however long it is.
     std::string video(const std::string& name, double seconds) {
@@ -50,29 +29,22 @@ protected:
     }
 
     DvdInfo convert(const std::string& output) {
-        ok = false;
-        reason.clear();
-        lines.clear();
-        engine->setOutputFolder(output);
-        engine->startConversion();
-        engine->waitForConversion();
+        {
+            std::lock_guard lock(reports.mutex);
+            reports.ok = false;
+            reports.text.clear();
+            reports.lines.clear();
+        }
+        EngineFixture::convert(output);
         return readDvd(output);
     }
 
     std::string allLines() {
         std::string text;
-        for (const std::string& line : lines)
+        for (const std::string& line : reports.lines)
             text += line + "\n";
         return text;
     }
-
-    TempDir home;
-    TempDir media;
-    std::unique_ptr<Mavora> engine;
-    std::mutex mutex;
-    bool ok = false;
-    std::string reason;
-    std::vector<std::string> lines;
 };
 
 // A DVD cell starts at a group of pictures: 15 frames of PAL.
@@ -103,7 +75,7 @@ TEST_F(ChaptersAndSubtitles, ChaptersEveryMinuteOnARealDisc) {
         SCOPED_TRACE(c.minutes);
         engine->settings.chapterMinutes = c.minutes;
         const DvdInfo dvd = convert(media.file("dvd" + std::to_string(c.minutes)));
-        ASSERT_TRUE(ok) << reason;
+        ASSERT_TRUE(reports.ok) << reports.text;
         ASSERT_TRUE(dvd.readable) << dvd.report;
         EXPECT_EQ(dvd.titles, 1);
         EXPECT_EQ(dvd.chapters, static_cast<int>(c.lengths.size()));
@@ -158,7 +130,7 @@ TEST_F(ChaptersAndSubtitles, SubtitlesBesideTheVideosBecomeAStreamWithItsLanguag
     engine->settings.chapterMinutes = 0;
 
     const DvdInfo dvd = convert(media.file("dvd"));
-    ASSERT_TRUE(ok) << reason << "\n" << allLines();
+    ASSERT_TRUE(reports.ok) << reports.text << "\n" << allLines();
     ASSERT_TRUE(dvd.readable) << dvd.report;
     EXPECT_EQ(dvd.chapters, 3);
     expectLengths(dvd, {2, 6, 2});
@@ -190,10 +162,10 @@ TEST_F(ChaptersAndSubtitles, AMissingSubtitleProgramFailsTheRunWithItsName) {
         symlink((toolsFolder() + "/" + tool).c_str(), tools.file(tool).c_str());
     engine->setToolsFolder(tools.path());
     convert(media.file("dvd"));
-    EXPECT_FALSE(ok);
-    EXPECT_NE(reason.find("The subtitle program could not be started for \"clip.srt\""),
+    EXPECT_FALSE(reports.ok);
+    EXPECT_NE(reports.text.find("The subtitle program could not be started for \"clip.srt\""),
               std::string::npos)
-        << reason;
+        << reports.text;
 }
 
 } // namespace

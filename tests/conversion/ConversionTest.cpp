@@ -1,7 +1,8 @@
 // Conversions with the real encoder and authoring program, read back with libdvdread.
 
-#include "app/Mavora.h"
+#include "engine/Mavora.h"
 #include "platform/Paths.h"
+#include "tests/support/EngineFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,56 +29,9 @@ int runFolders() {
     return runFoldersIn(std::getenv("TMPDIR"));
 }
 
-// Collects what a run reports.
-struct Reports {
-    std::mutex mutex;
-    int finished = 0;
-    int cancelled = 0;
-    bool ok = false;
-    std::string text;
-    std::vector<double> progress;
-    std::vector<std::string> lines;
-
-    void attach(Mavora& engine) {
-        engine.onConversionFinished = [this](bool success, std::string message) {
-            std::lock_guard lock(mutex);
-            ++finished;
-            ok = success;
-            text = message;
-        };
-        engine.onConversionCancelled = [this](std::string) {
-            std::lock_guard lock(mutex);
-            ++cancelled;
-        };
-        engine.onEncodeProgress = [this](double seconds) {
-            std::lock_guard lock(mutex);
-            progress.push_back(seconds);
-        };
-        engine.onEncoderLine = [this](std::string line) {
-            std::lock_guard lock(mutex);
-            lines.push_back(line);
-        };
-    }
-};
-
-class Conversion : public ::testing::Test {
+class Conversion : public EngineFixture {
 protected:
-    void SetUp() override {
-        setenv("XDG_STATE_HOME", home.file("state").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
-        // A temporary folder of our own, so that run folders can be counted.
-        createDirectoryTree(home.file("tmp"));
-        setenv("TMPDIR", home.file("tmp").c_str(), 1);
-        engine = std::make_unique<Mavora>("conversion-test");
-        engine->setToolsFolder(toolsFolder());
-        reports.attach(*engine);
-    }
-    void TearDown() override {
-        engine.reset();
-        EXPECT_EQ(processesMentioning(media.path()), 0);
-        EXPECT_EQ(runFolders(), 0);
-        unsetenv("TMPDIR");
-    }
+    Conversion() : EngineFixture("conversion-test") {}
 
     std::string video(const std::string& name, const std::string& source, double seconds = 2,
                       const std::vector<std::string>& extra = {}) {
@@ -88,16 +42,9 @@ protected:
 
     // Runs a conversion to its end and returns what libdvdread reads of the folder.
     DvdInfo convert(const std::string& output) {
-        engine->setOutputFolder(output);
-        engine->startConversion();
-        engine->waitForConversion();
+        EngineFixture::convert(output);
         return readDvd(output);
     }
-
-    TempDir home;
-    TempDir media;
-    std::unique_ptr<Mavora> engine;
-    Reports reports;
 };
 
 const char* const pal43 = "testsrc2=size=192x144:rate=25";
@@ -232,8 +179,8 @@ TEST_F(Conversion, FailuresEndQuicklyWithAReasonThatNamesTheCause) {
     // An encoder that fails on its input: a file that looked like a video but is not.
     engine->setToolsFolder(toolsFolder());
     ILDVDAuthorMovie broken = engine->movie(0);
-    broken.filePath_ = media.file("broken.mp4");
-    writeFile(broken.filePath_, "this is no video at all");
+    broken.setFilePath(media.file("broken.mp4"));
+    writeFile(broken.filePath(), "this is no video at all");
     engine->reset();
     engine->author.addProbedMovie(broken);
     convert(media.file("broken-out"));

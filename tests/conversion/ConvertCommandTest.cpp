@@ -2,6 +2,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
+#include "tests/support/CliFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <csignal>
@@ -14,20 +15,7 @@ using namespace mavora::test;
 
 namespace {
 
-class ConvertCommand : public ::testing::Test {
-protected:
-    std::vector<std::string> environment() const {
-        return {"XDG_STATE_HOME=" + home.file("state"), "XDG_CONFIG_HOME=" + home.file("config"),
-                "HOME=" + home.path(), "TMPDIR=" + home.path()};
-    }
-    RunResult cli(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), binFolder() + "/mavora-cli");
-        return runProgram(arguments, environment());
-    }
-
-    TempDir home;
-    TempDir media;
-};
+class ConvertCommand : public CliFixture {};
 
 } // namespace
 
@@ -120,18 +108,8 @@ TEST_F(ConvertCommand, InterruptCancelsCleanly) {
     ASSERT_TRUE(child);
     // Wait for the first progress line, then interrupt as Ctrl-C would.
     std::string output;
-    char buffer[4096];
-    while (output.find("%]") == std::string::npos) {
-        const ssize_t count = read(child->outputFd(), buffer, sizeof buffer);
-        if (count <= 0)
-            break;
-        output.append(buffer, static_cast<size_t>(count));
-    }
-    kill(child->pid(), SIGINT);
-    ssize_t count;
-    while ((count = read(child->outputFd(), buffer, sizeof buffer)) > 0)
-        output.append(buffer, static_cast<size_t>(count));
-    const auto status = child->waitFor(std::chrono::seconds(20));
+    readOutputUntil(*child, "%]", output);
+    const auto status = interruptAndDrain(*child, SIGINT, output);
     ASSERT_TRUE(status.has_value()) << output;
     EXPECT_EQ(*status, 130) << output;
     EXPECT_NE(output.find("cancelled"), std::string::npos) << output;

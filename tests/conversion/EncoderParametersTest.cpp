@@ -9,7 +9,7 @@ namespace {
 ILDVDAuthorMovie movieOf(int width, int height, float aspect, int rateNum = 25,
                          const std::string& path = "/v/a.mkv") {
     ILDVDAuthorMovie movie;
-    movie.filePath_ = path;
+    movie.setFilePath(path);
     movie.videoWidth = width;
     movie.videoHeight = height;
     movie.videoAspectRatio = aspect;

@@ -1,10 +1,11 @@
 // What a run may touch: the output folder's rules, its lock, the inputs, the label, leftovers
 // of killed runs, and mavora-cli on the paths where files used to be lost.
 
-#include "app/Compilation.h"
+#include "engine/Compilation.h"
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "process/ILPipe.h"
+#include "tests/support/CliFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
 
@@ -200,24 +201,13 @@ TEST(RunFolders, FoldersOfKilledRunsAreRemovedByTheNextRun) {
     EXPECT_EQ(runFoldersIn(dir.path()), 2); // the living run and the one without owner
 }
 
-class RunSafetyCommand : public ::testing::Test {
+class RunSafetyCommand : public CliFixture {
 protected:
-    std::vector<std::string> environment() const {
-        return {"XDG_STATE_HOME=" + home.file("state"), "XDG_CONFIG_HOME=" + home.file("config"),
-                "HOME=" + home.path(), "TMPDIR=" + home.path()};
-    }
-    RunResult cli(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), binFolder() + "/mavora-cli");
-        return runProgram(arguments, environment());
-    }
     void setWorkingFolder(const std::string& folder) const {
         createDirectoryTree(home.file("config/pellund/Mavora"));
         writeFile(home.file("config/pellund/Mavora/settings.ini"),
                   "[Encoding]\r\nworkingFolder=" + folder + "\r\n");
     }
-
-    TempDir home;
-    TempDir media;
 };
 
 TEST_F(RunSafetyCommand, ForceNeverRemovesAFolderThatIsNotADvdFolder) {
@@ -330,18 +320,8 @@ TEST_F(RunSafetyCommand, StopSignalsCancelTheRunAndLeaveNothing) {
              true});
         ASSERT_TRUE(child);
         std::string output;
-        char buffer[4096];
-        while (!contains(output, "%]")) {
-            const ssize_t count = read(child->outputFd(), buffer, sizeof buffer);
-            if (count <= 0)
-                break;
-            output.append(buffer, static_cast<size_t>(count));
-        }
-        kill(child->pid(), signal);
-        ssize_t count;
-        while ((count = read(child->outputFd(), buffer, sizeof buffer)) > 0)
-            output.append(buffer, static_cast<size_t>(count));
-        const auto status = child->waitFor(std::chrono::seconds(20));
+        readOutputUntil(*child, "%]", output);
+        const auto status = interruptAndDrain(*child, signal, output);
         ASSERT_TRUE(status.has_value()) << output;
         EXPECT_EQ(*status, 130) << strsignal(signal) << output;
         EXPECT_EQ(runFoldersIn(home.path()), 0) << strsignal(signal);

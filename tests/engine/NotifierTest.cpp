@@ -1,4 +1,4 @@
-#include "app/ILNotifier.h"
+#include "engine/ILNotifier.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -168,7 +168,7 @@ TEST(CommandLineProcessTest, OneObjectRunsOneProgramAfterTheOther) {
 
 TEST(CommandLineProcessTest, LinesArriveWhileTheProgramRunsAndAStopperEndsIt) {
     ILCommandLineProcess process;
-    process.stopper = std::make_shared<RunStopper>();
+    process.stopper = std::make_shared<ProcessGroupStopper>();
     Lines seen;
     // Stopping from the line callback proves the line came before the program ended.
     process.onLine = [&](std::string line) {
@@ -192,7 +192,7 @@ TEST(CommandLineProcessTest, LinesArriveWhileTheProgramRunsAndAStopperEndsIt) {
 }
 
 TEST(CommandLineProcessTest, AStopperEndsThreadedRunsFromAnotherThread) {
-    auto stopper = std::make_shared<RunStopper>();
+    auto stopper = std::make_shared<ProcessGroupStopper>();
     Record record;
     {
         ILCommandLineProcess process;
@@ -212,7 +212,7 @@ TEST(CommandLineProcessTest, AStopperEndsThreadedRunsFromAnotherThread) {
 class StopIgnored : public testing::TestWithParam<const char*> {};
 
 TEST_P(StopIgnored, AStopperKillsAProgramThatIgnoresTheRequest) {
-    auto stopper = std::make_shared<RunStopper>();
+    auto stopper = std::make_shared<ProcessGroupStopper>();
     Record record;
     std::atomic<int> group = 0;
     ILCommandLineProcess process;
@@ -291,7 +291,7 @@ TEST(CommandLineProcessTest, CloneIsAPlainRunnerCarryingTheSettings) {
     original.linePrefix = "[cdr] ";
     original.environment = {"X=1"};
     original.timeLimit = 5s;
-    original.stopper = std::make_shared<RunStopper>();
+    original.stopper = std::make_shared<ProcessGroupStopper>();
     Record record;
     record.attach(original);
 

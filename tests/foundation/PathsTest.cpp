@@ -359,5 +359,21 @@ TEST_F(DeletePathTest, RefusesTheRootFolder) {
     EXPECT_TRUE(fileExists(dir.file("tree/marker")));
 }
 
+TEST(FolderSize, CountsEveryFileBelowTheFolder) {
+    TempDir dir;
+    const std::string folder = dir.file("dvd");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((folder + "/VIDEO_TS").c_str(), 0700), 0);
+    writeFile(folder + "/VIDEO_TS/a.ifo", std::string(1000, 'a'));
+    writeFile(folder + "/b", std::string(24, 'b'));
+    // A sparse file of 5 GB: its full size counts, beyond 32 bits.
+    const std::string big = folder + "/VIDEO_TS/big.vob";
+    writeFile(big, "");
+    ASSERT_EQ(truncate(big.c_str(), 5LL * 1024 * 1024 * 1024), 0);
+    EXPECT_EQ(folderSize(folder), 5LL * 1024 * 1024 * 1024 + 1024);
+    EXPECT_EQ(folderSize(folder + "/"), folderSize(folder));
+    EXPECT_EQ(folderSize(dir.file("missing")), 0);
+}
+
 } // namespace
 } // namespace mavora

@@ -1,4 +1,4 @@
-#include "app/ILTimeEstimer.h"
+#include "engine/ILTimeEstimer.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

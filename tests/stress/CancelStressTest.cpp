@@ -5,7 +5,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
-#include "tests/stress/StressSupport.h"
+#include "tests/support/EngineFixture.h"
 
 #include <chrono>
 #include <csignal>
@@ -112,14 +112,9 @@ TEST(CliCancel, CtrlCWhileTheVideosAreProbedStopsTheCommand) {
     for (int wait = 0; wait < 2000 && !blocksInterrupts(); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    kill(child->pid(), SIGINT);
 
     std::string output;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(child->outputFd(), buffer, sizeof buffer)) > 0)
-        output.append(buffer, static_cast<size_t>(count));
-    const auto status = child->waitFor(std::chrono::seconds(20));
+    const auto status = interruptAndDrain(*child, SIGINT, output);
     ASSERT_TRUE(status.has_value()) << output;
     EXPECT_EQ(*status, 130) << output;
     EXPECT_NE(output.find("cancelled"), std::string::npos) << output;

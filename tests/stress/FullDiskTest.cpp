@@ -1,7 +1,7 @@
 // A disc folder written onto a disk that fills up while the authoring program writes.
 
 #include "platform/Paths.h"
-#include "tests/stress/StressSupport.h"
+#include "tests/support/EngineFixture.h"
 
 #include <cerrno>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "tests/burn/BurnSupport.h"
-#include "tests/stress/StressSupport.h"
+#include "tests/support/EngineFixture.h"
 
 #include <algorithm>
 #include <mutex>

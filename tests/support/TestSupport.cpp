@@ -3,9 +3,11 @@
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -120,13 +122,32 @@ DvdInfo readDvd(const std::string& folderOrImage) {
     return info;
 }
 
+namespace {
+
+// The command line of a process, or nothing when it has ended meanwhile: reading the file
+// of a process that ends during the read fails (ESRCH), which a stream would throw.
+std::string commandLineOf(const std::string& pid) {
+    std::string text;
+    const int file = open(("/proc/" + pid + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return text;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(file, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(count));
+    close(file);
+    return text;
+}
+
+} // namespace
+
 int processesMentioning(const std::string& text) {
     int count = 0;
     DIR* proc = opendir("/proc");
     while (dirent* entry = readdir(proc)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
             continue;
-        std::string commandLine = readFile(std::string("/proc/") + entry->d_name + "/cmdline");
+        std::string commandLine = commandLineOf(entry->d_name);
         for (char& c : commandLine)
             if (c == '\0')
                 c = ' ';
@@ -135,6 +156,25 @@ int processesMentioning(const std::string& text) {
     }
     closedir(proc);
     return count;
+}
+
+void readOutputUntil(const ChildProcess& child, const std::string& marker, std::string& output) {
+    char buffer[4096];
+    while (output.find(marker) == std::string::npos) {
+        const ssize_t count = read(child.outputFd(), buffer, sizeof buffer);
+        if (count <= 0)
+            break;
+        output.append(buffer, static_cast<size_t>(count));
+    }
+}
+
+std::optional<int> interruptAndDrain(ChildProcess& child, int signal, std::string& output) {
+    kill(child.pid(), signal);
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(child.outputFd(), buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<size_t>(count));
+    return child.waitFor(std::chrono::seconds(20));
 }
 
 int runFoldersIn(const std::string& folder) {

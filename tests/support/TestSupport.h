@@ -1,8 +1,13 @@
 #pragma once
 // Shared helpers of the test suites.
 
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace mavora {
+class ChildProcess;
+}
 
 namespace mavora::test {
 
@@ -55,7 +60,7 @@ struct DvdInfo {
     int audioFrequency = 0;
     std::vector<double> chapterLengths;         // seconds, chapter by chapter
     std::vector<std::string> subtitleLanguages; // "de", or "xx" when none is set
-    std::string report; // lsdvd's whole output, for failure messages
+    std::string report;                         // lsdvd's whole output, for failure messages
 };
 DvdInfo readDvd(const std::string& folderOrImage);
 
@@ -63,6 +68,12 @@ DvdInfo readDvd(const std::string& folderOrImage);
 int processesMentioning(const std::string& text);
 // Folders of `folder` whose names start with "mavora-run-".
 int runFoldersIn(const std::string& folder);
+
+// Reads the child's output into `output` until it holds `marker` or the output ends.
+void readOutputUntil(const ChildProcess& child, const std::string& marker, std::string& output);
+// Sends `signal` to the child, reads the rest of its output into `output` and waits up to
+// 20 seconds for its end: its exit status, or nothing when it did not end.
+std::optional<int> interruptAndDrain(ChildProcess& child, int signal, std::string& output);
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& contents);

@@ -1,5 +1,5 @@
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/TestSupport.h"
-#include "tests/version/HttpTestServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/version/HttpTestServer.h"
+#include "tests/support/HttpTestServer.h"
 #include "version/ILOnlineVersion.h"
 
 #include <chrono>

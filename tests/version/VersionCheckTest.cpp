@@ -1,5 +1,5 @@
 #include "version/VersionCheck.h"
-#include "tests/version/HttpTestServer.h"
+#include "tests/support/HttpTestServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The small dialogs: About, Files infos, Properties and the new-version reminder.
 
-#include "app/ui/ShellOpen.h"
-#include "app/ui/TFrmAbout.h"
-#include "app/ui/TFrmInfo.h"
-#include "app/ui/TfrmMain.h"
-#include "look/TVistaManifest.h"
 #include "settings/MavoraSetting.h"
-#include "settings/ui/TFrmProperties.h"
 #include "tests/wizard/WizardTestSupport.h"
-#include "version/ui/TFrmNewVersionReminder.h"
+#include "wizard/ShellOpen.h"
+#include "wizard/TfrmMain.h"
+#include "wizard/dialogs/TFrmAbout.h"
+#include "wizard/dialogs/TFrmInfo.h"
+#include "wizard/dialogs/TFrmNewVersionReminder.h"
+#include "wizard/dialogs/TFrmProperties.h"
+#include "wizard/look/TVistaManifest.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 // The look controls: picture buttons, nine-picture frames and the simulated window frame.
 
-#include "look/LookForm.h"
-#include "look/TVistaButton.h"
-#include "look/TVistaFrame.h"
-#include "look/TVistaManifest.h"
+#include "wizard/look/LookForm.h"
+#include "wizard/look/TVistaButton.h"
+#include "wizard/look/TVistaFrame.h"
+#include "wizard/look/TVistaManifest.h"
 
 #include <QCursor>
 #include <QPainter>

@@ -1,9 +1,9 @@
 // The events of a running job on the progress page, raised through the engine's slots from
 // worker threads as the runs raise them.
 
-#include "app/ui/RunMessages.h"
-#include "app/ui/TfrmMain.h"
+#include "wizard/RunMessages.h"
 #include "tests/wizard/WizardTestSupport.h"
+#include "wizard/TfrmMain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,8 +40,8 @@ protected:
         engine->settings.eject = true;
         engine->settings.burnerIndex = 0;
         makeWindow();
-        mailbox = std::make_shared<RunMailbox>(window.get());
-        installForwarders(*engine, mailbox);
+        poster = std::make_shared<WindowPoster>(window.get());
+        installForwarders(*engine, poster);
         window->setPage(TfrmMain::ProgressPage);
         window->bt_next->setText(QStringLiteral("Cancel"));
         window->pb_encode->setRange(0, 600);
@@ -49,7 +49,7 @@ protected:
         window->setTotalSeconds(600.0f);
     }
     void TearDown() override {
-        mailbox->close();
+        poster->close();
         WizardFixture::TearDown();
     }
     void addDrive(const std::string& name, const std::string& address, const std::string& device) {
@@ -78,7 +78,7 @@ protected:
     }
     QString action() const { return window->lb_action->text(); }
 
-    std::shared_ptr<RunMailbox> mailbox;
+    std::shared_ptr<WindowPoster> poster;
 };
 
 TEST_F(RunMessages, ProgressMovesTheBarTitleAndRemainingTime) {
@@ -201,11 +201,11 @@ TEST_F(RunMessages, ADiscThatCouldNotBePreparedIsNotBurned) {
 TEST_F(RunMessages, AMediumChangeInTheChosenWriterRefillsItsSpeeds) {
     ASSERT_EQ(window->cb_burnerList->currentIndex(), 0);
     ASSERT_EQ(window->cb_speeds->count(), 2); // Max, 2x
-    QApplication::postEvent(window.get(), new RunEvent(WM_VOLUME_REMOVAL, "sr1"));
+    QApplication::postEvent(window.get(), new WindowMessage(WM_VOLUME_REMOVAL, "sr1"));
     QApplication::processEvents();
     EXPECT_EQ(callText(), ""); // another drive: nothing asked
     EXPECT_EQ(window->cb_speeds->count(), 2);
-    QApplication::postEvent(window.get(), new RunEvent(WM_VOLUME_ARRIVAL, "sr0"));
+    QApplication::postEvent(window.get(), new WindowMessage(WM_VOLUME_ARRIVAL, "sr0"));
     QApplication::processEvents();
     EXPECT_NE(callText().find("-prcap"), std::string::npos) << callText();
     // The image writer's blank DVD-R: Max, 4x, 8x, 16x.
@@ -221,7 +221,7 @@ TEST_F(RunMessages, OnlyTheTenCodesAreHandled) {
 }
 
 TEST_F(RunMessages, AClosedMailboxDropsLatePosts) {
-    mailbox->close();
+    poster->close();
     fromWorker([&] { engine->onEncoderLine("Encoder : late line"); });
     EXPECT_TRUE(window->messages().empty());
 }

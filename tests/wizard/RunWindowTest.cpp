@@ -1,16 +1,16 @@
 // Whole runs from the wizard: start-up, the pages walked with Next, conversion with real
 // programs and a burn onto the disc image writer, refusals, failures and a close mid-run.
 
-#include "app/Mavora.h"
-#include "app/ui/TfrmMain.h"
+#include "engine/Mavora.h"
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "settings/MavoraSetting.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/ScopedEnvironment.h"
-#include "tests/version/HttpTestServer.h"
 #include "tests/wizard/TextFit.h"
 #include "tests/wizard/WizardTestSupport.h"
-#include "version/ui/TFrmNewVersionReminder.h"
+#include "wizard/TfrmMain.h"
+#include "wizard/dialogs/TFrmNewVersionReminder.h"
 
 #include <QApplication>
 #include <QCheckBox>

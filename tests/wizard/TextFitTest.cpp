@@ -2,13 +2,13 @@
 // fonts the package depends on, the window's own frame on and off.
 
 #include "tests/wizard/TextFit.h"
-#include "app/ui/RunMessages.h"
-#include "app/ui/TFrmAbout.h"
-#include "app/ui/TFrmInfo.h"
-#include "app/ui/TfrmMain.h"
-#include "settings/ui/TFrmProperties.h"
 #include "tests/wizard/WizardTestSupport.h"
-#include "version/ui/TFrmNewVersionReminder.h"
+#include "wizard/RunMessages.h"
+#include "wizard/TfrmMain.h"
+#include "wizard/dialogs/TFrmAbout.h"
+#include "wizard/dialogs/TFrmInfo.h"
+#include "wizard/dialogs/TFrmNewVersionReminder.h"
+#include "wizard/dialogs/TFrmProperties.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,7 +37,7 @@ protected:
             clipped << state + QStringLiteral(": ") + text;
     }
     void send(RunMessageCode code, const std::string& text, bool succeeded = true) {
-        RunEvent event(code, text, succeeded);
+        WindowMessage event(code, text, succeeded);
         QApplication::sendEvent(window.get(), &event);
     }
     void measureMainWindow(const QString& look) {

@@ -1,11 +1,11 @@
 // The video list of the first page: row texts, adding, dropping, removing and moving.
 
-#include "app/ui/TFrmInfo.h"
-#include "app/ui/TfrmMain.h"
-#include "app/ui/VideoListModel.h"
-#include "app/ui/VideoListView.h"
-#include "look/LookPictures.h"
 #include "tests/wizard/WizardTestSupport.h"
+#include "wizard/TfrmMain.h"
+#include "wizard/VideoListModel.h"
+#include "wizard/VideoListView.h"
+#include "wizard/dialogs/TFrmInfo.h"
+#include "wizard/look/LookPictures.h"
 
 #include <QAction>
 #include <QFileDialog>

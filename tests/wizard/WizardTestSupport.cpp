@@ -1,6 +1,6 @@
 #include "tests/wizard/WizardTestSupport.h"
 
-#include "app/ui/VideoListModel.h"
+#include "wizard/VideoListModel.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -56,7 +56,7 @@ ILDVDAuthorMovie videoRecord(const std::string& path, double duration, int width
                              float aspect, int rateNum, int rateDen,
                              std::vector<std::string> info) {
     ILDVDAuthorMovie movie;
-    movie.filePath_ = path;
+    movie.setFilePath(path);
     movie.videoDuration = duration;
     movie.videoWidth = width;
     movie.videoHeight = height;

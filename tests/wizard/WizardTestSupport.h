@@ -2,10 +2,10 @@
 // Helpers of the wizard's tests: driving modal dialogs, a fixed set of writers, video
 // records without probing, and a shown main window on a fresh engine.
 
-#include "app/Mavora.h"
-#include "app/ui/TfrmMain.h"
 #include "authoring/ILDVDAuthorMovie.h"
+#include "engine/Mavora.h"
 #include "tests/support/TestSupport.h"
+#include "wizard/TfrmMain.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,11 +1,11 @@
 // The wizard window: pages, the caption of Next, burn-only mode, speeds and enabling.
 
-#include "app/ui/SpeedList.h"
-#include "app/ui/TfrmMain.h"
-#include "app/ui/VideoListModel.h"
-#include "look/TVistaButton.h"
 #include "platform/Paths.h"
 #include "tests/wizard/WizardTestSupport.h"
+#include "wizard/SpeedList.h"
+#include "wizard/TfrmMain.h"
+#include "wizard/VideoListModel.h"
+#include "wizard/look/TVistaButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -145,9 +145,18 @@ public:
         return 0;
     }
 
+    // Open the track and a new partial image, copy the one into the other, and keep the
+    // image under its name only when the whole track made it.
     int write(const WriteRequest& request) override;
 
 private:
+    // Why this disc cannot take the track; empty when it can.
+    std::string writeRefusal(const WriteRequest& request) const;
+    bool openTrackAndImage(const WriteRequest& request, const std::string& partial, int& input,
+                           int& output) const;
+    // Gives the finished image its name; empty, or why not.
+    std::string keepImage(const std::string& partial, DiscState before) const;
+
     MediaFacts media() const {
         MediaFacts facts;
         if (!kind_)
@@ -178,62 +187,28 @@ private:
     std::string image_; // the disc: the image file this run writes
 };
 
-int VirtualWriter::write(const WriteRequest& request) {
-    if (!kind_) {
-        printError("No disk / Wrong disk!");
-        return 1;
-    }
-    if (image_.empty()) {
-        printError("No image file given: the disc image writer writes into the file that "
-                   "MAVORA_IMAGE names.");
-        return 1;
-    }
-    const DiscState before = discStateOf(image_);
-    if (written() && !kind_->overwritable) {
-        printError("Cannot write: the disc is not blank (disk status: complete).");
-        return 1;
-    }
-    if (request.sectors <= 0) {
-        printError("Bad track size: the track must be given with -tsize and hold data.");
-        return 1;
-    }
-    if (request.sectors > sectors_) {
-        printError("Data will not fit on the disc: " + std::to_string(request.sectors) +
-                   " sectors, the disc holds " + std::to_string(sectors_) + ".");
-        return 1;
-    }
-    const std::string& image = image_;
-    std::error_code folderError;
-    std::filesystem::create_directories(std::filesystem::path(image).parent_path(), folderError);
-    const std::string partial = image + ".part";
+std::string stoppedAfter(std::int64_t done, std::int64_t sectors) {
+    return "Stopped by a signal after " + std::to_string(done / 2048) + " of " +
+           std::to_string(sectors) + " sectors.";
+}
 
-    const int speed = request.speed > 0 ? request.speed : kind_->speeds.front() / singleDvdSpeed;
-    std::printf("Disc image writer: writing into %s\n", image.c_str());
-    std::printf("Starting to write CD/DVD at speed %d.0 in real SAO mode for single session.\n",
-                speed);
-    std::printf("Last chance to quit, starting real write in    0 seconds.\n");
-    std::fflush(stdout);
-
-    catchStopSignals();
-    int input;
-    do {
-        input = stopRequested              ? -1
-                : request.trackFile == "-" ? dup(STDIN_FILENO)
-                                           : open(request.trackFile.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (input < 0 && errno == EINTR && !stopRequested);
-    if (input < 0) {
-        printError("Cannot open '" + request.trackFile + "': " + std::strerror(errno) + ".");
-        return 1;
+// Writes all `count` bytes; empty, or why not.
+std::string writeAll(int output, const char* data, ssize_t count, const std::string& image) {
+    for (ssize_t put = 0; put < count;) {
+        const ssize_t result = ::write(output, data + put, count - put);
+        if (result < 0 && errno == EINTR && !stopRequested)
+            continue;
+        if (result <= 0)
+            return "Cannot write the image " + image + ": " + std::strerror(errno) + ".";
+        put += result;
     }
-    // O_EXCL: a file of that name that is not ours is never written over.
-    const int output = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (output < 0) {
-        printError("Cannot create the image " + partial + ": " + std::strerror(errno) + ".");
-        close(input);
-        return 1;
-    }
+    return {};
+}
 
-    const std::int64_t total = request.sectors * 2048;
+// Copies the track of `sectors` sectors from `input` into `output` (the image `image` being
+// made), printing the progress; empty, or why the copy ended early.
+std::string copyTrack(int input, int output, std::int64_t sectors, const std::string& image) {
+    const std::int64_t total = sectors * 2048;
     std::int64_t done = 0;
     std::int64_t shownMegabytes = -1;
     // From a pipe the data moves into the image inside the kernel (splice); from anything
@@ -241,61 +216,43 @@ int VirtualWriter::write(const WriteRequest& request) {
     bool useSplice = true;
     fcntl(input, F_SETPIPE_SZ, 1 << 20); // fewer wake-ups; fails harmlessly on a file
     std::vector<char> buffer(1 << 20);
-    std::string failure;
     // From here a stop signal is only taken while waiting for input (ppoll unblocks it
     // atomically), so it can never slip in just before a blocking read.
     const sigset_t waitMask = blockStopSignals();
-    while (done < total && failure.empty()) {
+    while (done < total) {
         pollfd ready{input, POLLIN, 0};
         if (!stopRequested && ppoll(&ready, 1, nullptr, &waitMask) < 0 && errno == EINTR &&
             !stopRequested)
             continue;
-        if (stopRequested) {
-            failure = "Stopped by a signal after " + std::to_string(done / 2048) + " of " +
-                      std::to_string(request.sectors) + " sectors.";
-            break;
-        }
+        if (stopRequested)
+            return stoppedAfter(done, sectors);
         const size_t wanted = static_cast<size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), total - done));
         ssize_t count;
-        bool written = false;
         if (useSplice) {
             count = splice(input, nullptr, output, nullptr, wanted, SPLICE_F_MOVE | SPLICE_F_MORE);
             if (count < 0 && errno == EINVAL && done == 0) {
                 useSplice = false;
                 continue;
             }
-            written = true;
         } else {
             count = read(input, buffer.data(), wanted);
         }
-        if (stopRequested) {
-            failure = "Stopped by a signal after " + std::to_string(done / 2048) + " of " +
-                      std::to_string(request.sectors) + " sectors.";
-            break;
-        }
+        if (stopRequested)
+            return stoppedAfter(done, sectors);
         if (count < 0 && errno == EINTR)
             continue;
-        if (count < 0) {
-            failure = std::string(written ? "Cannot write the image " + image + ": "
-                                          : "Read error on the input: ") +
-                      std::strerror(errno) + ".";
-            break;
-        }
-        if (count == 0) {
-            failure = "Input ended early: " + std::to_string(done / 2048) + " of " +
-                      std::to_string(request.sectors) + " sectors were read.";
-            break;
-        }
-        for (ssize_t put = 0; !written && put < count;) {
-            const ssize_t result = ::write(output, buffer.data() + put, count - put);
-            if (result < 0 && errno == EINTR && !stopRequested)
-                continue;
-            if (result <= 0) {
-                failure = "Cannot write the image " + image + ": " + std::strerror(errno) + ".";
-                break;
-            }
-            put += result;
+        if (count < 0)
+            return std::string(useSplice ? "Cannot write the image " + image + ": "
+                                         : "Read error on the input: ") +
+                   std::strerror(errno) + ".";
+        if (count == 0)
+            return "Input ended early: " + std::to_string(done / 2048) + " of " +
+                   std::to_string(sectors) + " sectors were read.";
+        if (!useSplice) {
+            if (std::string failure = writeAll(output, buffer.data(), count, image);
+                !failure.empty())
+                return failure;
         }
         done += count;
         if ((done >> 20) != shownMegabytes) {
@@ -303,15 +260,84 @@ int VirtualWriter::write(const WriteRequest& request) {
             printTrackProgress(done, total);
         }
     }
-    close(input);
-    if (close(output) != 0 && failure.empty())
-        failure = "Cannot write the image " + image + ": " + std::strerror(errno) + ".";
-    std::printf("\n");
+    return {};
+}
+
+std::string VirtualWriter::writeRefusal(const WriteRequest& request) const {
+    if (!kind_)
+        return "No disk / Wrong disk!";
+    if (image_.empty())
+        return "No image file given: the disc image writer writes into the file that "
+               "MAVORA_IMAGE names.";
+    if (written() && !kind_->overwritable)
+        return "Cannot write: the disc is not blank (disk status: complete).";
+    if (request.sectors <= 0)
+        return "Bad track size: the track must be given with -tsize and hold data.";
+    if (request.sectors > sectors_)
+        return "Data will not fit on the disc: " + std::to_string(request.sectors) +
+               " sectors, the disc holds " + std::to_string(sectors_) + ".";
+    return {};
+}
+
+bool VirtualWriter::openTrackAndImage(const WriteRequest& request, const std::string& partial,
+                                      int& input, int& output) const {
+    catchStopSignals();
+    do {
+        input = stopRequested              ? -1
+                : request.trackFile == "-" ? dup(STDIN_FILENO)
+                                           : open(request.trackFile.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (input < 0 && errno == EINTR && !stopRequested);
+    if (input < 0) {
+        printError("Cannot open '" + request.trackFile + "': " + std::strerror(errno) + ".");
+        return false;
+    }
+    // O_EXCL: a file of that name that is not ours is never written over.
+    output = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (output < 0) {
+        printError("Cannot create the image " + partial + ": " + std::strerror(errno) + ".");
+        close(input);
+        return false;
+    }
+    return true;
+}
+
+std::string VirtualWriter::keepImage(const std::string& partial, DiscState before) const {
     // A fresh disc takes the name only while it is free: an image that another run made
     // meanwhile is never replaced. A blank or rewritable one is written over.
-    if (failure.empty() && renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, image.c_str(),
-                                     before == DiscState::fresh ? RENAME_NOREPLACE : 0) != 0)
-        failure = "Cannot name the image " + image + ": " + std::strerror(errno) + ".";
+    if (renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, image_.c_str(),
+                  before == DiscState::fresh ? RENAME_NOREPLACE : 0) != 0)
+        return "Cannot name the image " + image_ + ": " + std::strerror(errno) + ".";
+    return {};
+}
+
+int VirtualWriter::write(const WriteRequest& request) {
+    if (const std::string refusal = writeRefusal(request); !refusal.empty()) {
+        printError(refusal);
+        return 1;
+    }
+    const DiscState before = discStateOf(image_);
+    std::error_code folderError;
+    std::filesystem::create_directories(std::filesystem::path(image_).parent_path(), folderError);
+    const std::string partial = image_ + ".part";
+
+    const int speed = request.speed > 0 ? request.speed : kind_->speeds.front() / singleDvdSpeed;
+    std::printf("Disc image writer: writing into %s\n", image_.c_str());
+    std::printf("Starting to write CD/DVD at speed %d.0 in real SAO mode for single session.\n",
+                speed);
+    std::printf("Last chance to quit, starting real write in    0 seconds.\n");
+    std::fflush(stdout);
+
+    int input = -1;
+    int output = -1;
+    if (!openTrackAndImage(request, partial, input, output))
+        return 1;
+    std::string failure = copyTrack(input, output, request.sectors, image_);
+    close(input);
+    if (close(output) != 0 && failure.empty())
+        failure = "Cannot write the image " + image_ + ": " + std::strerror(errno) + ".";
+    std::printf("\n");
+    if (failure.empty())
+        failure = keepImage(partial, before);
     if (!failure.empty()) {
         unlink(partial.c_str());
         printError(failure);
@@ -319,7 +345,8 @@ int VirtualWriter::write(const WriteRequest& request) {
         return 1;
     }
     std::printf("Track 01: Total bytes read/written: %lld/%lld (%lld sectors).\n",
-                static_cast<long long>(total), static_cast<long long>(total),
+                static_cast<long long>(request.sectors * 2048),
+                static_cast<long long>(request.sectors * 2048),
                 static_cast<long long>(request.sectors));
     std::printf("Fixating...\n");
     std::fflush(stdout);
@@ -330,7 +357,7 @@ int VirtualWriter::write(const WriteRequest& request) {
 } // namespace
 
 void printVirtualScanbusLine(int index) {
-    std::printf("\t%s\t%3d) 'Disc' 'image writer' '0.6' Removable CD-ROM\n", virtualWriterAddress,
+    std::printf("\t%s\t%3d) 'Disc' 'image writer' '0.6' Removable CD-ROM\n", imageWriterAddress,
                 index);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The disc image writer: a writer without hardware that "burns" the track into an ISO image
-// file. It is always listed by -scanbus, at virtualWriterAddress.
+// file. It is always listed by -scanbus, at imageWriterAddress.
 //
 // Environment (the engine sets it on each run of the program, never for the whole session):
 //   MAVORA_IMAGE             the image file: the disc in the writer. A write needs it.
@@ -15,11 +15,13 @@
 
 #include "Writer.h"
 
+#include "burning/ImageWriterAddress.h"
+
 #include <memory>
 
 namespace cdrecord {
 
-inline constexpr const char* virtualWriterAddress = "1000,0,0";
+using mavora::imageWriterAddress;
 
 // The -scanbus line of the disc image writer.
 void printVirtualScanbusLine(int index);

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         printError("The track size must be given with -tsize=SECTORSs.");
         return 2;
     }
-    const auto writer = options->device == virtualWriterAddress
+    const auto writer = options->device == imageWriterAddress
                             ? makeVirtualWriter(error)
                             : makeLibburnWriter(options->device, error);
     if (!writer) {

@@ -186,7 +186,7 @@ SourcePicture inspectSource(const std::string& encoder, const std::string& input
             told->fieldOrder = detectFieldOrder(encoder, input);
         return *told;
     }
-    const MediaFacts facts = probeMedia(input);
+    const VideoFacts facts = probeMedia(input);
     SourcePicture source;
     if (!facts.isVideo)
         return source; // the encoder says what is wrong with it

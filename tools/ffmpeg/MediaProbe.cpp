@@ -216,8 +216,8 @@ std::string localFileUrl(const std::string& path) {
     return "./" + path;
 }
 
-MediaFacts probeMedia(const std::string& path) {
-    MediaFacts facts;
+VideoFacts probeMedia(const std::string& path) {
+    VideoFacts facts;
     facts.error = notARegularFile(path);
     if (!facts.error.empty())
         return facts;
@@ -273,7 +273,7 @@ MediaFacts probeMedia(const std::string& path) {
     return facts;
 }
 
-std::vector<std::string> infoLines(const MediaFacts& facts) {
+std::vector<std::string> infoLines(const VideoFacts& facts) {
     if (!facts.isVideo)
         return {};
     const std::string prefix = "ffmpeg info : ";

@@ -11,7 +11,7 @@ namespace mavora::tool {
 // the bottom one shown first. Unknown when the stream does not say.
 enum class FieldOrder { unknown, progressive, topFirst, bottomFirst };
 
-struct MediaFacts {
+struct VideoFacts {
     // False when no demuxer reads the file or it holds no video stream with a picture size.
     bool isVideo = false;
     // Why the file is not a video, for the error line.
@@ -36,7 +36,7 @@ struct MediaFacts {
 
 // Refuses at once (error set, nothing opened) a path that is not a regular file: reading
 // a FIFO or a device would wait for ever or never end.
-MediaFacts probeMedia(const std::string& path);
+VideoFacts probeMedia(const std::string& path);
 
 // Why a path cannot be read as a video file ("not a regular file: a FIFO"), or empty when
 // it is a regular file (after links) or does not exist.
@@ -48,7 +48,7 @@ std::string notARegularFile(const std::string& path);
 std::string printableName(const std::string& name);
 
 // The "ffmpeg info : key=value" lines of a video and the closing "ffmpeg info : end".
-std::vector<std::string> infoLines(const MediaFacts& facts);
+std::vector<std::string> infoLines(const VideoFacts& facts);
 
 // The name to hand to libavformat for a local file: a relative name gets "./" in front so
 // that a colon ("a:b.avi") is not taken for a protocol and "-" not for standard input.

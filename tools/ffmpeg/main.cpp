@@ -13,7 +13,7 @@
 namespace {
 
 int describe(const std::string& path) {
-    const mavora::tool::MediaFacts facts = mavora::tool::probeMedia(path);
+    const mavora::tool::VideoFacts facts = mavora::tool::probeMedia(path);
     // Only the fact lines below may start with the facts' prefix, whatever a file's tags
     // hold.
     for (const std::string& line : facts.description)

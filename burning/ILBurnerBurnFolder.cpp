@@ -1,0 +1,184 @@
+// The burn: the image builder writes the ISO image of the folder into a relay, and the disc
+// writer reads it from there, so that no image file is made on the way.
+
+#include "burning/DiscWriterOutput.h"
+#include "burning/ILBurner.h"
+#include "burning/ILMkisofsSizeCommand.h"
+#include "burning/ImageFile.h"
+#include "burning/ToolCommands.h"
+#include "burning/ToolLineTags.h"
+#include "platform/ChildProcess.h"
+#include "platform/Text.h"
+#include "process/ILPipe.h"
+
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+namespace mavora {
+
+namespace {
+
+bool canRun(const std::string& path) {
+    return access(path.c_str(), X_OK) == 0;
+}
+
+// What the two programs of one burn share until both have ended: the relay with its
+// folder, and what became of the image builder. The last runner to end frees it, which
+// closes the relay and removes its FIFOs.
+class BurnPipeline {
+public:
+    BurnPipeline() : relay(std::make_unique<ILPipe>(folder)) {}
+    ~BurnPipeline() { relay.reset(); }
+
+    // The image builder ended. One that failed ends the burn: nothing will come through
+    // the relay, so the writer is not left waiting for it.
+    void builderEnded(int started, int exitStatus) {
+        std::lock_guard lock(mutex_);
+        if (started && exitStatus == 0)
+            return;
+        builderFailure_ =
+            !started ? "The image builder could not be started."
+                     : "mkisofs failed (exit status " + std::to_string(exitStatus) + ")" +
+                           (builderLastLine_.empty() ? std::string(".") : ": " + builderLastLine_);
+        relay->release();
+        writerStopper->stop();
+    }
+
+    void builderLine(const std::string& line) {
+        std::lock_guard lock(mutex_);
+        if (!line.empty())
+            builderLastLine_ = line;
+    }
+
+    // The writer ended: whatever still runs has nothing left to do.
+    void writerEnded(bool succeeded) {
+        relay->release();
+        if (!succeeded)
+            builderStopper->stop();
+    }
+
+    std::string builderFailure() const {
+        std::lock_guard lock(mutex_);
+        return builderFailure_;
+    }
+
+    PipeFolder folder;
+    std::unique_ptr<ILPipe> relay;
+    std::shared_ptr<ProcessGroupStopper> builderStopper = std::make_shared<ProcessGroupStopper>();
+    std::shared_ptr<ProcessGroupStopper> writerStopper = std::make_shared<ProcessGroupStopper>();
+
+private:
+    mutable std::mutex mutex_;
+    std::string builderFailure_;
+    std::string builderLastLine_;
+};
+
+// The first of the burn's two programs that cannot be started; empty when both can.
+std::string missingProgram(const std::string& toolsFolder) {
+    const std::string writerProgram = toolPath(toolsFolder, "cdrecord");
+    const std::string builderProgram = toolPath(toolsFolder, "mkisofs");
+    if (!canRun(writerProgram))
+        return "The disc writer cannot be started: " + writerProgram;
+    if (!canRun(builderProgram))
+        return "The image builder cannot be started: " + builderProgram;
+    return {};
+}
+
+// The image builder writes the image into the relay; its last line is kept for the report
+// of a failure.
+void startImageBuilder(const std::shared_ptr<BurnPipeline>& pipeline, const ILBurner& drive,
+                       const std::string& videoFolder, const std::string& label,
+                       const ILBurner::JobLineCallback& jobLine) {
+    ILCommandLineProcess builder(drive.toolsFolder);
+    builder.linePrefix = imageBuilderTag.text();
+    builder.stopper = pipeline->builderStopper;
+    builder.onLine = [pipeline, jobLine](std::string line) {
+        pipeline->builderLine(std::string(imageBuilderTag.untagged(line)));
+        if (jobLine)
+            jobLine(std::move(line));
+    };
+    auto builderStatus = std::make_shared<int>(-1);
+    builder.onExit = [builderStatus](int status) { *builderStatus = status; };
+    builder.onFinished = [pipeline, builderStatus](int started, std::string) {
+        pipeline->builderEnded(started, *builderStatus);
+    };
+    builder.runThreaded(drive.imageBuilderCommand(pipeline->relay->in.name(), videoFolder, label));
+}
+
+// The disc writer reads the image from the relay; its end is the end of the burn.
+void startDiscWriter(const std::shared_ptr<BurnPipeline>& pipeline, const ILBurner& drive,
+                     std::int32_t sectors, const ILBurner::JobLineCallback& jobLine,
+                     const ILBurner::JobFinishedCallback& jobFinished) {
+    ILCommandLineProcess writer(drive.toolsFolder);
+    writer.linePrefix = discWriterTag.text();
+    writer.stopper = pipeline->writerStopper;
+    writer.environment = drive.writerEnvironment();
+    auto verdict = std::make_shared<WriterVerdict>(true);
+    writer.onLine = [verdict, jobLine](std::string line) {
+        verdict->see(discWriterTag.untagged(line));
+        if (jobLine)
+            jobLine(std::move(line));
+    };
+    writer.onExit = [verdict](int status) { verdict->exited(status); };
+    writer.onFinished = [pipeline, verdict, jobFinished,
+                         writerProgram = toolPath(drive.toolsFolder, "cdrecord")](int started,
+                                                                                  std::string) {
+        const bool succeeded = started && verdict->succeeded();
+        pipeline->writerEnded(succeeded);
+        std::string reason = pipeline->builderFailure();
+        if (reason.empty())
+            reason = started ? verdict->reason("cdrecord")
+                             : "The disc writer could not be started: " + writerProgram;
+        if (jobFinished)
+            jobFinished(succeeded && pipeline->builderFailure().empty() ? 1 : 0,
+                        succeeded ? std::string() : reason);
+    };
+    writer.runThreaded(drive.writerCommand(sectors, pipeline->relay->out.name()));
+}
+
+} // namespace
+
+void ILBurner::burnFolder(const std::string& videoFolder, const std::string& label) {
+    const auto fail = [jobFinished = onJobFinished](const std::string& reason) {
+        if (jobFinished)
+            jobFinished(0, reason);
+    };
+    // A missing program ends the burn at once, with its name.
+    if (const std::string missing = missingProgram(toolsFolder); !missing.empty())
+        return fail(missing);
+
+    // A drive is reset before the write; the disc image writer has nothing to reset.
+    if (address != imageWriterAddress) {
+        ILCommandLineProcess resetter(toolsFolder);
+        resetter.timeLimit = driveQueryTimeLimit;
+        resetter.run(toolCommand(toolsFolder, "cdrecord") + " -reset " +
+                     deviceArgument("dev=", address));
+    }
+
+    // The writer may close its end while the relay still pushes into it (it has read the
+    // whole track): that must end the copy, not the program.
+    ignoreBrokenPipes();
+    auto pipeline = std::make_shared<BurnPipeline>();
+    if (!pipeline->folder.valid() || pipeline->relay->in.name().empty() ||
+        pipeline->relay->out.name().empty())
+        return fail("The pipes of the burn could not be made.");
+    pipeline->relay->start();
+
+    startImageBuilder(pipeline, *this, videoFolder, label, onJobLine);
+
+    // The size pass runs while the builder starts up; the builder waits at the relay until
+    // the writer, which needs the size, has come.
+    ILMkisofsSizeCommand sizeCommand(toolsFolder);
+    const std::int32_t sectors = sizeCommand.measure(toolsFolder, videoFolder);
+    if (sectors <= 0) {
+        pipeline->builderStopper->stop();
+        pipeline->relay->release();
+        const auto& lines = sizeCommand.lastLines();
+        return fail("mkisofs could not measure the image of " + videoFolder +
+                    (lines.empty() ? std::string(".") : ": " + widen(lines.back())));
+    }
+    startDiscWriter(pipeline, *this, sectors, onJobLine, onJobFinished);
+}
+
+} // namespace mavora

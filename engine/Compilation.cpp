@@ -1,0 +1,224 @@
+#include "engine/Compilation.h"
+
+#include "platform/Paths.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mavora {
+
+namespace {
+
+const char* const fallbackTitle = "DVD";
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* entries = opendir(folder.c_str());
+    if (!entries)
+        return names;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(entries);
+    return names;
+}
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The names an authoring program writes into VIDEO_TS: VIDEO_TS.IFO/.BUP/.VOB and
+// VTS_nn_m.IFO/.BUP/.VOB.
+bool isDvdFileName(const std::string& name) {
+    const std::string n = upper(name);
+    if (n.size() < 4)
+        return false;
+    const std::string extension = n.substr(n.size() - 4);
+    if (extension != ".IFO" && extension != ".BUP" && extension != ".VOB")
+        return false;
+    const std::string stem = n.substr(0, n.size() - 4);
+    if (stem == "VIDEO_TS")
+        return true;
+    const auto digit = [&](size_t i) { return std::isdigit(static_cast<unsigned char>(stem[i])); };
+    return stem.size() == 8 && stem.compare(0, 4, "VTS_") == 0 && digit(4) && digit(5) &&
+           stem[6] == '_' && digit(7);
+}
+
+bool sameOrInside(const std::string& path, const std::string& folder) {
+    const std::string inner = withTrailingBackslash(path);
+    const std::string outer = withTrailingBackslash(folder);
+    return inner.compare(0, outer.size(), outer) == 0;
+}
+
+std::string currentFolder() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+// What in a DVD subfolder (VIDEO_TS or AUDIO_TS) is not the program's own; empty when all is.
+std::string foreignEntry(const std::string& subfolder) {
+    for (const std::string& name : folderEntries(subfolder)) {
+        const std::string path = joinPath(subfolder, name);
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !isDvdFileName(name))
+            return path;
+    }
+    return {};
+}
+
+} // namespace
+
+std::string defaultOutputFolder(const std::string& workingFolder, const std::string& firstVideo) {
+    std::string title = fileTitle(firstVideo);
+    if (title.find_first_not_of(". \t") == std::string::npos)
+        title = fallbackTitle;
+    return withTrailingBackslash(workingFolder) + title;
+}
+
+std::string discLabelProblem(const std::string& label) {
+    if (label.size() > maxDiscLabelBytes)
+        return "The disc label \"" + label + "\" is too long: a disc label holds at most " +
+               std::to_string(maxDiscLabelBytes) + " bytes (" + std::to_string(label.size()) +
+               " given).";
+    return {};
+}
+
+std::string inputProblem(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return path + ": " + std::strerror(errno) + ".";
+    if (S_ISDIR(info.st_mode))
+        return path + " is a folder, not a video file.";
+    if (!S_ISREG(info.st_mode))
+        return path + " is not a regular file (a pipe, a device or a socket), so it cannot be "
+                      "read as a video.";
+    return {};
+}
+
+std::string replaceRefusal(const std::string& folder, const std::vector<std::string>& videos,
+                           const std::string& workingFolder) {
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0)
+        return {};
+    if (S_ISLNK(info.st_mode))
+        return folder + " is a link; only a DVD folder itself is replaced.";
+    if (!S_ISDIR(info.st_mode))
+        return folder + " is a file, not a DVD folder.";
+    const std::string target = canonicalPath(folder);
+    const auto refuse = [&](const std::string& why) {
+        return "The folder " + folder + " " + why +
+               ". Mavora lite replaces only a DVD folder (VIDEO_TS and AUDIO_TS); choose another "
+               "folder.";
+    };
+    for (const std::string& keep : {workingFolder, homeFolder(), currentFolder()})
+        if (!keep.empty() && sameOrInside(canonicalPath(keep), target))
+            return refuse(keep == workingFolder ? "is or holds the working folder"
+                                                : "is or holds your home or current folder");
+    for (const std::string& video : videos)
+        if (!video.empty() && sameOrInside(canonicalPath(video), target))
+            return refuse("holds the video " + video);
+    for (const std::string& name : folderEntries(folder)) {
+        const std::string path = joinPath(folder, name);
+        struct stat entry {};
+        const bool isFolder = lstat(path.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode);
+        if (!isFolder || (name != "VIDEO_TS" && name != "AUDIO_TS"))
+            return refuse("holds " + path + ", which is not part of a DVD");
+        if (const std::string other = foreignEntry(path); !other.empty())
+            return refuse("holds " + other + ", which is not part of a DVD");
+    }
+    return {};
+}
+
+std::string removalAfterBurnRefusal(const std::string& folder, const std::string& workingFolder) {
+    const std::string target = canonicalPath(withoutTrailingSeparator(folder));
+    const std::string working = canonicalPath(withoutTrailingSeparator(workingFolder));
+    if (working.empty() || target == working || !sameOrInside(target, working))
+        return "The folder " + folder + " is not in the working folder " + workingFolder +
+               "; only compilations made there are removed.";
+    return replaceRefusal(folder, {}, workingFolder);
+}
+
+Compilation::Compilation(std::string folder, std::vector<std::string> videos,
+                         std::string workingFolder)
+    : folder_(withoutTrailingSeparator(std::move(folder))), videos_(std::move(videos)),
+      workingFolder_(std::move(workingFolder)) {}
+
+Compilation::~Compilation() {
+    if (!kept_)
+        discard();
+    unlock();
+}
+
+std::string Compilation::open() {
+    struct stat info {};
+    if (lstat(folder_.c_str(), &info) != 0) {
+        createDirectoryTree(directoryPart(folder_));
+        made_ = mkdir(folder_.c_str(), 0777) == 0;
+        if (!made_ && errno != EEXIST)
+            return "The output folder " + folder_ + " cannot be made: " + std::strerror(errno) +
+                   ".";
+    } else if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode)) {
+        // Not a folder of its own: the replace rules say why it stays as it is.
+        holdsData_ = true;
+        return {};
+    }
+    lockHandle_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lockHandle_ < 0)
+        return "The output folder " + folder_ + " cannot be opened: " + std::strerror(errno) + ".";
+    // The lock is held on the folder itself, so nothing is left behind beside it.
+    if (flock(lockHandle_, LOCK_EX | LOCK_NB) != 0) {
+        unlock();
+        made_ = false;
+        return "Another run is writing into " + folder_ +
+               " right now. Wait for it to end, or choose another folder.";
+    }
+    holdsData_ = !made_ && !folderEntries(folder_).empty();
+    return {};
+}
+
+std::string Compilation::replaceRefusal() const {
+    return mavora::replaceRefusal(folder_, videos_, workingFolder_);
+}
+
+std::string Compilation::clear() {
+    if (const std::string refusal = replaceRefusal(); !refusal.empty())
+        return refusal;
+    for (const char* name : {"VIDEO_TS", "AUDIO_TS"}) {
+        const std::string path = joinPath(folder_, name);
+        const std::string keep[] = {workingFolder_};
+        if (fileExists(path) && !deletePath(path, keep))
+            return "The folder " + path + " could not be deleted.";
+    }
+    holdsData_ = false;
+    return {};
+}
+
+void Compilation::discard() {
+    if (!made_ || kept_)
+        return;
+    // Only what the authoring program wrote into a folder this run made.
+    if (mavora::replaceRefusal(folder_, videos_, workingFolder_).empty()) {
+        const std::string keep[] = {workingFolder_};
+        deletePath(folder_, keep);
+    }
+    made_ = false;
+}
+
+void Compilation::unlock() {
+    if (lockHandle_ >= 0)
+        close(lockHandle_);
+    lockHandle_ = -1;
+}
+
+} // namespace mavora

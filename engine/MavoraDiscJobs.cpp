@@ -1,0 +1,79 @@
+// The disc side of the job engine: preparing the disc and burning the output folder.
+
+#include "engine/Mavora.h"
+
+#include "burning/ILMedia.h"
+#include "burning/ImageFile.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+namespace mavora {
+
+bool Mavora::chosenBurner(ILBurner& drive) const {
+    const auto index = settings.burnerIndex;
+    if (index < 0 || static_cast<size_t>(index) >= cdRecord.burners.size())
+        return false;
+    drive = cdRecord.burners[static_cast<size_t>(index)];
+    if (drive.address == imageWriterAddress)
+        drive.imageFile = imageFile();
+    return true;
+}
+
+std::string Mavora::imageFile() const {
+    if (!imageFile_.empty())
+        return imageFile_;
+    const std::string folder = withoutTrailingSeparator(outputFolder());
+    const std::string key = settings.workingFolder + '\n' + folder;
+    if (chosenImage_.empty() || chosenImageFor_ != key) {
+        chosenImage_ = nextFreeImageFile(settings.workingFolder, fileNamePart(folder));
+        chosenImageFor_ = key;
+    }
+    return chosenImage_;
+}
+
+void Mavora::prepareDisc() {
+    ILBurner drive;
+    if (!chosenBurner(drive)) {
+        if (onDiscReady)
+            onDiscReady(0, "No DVD writer is chosen.");
+        return;
+    }
+    drive.onJobLine = onDiscLine;
+    drive.onJobFinished = onDiscReady;
+    const ILMedia media = inspectMedia(drive);
+    // A used rewritable disc is blanked first, except a DVD+RW, which is written over.
+    if (media.erasable && !media.blank && !contains(media.type, "DVD+RW")) {
+        drive.blankDisc();
+        return;
+    }
+    if (onDiscReady)
+        onDiscReady(1, "");
+}
+
+void Mavora::burn() {
+    ILBurner drive;
+    if (!chosenBurner(drive)) {
+        if (onBurnFinished)
+            onBurnFinished(0, "No DVD writer is chosen.");
+        return;
+    }
+    drive.writeSpeed = settings.burnerSpeed;
+    drive.onJobFinished = onBurnFinished;
+    drive.onJobLine = onBurnLine;
+    if (!drive.imageFile.empty()) {
+        // The next run chooses its own image file: this one is taken now.
+        chosenImage_.clear();
+        // Say which file the image went into, before the end is reported.
+        const std::string image = drive.imageFile;
+        drive.onJobFinished = [finished = onBurnFinished, line = onBurnLine,
+                               image](int ok, std::string text) {
+            if (ok && line)
+                line("Image file: " + image);
+            if (finished)
+                finished(ok, std::move(text));
+        };
+    }
+    drive.burnFolder(outputFolder(), discLabel());
+}
+
+} // namespace mavora

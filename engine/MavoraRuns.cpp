@@ -1,0 +1,105 @@
+// The preparation and the end of a run: the output folder, its lock, the inputs, the label
+// and the disc, decided here once for the wizard and the command line.
+
+#include "engine/Compilation.h"
+#include "engine/DiscCheck.h"
+#include "engine/Mavora.h"
+
+#include "platform/Paths.h"
+
+namespace mavora {
+
+bool Mavora::prepareConversion(const DiscDialogs& dialogs, bool burn, const std::string& folder) {
+    compilation_.reset();
+    if (movieCount() == 0)
+        return false;
+    std::vector<std::string> videos;
+    for (size_t i = 0; i < movieCount(); ++i) {
+        videos.push_back(moviePath(i));
+        if (const std::string problem = inputProblem(videos.back()); !problem.empty()) {
+            dialogs.tell({problem, "Invalid video file.", iconError});
+            return false;
+        }
+    }
+    if (burn) {
+        if (const std::string problem = discLabelProblem(discLabel()); !problem.empty()) {
+            dialogs.tell({problem, "Disc label.", iconError});
+            return false;
+        }
+    }
+    const std::string output =
+        folder.empty() ? defaultOutputFolder(settings.workingFolder, videos.front()) : folder;
+    auto compilation = std::make_unique<Compilation>(output, videos, settings.workingFolder);
+    if (const std::string problem = compilation->open(); !problem.empty()) {
+        dialogs.tell({problem, replaceFolderQuestion().caption, iconError});
+        return false;
+    }
+    setOutputFolder(compilation->folder());
+    if (compilation->holdsData()) {
+        if (const std::string refusal = compilation->replaceRefusal(); !refusal.empty()) {
+            dialogs.tell({refusal, replaceFolderQuestion().caption, iconError});
+            return false;
+        }
+        if (!dialogs.ask(replaceFolderQuestion()))
+            return false;
+        if (const std::string problem = compilation->clear(); !problem.empty()) {
+            dialogs.tell(folderNotRemovedMessage(output, problem));
+            return false;
+        }
+    }
+    if (burn && !checkDisc(*this, dialogs))
+        return false; // a folder made for this run goes with the compilation
+    compilation_ = std::move(compilation);
+    return true;
+}
+
+bool Mavora::prepareBurn(const DiscDialogs& dialogs) {
+    compilation_.reset();
+    const std::string folder = outputFolder();
+    if (folder.empty() || !isDirectory(folder)) {
+        dialogs.ask(missingFolderMessage());
+        return false;
+    }
+    if (const std::string problem = discLabelProblem(discLabel()); !problem.empty()) {
+        dialogs.tell({problem, "Disc label.", iconError});
+        return false;
+    }
+    auto compilation =
+        std::make_unique<Compilation>(folder, std::vector<std::string>{}, settings.workingFolder);
+    if (const std::string problem = compilation->open(); !problem.empty()) {
+        dialogs.tell({problem, "Invalid compilation.", iconError});
+        return false;
+    }
+    compilation->keep(); // burning never removes the folder it burns
+    if (!checkBurnStart(*this, dialogs))
+        return false;
+    compilation_ = std::move(compilation);
+    return true;
+}
+
+void Mavora::endRun() {
+    compilation_.reset();
+}
+
+std::string Mavora::removeBurnedFolder() {
+    const std::string folder = outputFolder();
+    if (const std::string refusal = removalAfterBurnRefusal(folder, settings.workingFolder);
+        !refusal.empty())
+        return refusal;
+    const std::string keep[] = {settings.workingFolder};
+    if (!deletePath(folder, keep))
+        return "The folder " + folder + " could not be deleted.";
+    compilation_.reset();
+    return {};
+}
+
+void Mavora::conversionEnded(bool succeeded) {
+    if (!compilation_)
+        return;
+    if (succeeded)
+        compilation_->keep();
+    else
+        compilation_->discard();
+}
+
+} // namespace mavora

@@ -1,0 +1,33 @@
+#pragma once
+// Lets one thread end the programs that other threads run and wait for: stop() asks their
+// process groups to end (SIGTERM), and a group still there after a grace period is killed.
+
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+namespace mavora {
+
+class ProcessGroupStopper {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds grace{2000};
+
+    // Ends the attached process groups; programs attached later are ended at once.
+    void stop();
+    bool stopped() const;
+    // Sends SIGKILL to the attached groups when stop() is older than the grace period.
+    void killOverdue();
+
+    // The running program's group: attach after starting, detach before reaping.
+    void attach(int pid);
+    void detach(int pid);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<int> pids_;
+    bool stopped_ = false;
+    Clock::time_point stoppedAt_{};
+};
+
+} // namespace mavora
