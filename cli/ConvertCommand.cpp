@@ -202,7 +202,7 @@ ConversionResult runConversion(Mavora& engine, const std::atomic<bool>& interrup
                 estimer.start();
             else
                 estimer.addProgress(static_cast<float>(seconds) / static_cast<float>(total));
-            const size_t video = engine.videoAt(seconds);
+            const size_t video = engine.encodingVideo();
             std::string text = remainingTimeText(estimer.remainingSeconds());
             text += (text.empty() ? "" : " | ") + std::string("video ") +
                     std::to_string(video + 1) + "/" + std::to_string(engine.movieCount()) + ": " +

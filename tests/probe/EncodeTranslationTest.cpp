@@ -168,14 +168,14 @@ TEST(EncodeTranslation, ASourcePictureToldByTheCallerIsReadOrRefused) {
         {"90:tff:30000/1001", true, 90, FieldOrder::topFirst, 30000.0 / 1001},
         {"270:bff:50/1", true, 270, FieldOrder::bottomFirst, 50.0},
         {"180:unknown:0/0", true, 180, FieldOrder::unknown, 0.0},
-        {"45:tff:25/1", false},
-        {"360:tff:25/1", false},
-        {"-90:tff:25/1", false},
-        {"90:top:25/1", false},
-        {"90:tff:25", false},
-        {"90:tff", false},
-        {"90:tff:25/1 -y", false},
-        {"", false},
+        {"45:tff:25/1", false, 0, FieldOrder::unknown, 0.0},
+        {"360:tff:25/1", false, 0, FieldOrder::unknown, 0.0},
+        {"-90:tff:25/1", false, 0, FieldOrder::unknown, 0.0},
+        {"90:top:25/1", false, 0, FieldOrder::unknown, 0.0},
+        {"90:tff:25", false, 0, FieldOrder::unknown, 0.0},
+        {"90:tff", false, 0, FieldOrder::unknown, 0.0},
+        {"90:tff:25/1 -y", false, 0, FieldOrder::unknown, 0.0},
+        {"", false, 0, FieldOrder::unknown, 0.0},
     };
     for (const Case& c : cases) {
         const auto source = readSourcePicture(c.text);
