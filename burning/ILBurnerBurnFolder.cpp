@@ -156,6 +156,14 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
                      deviceArgument("dev=", address));
     }
 
+    ILMkisofsSizeCommand sizeCommand(toolsFolder);
+    const std::int32_t sectors = sizeCommand.measure(toolsFolder, videoFolder);
+    if (sectors <= 0) {
+        const auto& lines = sizeCommand.lastLines();
+        return fail("mkisofs could not measure the image of " + videoFolder +
+                    (lines.empty() ? std::string(".") : ": " + widen(lines.back())));
+    }
+
     // The writer may close its end while the relay still pushes into it (it has read the
     // whole track): that must end the copy, not the program.
     ignoreBrokenPipes();
@@ -166,18 +174,6 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
     pipeline->relay->start();
 
     startImageBuilder(pipeline, *this, videoFolder, label, onJobLine);
-
-    // The size pass runs while the builder starts up; the builder waits at the relay until
-    // the writer, which needs the size, has come.
-    ILMkisofsSizeCommand sizeCommand(toolsFolder);
-    const std::int32_t sectors = sizeCommand.measure(toolsFolder, videoFolder);
-    if (sectors <= 0) {
-        pipeline->builderStopper->stop();
-        pipeline->relay->release();
-        const auto& lines = sizeCommand.lastLines();
-        return fail("mkisofs could not measure the image of " + videoFolder +
-                    (lines.empty() ? std::string(".") : ": " + widen(lines.back())));
-    }
     startDiscWriter(pipeline, *this, sectors, onJobLine, onJobFinished);
 }
 
