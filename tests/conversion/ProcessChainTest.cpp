@@ -46,27 +46,38 @@ TEST(EncoderTurns, StartInListOrderAndAtMostSoManyAtOnce) {
         std::vector<size_t> order;
         size_t running = 0;
         size_t mostRunning = 0;
+        const auto encoder = [&](size_t i) {
+            ASSERT_TRUE(turns.waitForTurn(i));
+            {
+                std::lock_guard lock(mutex);
+                order.push_back(i);
+                mostRunning = std::max(mostRunning, ++running);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            {
+                std::lock_guard lock(mutex);
+                --running;
+            }
+            turns.finished();
+        };
+        // The later encoders ask first: none of them starts before the first one has.
         std::vector<std::thread> encoders;
-        // Asked for in the wrong order: the turns still come in list order.
-        for (size_t i = 5; i-- > 0;)
-            encoders.emplace_back([&, i] {
-                ASSERT_TRUE(turns.waitForTurn(i));
-                {
-                    std::lock_guard lock(mutex);
-                    order.push_back(i);
-                    mostRunning = std::max(mostRunning, ++running);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                {
-                    std::lock_guard lock(mutex);
-                    --running;
-                }
-                turns.finished();
-            });
-        for (std::thread& encoder : encoders)
-            encoder.join();
-        EXPECT_EQ(order, (std::vector<size_t>{0, 1, 2, 3, 4})) << atOnce;
+        for (size_t i = 4; i > 0; --i)
+            encoders.emplace_back(encoder, i);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_TRUE(order.empty()) << atOnce;
+        }
+        encoders.emplace_back(encoder, 0);
+        for (std::thread& thread : encoders)
+            thread.join();
         EXPECT_EQ(mostRunning, atOnce);
+        // One at a time the order is exact; two at once, a pair may note its start in
+        // either order, but no encoder starts before the one two places earlier.
+        ASSERT_EQ(order.size(), 5u);
+        for (size_t position = 0; position < order.size(); ++position)
+            EXPECT_LE(order[position], position + atOnce - 1) << atOnce;
     }
 }
 
