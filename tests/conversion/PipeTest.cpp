@@ -20,6 +20,13 @@ bool isFifo(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
+std::string patterned(size_t size, int seed) {
+    std::string data(size, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * seed + i / 4096);
+    return data;
+}
+
 std::string readAll(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY);
     std::string data;
@@ -84,9 +91,7 @@ TEST(Relay, CopiesAWriterThatCameBeforeTheReaderInOrder) {
     PipeFolder folder;
     auto relay = std::make_shared<ILPipe>(folder);
     relay->start();
-    std::string data(3 << 20, '\0');
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<char>(i * 7 + i / 4096);
+    const std::string data = patterned(3 << 20, 7);
     std::thread writer([&] { writeAll(relay->in.name(), data); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::string received = readAll(relay->out.name());
@@ -181,13 +186,6 @@ TEST(Relay, AReleaseAfterTheCopyEndedLetsTheReaderSeeTheEnd) {
 }
 
 namespace {
-
-std::string patterned(size_t size, int seed) {
-    std::string data(size, '\0');
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<char>(i * seed + i / 4096);
-    return data;
-}
 
 void waitUntil(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

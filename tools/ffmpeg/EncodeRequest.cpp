@@ -15,19 +15,18 @@ constexpr int largestPicture = 16384;
 // The rate control's first guess of a picture's complexity (see systemEncoderArguments).
 const std::string firstFramesComplexity = "100";
 
-std::optional<int> readCount(const std::string& text) {
-    int value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 0 ||
-        value > largestPicture)
-        return std::nullopt;
-    return value;
-}
-
 std::optional<int> readNumber(const std::string& text) {
     int value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+// A picture dimension or border: a number no larger than the largest picture.
+std::optional<int> readCount(const std::string& text) {
+    const auto value = readNumber(text);
+    if (!value || *value > largestPicture)
         return std::nullopt;
     return value;
 }
