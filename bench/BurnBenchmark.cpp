@@ -1,6 +1,6 @@
 // Burning a DVD-Video folder into an image through the whole burn job (drive reset, size
 // pass, image builder, relay, disc writer) against building the same image with
-// genisoimage alone. Best of three runs each, side by side, for two folders: a 90-second
+// genisoimage alone. Best of five runs each, side by side, for two folders: a 90-second
 // one and a full-size one of about 1 GB in a dozen chapters.
 //
 //   burn_benchmark [WORK FOLDER]
@@ -128,6 +128,8 @@ double genisoimageSeconds(const std::string& folder, const std::string& image) {
     return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
+constexpr int rounds = 5;
+
 struct Case {
     const char* name;
     int seconds;
@@ -145,10 +147,23 @@ bool measure(const Case& c, const std::string& work, const std::string& tools) {
     }
     const std::string burned = work + "/burned.iso", built = work + "/genisoimage.iso";
     std::vector<double> burns, builds;
-    for (int round = 0; round < 3; ++round) {
+    // Each run starts with no image left and nothing of the last run still to be written
+    // back, so that neither side pays for the other's writing.
+    const auto settle = [&] {
+        unlink(burned.c_str());
+        unlink(built.c_str());
+        sync();
+    };
+    std::error_code ignored; // a failed burn leaves no image to keep; it is reported below
+    for (int round = 0; round < rounds; ++round) {
+        settle();
         burns.push_back(burnSeconds(tools, folder, burned));
+        if (round + 1 == rounds)
+            std::filesystem::rename(burned, burned + ".kept", ignored); // for the size check below
+        settle();
         builds.push_back(genisoimageSeconds(folder, built));
     }
+    std::filesystem::rename(burned + ".kept", burned, ignored);
     if (*std::min_element(burns.begin(), burns.end()) < 0 ||
         *std::min_element(builds.begin(), builds.end()) < 0) {
         std::fprintf(stderr, "a run failed\n");
@@ -164,15 +179,18 @@ bool measure(const Case& c, const std::string& work, const std::string& tools) {
     // The details go to standard error; standard output carries the figure line.
     std::fprintf(stderr, "DVD folder: %d chapter(s) of %d s, %.1f MB\n", c.chapters, c.seconds,
                  megabytes);
-    std::fprintf(stderr, "%-40s %8s %8s %8s %8s\n", "", "run 1", "run 2", "run 3", "best");
-    std::fprintf(stderr, "%-40s %8.3f %8.3f %8.3f %8.3f\n", "burn job to an image (s)", burns[0],
-                 burns[1], burns[2], burn);
-    std::fprintf(stderr, "%-40s %8.3f %8.3f %8.3f %8.3f\n", "genisoimage alone (s)", builds[0],
-                 builds[1], builds[2], build);
+    const auto printRow = [](const char* what, const std::vector<double>& figures, double best) {
+        std::fprintf(stderr, "%-32s", what);
+        for (const double figure : figures)
+            std::fprintf(stderr, " %7.3f", figure);
+        std::fprintf(stderr, "   best %7.3f\n", best);
+    };
+    printRow("burn job to an image (s)", burns, burn);
+    printRow("genisoimage alone (s)", builds, build);
     const double ratio = burn / build;
     std::printf("burn to image (%s, %.0f MB): %.2f s through the burn job vs %.2f s with "
-                "genisoimage alone (best of 3); image sizes %s; goal <= %.2fx; ratio %.2fx (%s)\n",
-                c.name, megabytes, burn, build, same ? "agree" : "DIFFER", c.goal, ratio,
+                "genisoimage alone (best of %d); image sizes %s; goal <= %.2fx; ratio %.2fx (%s)\n",
+                c.name, megabytes, burn, build, rounds, same ? "agree" : "DIFFER", c.goal, ratio,
                 ratio <= c.goal && same ? "met" : "missed");
     std::fflush(stdout);
     return true;

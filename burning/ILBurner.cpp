@@ -40,9 +40,11 @@ std::string ILBurner::imageBuilderCommand(const std::string& pipeName,
     return command + " -dvd-video -o " + pipeName + "  " + quoteOperand(videoFolder);
 }
 
-std::string ILBurner::writerCommand(std::int32_t sectors, const std::string& pipeName) const {
-    return toolCommand(toolsFolder, "cdrecord") + " -tsize=" + std::to_string(sectors) +
-           "s -v speed=" + std::to_string(writeSpeed) + " gracetime=0 " +
+std::string ILBurner::writerCommand(std::optional<std::int32_t> sectors,
+                                    const std::string& pipeName) const {
+    const std::string size = sectors ? "-tsize=" + std::to_string(*sectors) + "s" : "-isosize";
+    return toolCommand(toolsFolder, "cdrecord") + " " + size +
+           " -v speed=" + std::to_string(writeSpeed) + " gracetime=0 " +
            deviceArgument("dev=", address) + " " + pipeName;
 }
 

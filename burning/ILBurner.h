@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,9 @@ public:
     ~ILBurner() override;
 
     // Writes the DVD-Video folder to the disc: resets the drive, measures the image, then
-    // runs the image builder and the writer side by side through a relay. Returns once both
-    // are started; the end comes through onJobFinished (1 only for a burn that succeeded,
+    // runs the image builder and the writer side by side through a relay. The disc image
+    // writer needs neither reset nor measure: it reads the size from the image's header. Returns
+    // once both are started; the end comes through onJobFinished (1 only for a burn that succeeded,
     // else 0 and the reason).
     void burnFolder(const std::string& videoFolder, const std::string& label);
     // Fast-blanks the disc in the background; ends with onJobFinished (1 when blanking
@@ -37,7 +39,9 @@ public:
     // The image-builder and writer command lines of a burn, as burnFolder runs them.
     std::string imageBuilderCommand(const std::string& pipeName, const std::string& videoFolder,
                                     const std::string& label) const;
-    std::string writerCommand(std::int32_t sectors, const std::string& pipeName) const;
+    // Without `sectors` the writer reads the size from the image's own header (-isosize).
+    std::string writerCommand(std::optional<std::int32_t> sectors,
+                              const std::string& pipeName) const;
     // What every run of the disc writer program for this drive gets in its own environment:
     // for the disc image writer, the image file it writes (its disc).
     std::vector<std::string> writerEnvironment() const;

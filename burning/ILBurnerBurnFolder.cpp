@@ -108,7 +108,7 @@ void startImageBuilder(const std::shared_ptr<BurnPipeline>& pipeline, const ILBu
 
 // The disc writer reads the image from the relay; its end is the end of the burn.
 void startDiscWriter(const std::shared_ptr<BurnPipeline>& pipeline, const ILBurner& drive,
-                     std::int32_t sectors, const ILBurner::JobLineCallback& jobLine,
+                     std::optional<std::int32_t> sectors, const ILBurner::JobLineCallback& jobLine,
                      const ILBurner::JobFinishedCallback& jobFinished) {
     ILCommandLineProcess writer(drive.toolsFolder);
     writer.linePrefix = discWriterTag.text();
@@ -148,20 +148,23 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
     if (const std::string missing = missingProgram(toolsFolder); !missing.empty())
         return fail(missing);
 
-    // A drive is reset before the write; the disc image writer has nothing to reset.
+    // A drive is reset and told the size of the track before the write. The disc image
+    // writer has nothing to reset and reads the size from the image's own header, which
+    // spares a pass of the image builder over the folder.
+    std::optional<std::int32_t> sectors;
     if (address != imageWriterAddress) {
         ILCommandLineProcess resetter(toolsFolder);
         resetter.timeLimit = driveQueryTimeLimit;
         resetter.run(toolCommand(toolsFolder, "cdrecord") + " -reset " +
                      deviceArgument("dev=", address));
-    }
 
-    ILMkisofsSizeCommand sizeCommand(toolsFolder);
-    const std::int32_t sectors = sizeCommand.measure(toolsFolder, videoFolder);
-    if (sectors <= 0) {
-        const auto& lines = sizeCommand.lastLines();
-        return fail("mkisofs could not measure the image of " + videoFolder +
-                    (lines.empty() ? std::string(".") : ": " + widen(lines.back())));
+        ILMkisofsSizeCommand sizeCommand(toolsFolder);
+        sectors = sizeCommand.measure(toolsFolder, videoFolder);
+        if (*sectors <= 0) {
+            const auto& lines = sizeCommand.lastLines();
+            return fail("mkisofs could not measure the image of " + videoFolder +
+                        (lines.empty() ? std::string(".") : ": " + widen(lines.back())));
+        }
     }
 
     // The writer may close its end while the relay still pushes into it (it has read the

@@ -30,8 +30,11 @@ int devicesCommand(const Arguments& arguments) {
     }
     for (const ILBurner& drive : record.burners) {
         std::string speeds;
-        for (const ILBurnerSpeed& speed : drive.speeds)
-            speeds += (speeds.empty() ? "" : " ") + std::to_string(speed.speed) + "x";
+        for (const ILBurnerSpeed& speed : drive.speeds) {
+            if (!speeds.empty())
+                speeds += ' ';
+            speeds += std::to_string(speed.speed) + "x";
+        }
         std::printf("%s\t%s\t%s\n", drive.address.c_str(), drive.displayName.c_str(),
                     speeds.empty() ? "no writable medium" : speeds.c_str());
     }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -266,6 +267,16 @@ void ILPipe::join() {
         thread_.join();
 }
 
+namespace {
+// A fast writer (the image builder) writes in small pieces. After moving a small block the
+// relay pauses a moment, so that the writer fills the pipe meanwhile: the relay and the
+// reader are then woken once per large block instead of once per write, which on a
+// machine with few cores costs more than the copying. A slow writer (an encoder) loses
+// nothing by it; a writer that fills the pipe meets no pause at all.
+constexpr ssize_t gatherBelow = 512 << 10;
+constexpr auto gatherPause = std::chrono::microseconds(200);
+} // namespace
+
 void ILPipe::copy() {
     if (!out.connect()) {
         setReaderState(2);
@@ -316,6 +327,8 @@ void ILPipe::copy() {
             if (count <= 0)
                 break;
             copied_ += static_cast<std::uint64_t>(count);
+            if (useSplice && count < gatherBelow)
+                std::this_thread::sleep_for(gatherPause);
         }
     }
     out.close();

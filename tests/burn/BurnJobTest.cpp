@@ -134,6 +134,10 @@ TEST_F(BurnJob, CommandLines) {
     EXPECT_EQ(drive.writerCommand(2295104, "/tmp/run/abc"),
               "\"/opt/my tools/cdrecord\" -tsize=2295104s -v speed=706 gracetime=0 dev=1,0,0 "
               "/tmp/run/abc");
+    // Without a size the writer reads it from the image's header.
+    EXPECT_EQ(
+        drive.writerCommand(std::nullopt, "/tmp/run/abc"),
+        "\"/opt/my tools/cdrecord\" -isosize -v speed=706 gracetime=0 dev=1,0,0 /tmp/run/abc");
     EXPECT_EQ(drive.imageBuilderCommand("/tmp/run/in", "/v/My DVD", ""),
               "\"/opt/my tools/mkisofs\" -dvd-video -o /tmp/run/in  \"/v/My DVD\"");
     const std::string labelled =

@@ -4,6 +4,7 @@
 // isoinfo read back from a folder or an image.
 
 #include "burning/ILBurner.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
@@ -142,6 +143,19 @@ inline std::string dvdReport(const std::string& path) {
         if (line.find("<device>") == std::string::npos && line.find("<title>") == std::string::npos)
             report += line + "\n";
     return report;
+}
+
+// A small ISO 9660 image made by genisoimage of a folder holding one file of `bytes` bytes;
+// its whole content, empty when it could not be made.
+inline std::string makeIsoImage(const std::string& image, const std::string& work,
+                                size_t bytes = 300000) {
+    const std::string folder = work + "/iso-content";
+    createDirectoryTree(folder);
+    writeFile(folder + "/notes.txt", std::string(bytes, 'n'));
+    const RunResult build =
+        runProgram({"genisoimage", "-quiet", "-V", "SMALL", "-o", image, folder});
+    EXPECT_EQ(build.status, 0) << build.output;
+    return build.status == 0 ? readFile(image) : std::string();
 }
 
 // The volume id of an ISO image, as isoinfo reads it.

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "settings/MavoraSetting.h"
+#include "tests/burn/BurnSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
@@ -114,6 +115,56 @@ TEST_F(DiscImageWriter, FailedWritesKeepNoImage) {
     }
     // The failed writes left the disc blank.
     EXPECT_TRUE(contains(mediaInfo().output, "disk status:              empty"));
+}
+
+// -isosize: the size of the track is read from the ISO 9660 header at its start, as the
+// burn job writes images.
+TEST_F(DiscImageWriter, TakesTheTrackSizeFromTheImagesOwnHeader) {
+    const std::string iso = test::makeIsoImage(dir.file("small.iso"), dir.path());
+    ASSERT_FALSE(iso.empty());
+    const std::string sectors = std::to_string(iso.size() / 2048);
+    const std::string image = dir.file("out.iso");
+    const RunResult run = cdrecord({"-isosize", "-v", "speed=8", "gracetime=0",
+                                    std::string("dev=") + imageWriter, dir.file("small.iso")},
+                                   {"MAVORA_IMAGE=" + image});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(readFile(image) == iso) << "the image is the track, byte for byte";
+    EXPECT_TRUE(contains(run.output, "\rTrack 01:    0 of    0 MB written.")) << run.output;
+    EXPECT_TRUE(contains(run.output, "(" + sectors + " sectors)")) << run.output;
+    EXPECT_EQ(test::volumeId(image), "SMALL");
+}
+
+TEST_F(DiscImageWriter, TracksWhoseSizeCannotBeReadOrDoesNotFitKeepNoImage) {
+    const std::string iso = test::makeIsoImage(dir.file("small.iso"), dir.path());
+    ASSERT_GT(iso.size(), 40u * 2048);
+    const std::string sectors = std::to_string(iso.size() / 2048);
+    std::string damaged = iso;
+    damaged[16 * 2048 + 84] ^= 1; // the size's big-endian half disagrees with the other
+    const std::string image = dir.file("out.iso");
+    struct Case {
+        const char* what;
+        std::string track;
+        std::vector<std::string> environment;
+        std::string message;
+    } cases[] = {
+        {"no image", std::string(40 * 2048, 'x'), {}, "is not an ISO 9660 image"},
+        {"damaged header", damaged, {}, "is not an ISO 9660 image"},
+        {"cut before its size", iso.substr(0, 10 * 2048), {}, "before the size of its ISO"},
+        {"cut short", iso.substr(0, 30 * 2048), {}, "30 of " + sectors + " sectors were read"},
+        {"larger than the disc", iso, {"MAVORA_VIRTUAL_CAPACITY=20"}, "will not fit"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir.file("track"), c.track);
+        auto environment = c.environment;
+        environment.push_back("MAVORA_IMAGE=" + image);
+        const RunResult run = cdrecord(
+            {"-isosize", "gracetime=0", std::string("dev=") + imageWriter, dir.file("track")},
+            environment);
+        EXPECT_NE(run.status, 0) << c.what;
+        EXPECT_TRUE(contains(run.output, c.message)) << c.what << ": " << run.output;
+        EXPECT_FALSE(fileExists(image)) << c.what;
+        EXPECT_FALSE(fileExists(image + ".part")) << c.what;
+    }
 }
 
 TEST_F(DiscImageWriter, StoppedWriteRemovesThePartialImage) {
@@ -272,6 +323,7 @@ TEST_F(DiscImageWriter, BadArgumentsAreRefused) {
          std::vector<std::vector<std::string>>{{"-prcap"},
                                                {"-minfo", "dev=9,9,9"},
                                                {"-tsize=12", "dev=1000,0,0", "/x"},
+                                               {"-isosize", "-tsize=12s", "dev=1000,0,0", "/x"},
                                                {"-frobnicate", "dev=1000,0,0"},
                                                {"dev=1000,0,0", "/track"}}) {
         const RunResult run = cdrecord(arguments);

@@ -116,11 +116,13 @@ TEST(WriterVerdict, JudgedFromStatusAndLines) {
     EXPECT_EQ(good.reason("cdrecord"), "");
 
     WriterVerdict shortInput(true);
-    shortInput.see("cdrecord: Input ended early: 10 of 20 sectors were read.");
-    shortInput.see("cdrecord: The write failed; no image was kept.");
+    shortInput.see("cdrecord: Bad track.");
+    shortInput.see("cdrecord: Input ended early: 10 of 20 sectors were read. The write failed; "
+                   "no image was kept.");
     shortInput.exited(1);
     EXPECT_FALSE(shortInput.succeeded());
-    EXPECT_EQ(shortInput.reason("cdrecord"), "cdrecord: The write failed; no image was kept.");
+    EXPECT_EQ(shortInput.reason("cdrecord"), "cdrecord: Input ended early: 10 of 20 sectors "
+                                             "were read. The write failed; no image was kept.");
 
     WriterVerdict noFixation(true);
     noFixation.see("Track 01:    1 of    3 MB written.");

@@ -78,6 +78,23 @@ TEST_F(StdioDrive, TheProgramWritesAFileAsADisc) {
     EXPECT_EQ(sizeOf(file), 600 * 2048);
 }
 
+TEST_F(StdioDrive, TakesTheSizeOfAnImageInAFileButNotFromAPipe) {
+    const std::string iso = test::makeIsoImage(dir.file("small.iso"), dir.path());
+    ASSERT_FALSE(iso.empty());
+    const std::string file = dir.file("disc.img");
+    const RunResult run =
+        cdrecord({"-isosize", "gracetime=0", "dev=stdio:" + file, dir.file("small.iso")});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(readFile(file) == iso);
+
+    // libburn reads the track itself, so a pipe's start cannot be read ahead.
+    const std::string other = dir.file("other.img");
+    const RunResult piped = cdrecord({"-isosize", "gracetime=0", "dev=stdio:" + other, "-"});
+    EXPECT_NE(piped.status, 0);
+    EXPECT_TRUE(contains(piped.output, "-isosize needs the track in a file")) << piped.output;
+    EXPECT_FALSE(fileExists(other));
+}
+
 TEST_F(StdioDrive, FailedWritesLeaveTheFileAsItWas) {
     const std::string fresh = dir.file("fresh.img"), empty = dir.file("empty.img");
     writeFile(empty, "");

@@ -1,5 +1,6 @@
 #include "LibburnWriter.h"
 
+#include "IsoSize.h"
 #include "StopSignals.h"
 
 #include "platform/OpticalDrives.h"
@@ -59,6 +60,28 @@ void waitWhileBusy(burn_drive* drive, const char* activity) {
         }
         usleep(200000);
     }
+}
+
+// -isosize: the size of the ISO 9660 image that the track holds, read from its header; 0
+// after reporting why not. libburn reads the track itself, so the header can only be read
+// ahead where it can be read again: in a file or on a device, not from a pipe.
+std::int64_t isoSizeOfTrack(int input, const std::string& trackFile) {
+    struct stat facts {};
+    if (fstat(input, &facts) != 0 || !(S_ISREG(facts.st_mode) || S_ISBLK(facts.st_mode))) {
+        printError("-isosize needs the track in a file; give the size of '" + trackFile +
+                   "' with -tsize.");
+        return 0;
+    }
+    std::string header(isoHeaderBytes, '\0');
+    const ssize_t count = pread(input, header.data(), header.size(), 0);
+    const std::int64_t sectors =
+        count == static_cast<ssize_t>(header.size()) ? isoVolumeSectors(header) : -1;
+    if (sectors < 0) {
+        printError("'" + trackFile +
+                   "' is not an ISO 9660 image: its size cannot be read (-isosize).");
+        return 0;
+    }
+    return sectors;
 }
 
 class LibburnWriter : public Writer {
@@ -162,7 +185,7 @@ public:
     }
 
     int write(const WriteRequest& request) override {
-        if (request.sectors <= 0) {
+        if (!request.sizeFromImage && request.sectors <= 0) {
             printError("Bad track size: the track must be given with -tsize and hold data.");
             return 1;
         }
@@ -181,7 +204,13 @@ public:
             printError("Cannot open '" + request.trackFile + "': " + std::strerror(errno) + ".");
             return 1;
         }
-        const off_t total = static_cast<off_t>(request.sectors) * 2048;
+        const std::int64_t sectors =
+            request.sizeFromImage ? isoSizeOfTrack(input, request.trackFile) : request.sectors;
+        if (sectors <= 0) {
+            close(input);
+            return 1;
+        }
+        const off_t total = static_cast<off_t>(sectors) * 2048;
         // From here the source owns the input: burn_source_free closes it.
         burn_source* source = burn_fd_source_new(input, -1, total);
         if (!source) {

@@ -51,6 +51,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& arguments, s
             options.reset = true;
         } else if (argument == "-eject") {
             options.eject = true;
+        } else if (argument == "-isosize") {
+            options.isoSize = true;
         } else if (argument == "-force") {
             options.force = true;
         } else if (argument == "-v" || argument == "-verbose") {

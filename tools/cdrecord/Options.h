@@ -7,6 +7,7 @@
 //   cdrecord gracetime=0 blank=fast -force dev=ADDR
 //   cdrecord -dev ADDR -eject
 //   cdrecord -tsize=Ns -v speed=N gracetime=0 dev=ADDR TRACKFILE   ("-": standard input)
+//   cdrecord -isosize -v speed=N gracetime=0 dev=ADDR TRACKFILE     (the size from the image)
 
 #include <cstdint>
 #include <optional>
@@ -28,6 +29,7 @@ struct Options {
     std::string device;
     int speed = 0;
     std::int64_t trackSectors = -1; // -1: not given
+    bool isoSize = false;           // the track's size is read from its ISO 9660 header
     std::string trackFile;
 };
 

@@ -1,5 +1,6 @@
 #include "VirtualWriter.h"
 
+#include "IsoSize.h"
 #include "StopSignals.h"
 
 #include <cerrno>
@@ -152,8 +153,13 @@ public:
 private:
     // Why this disc cannot take the track; empty when it can.
     std::string writeRefusal(const WriteRequest& request) const;
+    // Why a track of `sectors` sectors does not fit on the disc; empty when it does.
+    std::string fitRefusal(std::int64_t sectors) const;
     bool openTrackAndImage(const WriteRequest& request, const std::string& partial, int& input,
                            int& output) const;
+    // Copies the track into the image; with no size given (`sectors` 0) it is read from the
+    // track's ISO 9660 header first. Empty, or why the copy failed.
+    std::string copyImageTrack(int input, int output, std::int64_t& sectors) const;
     // Gives the finished image its name; empty, or why not.
     std::string keepImage(const std::string& partial, DiscState before) const;
 
@@ -205,33 +211,56 @@ std::string writeAll(int output, const char* data, ssize_t count, const std::str
     return {};
 }
 
+// Waits until `input` has data or has ended; false once a stop signal has come. The stop
+// signals are blocked outside this wait (`waitMask` unblocks them inside it, atomically), so
+// one can never slip in just before a blocking read.
+bool waitForInput(int input, const sigset_t& waitMask) {
+    while (!stopRequested) {
+        pollfd ready{input, POLLIN, 0};
+        if (ppoll(&ready, 1, nullptr, &waitMask) >= 0 || errno != EINTR)
+            return !stopRequested;
+    }
+    return false;
+}
+
+// Reads the first `header.size()` bytes of the track; empty, or why not.
+std::string readTrackStart(int input, std::string& header, const sigset_t& waitMask) {
+    for (size_t have = 0; have < header.size();) {
+        if (!waitForInput(input, waitMask))
+            return "Stopped by a signal before the size of the track was read.";
+        const ssize_t count = read(input, header.data() + have, header.size() - have);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return std::string("Read error on the input: ") + std::strerror(errno) + ".";
+        if (count == 0)
+            return "Input ended early: the track ended after " + std::to_string(have) +
+                   " bytes, before the size of its ISO 9660 image.";
+        have += static_cast<size_t>(count);
+    }
+    return {};
+}
+
 // Copies the track of `sectors` sectors from `input` into `output` (the image `image` being
-// made), printing the progress; empty, or why the copy ended early.
-std::string copyTrack(int input, int output, std::int64_t sectors, const std::string& image) {
+// made), of which `done` bytes are there already, printing the progress; empty, or why the
+// copy ended early.
+std::string copyTrack(int input, int output, std::int64_t sectors, std::int64_t done,
+                      const std::string& image, const sigset_t& waitMask) {
     const std::int64_t total = sectors * 2048;
-    std::int64_t done = 0;
     std::int64_t shownMegabytes = -1;
     // From a pipe the data moves into the image inside the kernel (splice); from anything
     // else it is read and written.
     bool useSplice = true;
-    fcntl(input, F_SETPIPE_SZ, 1 << 20); // fewer wake-ups; fails harmlessly on a file
     std::vector<char> buffer(1 << 20);
-    // From here a stop signal is only taken while waiting for input (ppoll unblocks it
-    // atomically), so it can never slip in just before a blocking read.
-    const sigset_t waitMask = blockStopSignals();
     while (done < total) {
-        pollfd ready{input, POLLIN, 0};
-        if (!stopRequested && ppoll(&ready, 1, nullptr, &waitMask) < 0 && errno == EINTR &&
-            !stopRequested)
-            continue;
-        if (stopRequested)
+        if (!waitForInput(input, waitMask))
             return stoppedAfter(done, sectors);
         const size_t wanted = static_cast<size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(buffer.size()), total - done));
         ssize_t count;
         if (useSplice) {
             count = splice(input, nullptr, output, nullptr, wanted, SPLICE_F_MOVE | SPLICE_F_MORE);
-            if (count < 0 && errno == EINVAL && done == 0) {
+            if (count < 0 && errno == EINVAL) {
                 useSplice = false;
                 continue;
             }
@@ -271,12 +300,41 @@ std::string VirtualWriter::writeRefusal(const WriteRequest& request) const {
                "MAVORA_IMAGE names.";
     if (written() && !kind_->overwritable)
         return "Cannot write: the disc is not blank (disk status: complete).";
+    if (request.sizeFromImage)
+        return {}; // the size is checked once the track's start has been read
     if (request.sectors <= 0)
         return "Bad track size: the track must be given with -tsize and hold data.";
-    if (request.sectors > sectors_)
-        return "Data will not fit on the disc: " + std::to_string(request.sectors) +
+    return fitRefusal(request.sectors);
+}
+
+std::string VirtualWriter::fitRefusal(std::int64_t sectors) const {
+    if (sectors > sectors_)
+        return "Data will not fit on the disc: " + std::to_string(sectors) +
                " sectors, the disc holds " + std::to_string(sectors_) + ".";
     return {};
+}
+
+std::string VirtualWriter::copyImageTrack(int input, int output, std::int64_t& sectors) const {
+    fcntl(input, F_SETPIPE_SZ, 1 << 20); // fewer wake-ups; fails harmlessly on a file
+    const sigset_t waitMask = blockStopSignals();
+    std::int64_t done = 0;
+    if (sectors <= 0) {
+        // -isosize: the size comes from the image's own header, read ahead of the rest.
+        std::string header(isoHeaderBytes, '\0');
+        if (std::string failure = readTrackStart(input, header, waitMask); !failure.empty())
+            return failure;
+        sectors = isoVolumeSectors(header);
+        if (sectors < 0)
+            return "The track is not an ISO 9660 image: its size cannot be read (-isosize).";
+        if (std::string refusal = fitRefusal(sectors); !refusal.empty())
+            return refusal;
+        if (std::string failure =
+                writeAll(output, header.data(), static_cast<ssize_t>(header.size()), image_);
+            !failure.empty())
+            return failure;
+        done = static_cast<std::int64_t>(header.size());
+    }
+    return copyTrack(input, output, sectors, done, image_, waitMask);
 }
 
 bool VirtualWriter::openTrackAndImage(const WriteRequest& request, const std::string& partial,
@@ -331,7 +389,8 @@ int VirtualWriter::write(const WriteRequest& request) {
     int output = -1;
     if (!openTrackAndImage(request, partial, input, output))
         return 1;
-    std::string failure = copyTrack(input, output, request.sectors, image_);
+    std::int64_t sectors = request.sizeFromImage ? 0 : request.sectors;
+    std::string failure = copyImageTrack(input, output, sectors);
     close(input);
     if (close(output) != 0 && failure.empty())
         failure = "Cannot write the image " + image_ + ": " + std::strerror(errno) + ".";
@@ -340,14 +399,13 @@ int VirtualWriter::write(const WriteRequest& request) {
         failure = keepImage(partial, before);
     if (!failure.empty()) {
         unlink(partial.c_str());
-        printError(failure);
-        printError("The write failed; no image was kept.");
+        // One line, so that whoever reports the last error line reports the cause.
+        printError(failure + " The write failed; no image was kept.");
         return 1;
     }
     std::printf("Track 01: Total bytes read/written: %lld/%lld (%lld sectors).\n",
-                static_cast<long long>(request.sectors * 2048),
-                static_cast<long long>(request.sectors * 2048),
-                static_cast<long long>(request.sectors));
+                static_cast<long long>(sectors * 2048), static_cast<long long>(sectors * 2048),
+                static_cast<long long>(sectors));
     std::printf("Fixating...\n");
     std::fflush(stdout);
     std::printf("Fixating time:    0.000s\n");

@@ -24,7 +24,8 @@ using SpeedList = std::vector<int>;
 struct WriteRequest {
     std::string trackFile;
     std::int64_t sectors = 0;
-    int speed = 0; // multiples of the single DVD speed; 0: the fastest
+    bool sizeFromImage = false; // the size is read from the track's ISO 9660 header
+    int speed = 0;              // multiples of the single DVD speed; 0: the fastest
 };
 
 class Writer {

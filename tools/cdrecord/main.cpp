@@ -41,7 +41,8 @@ int runOn(Writer& writer, const Options& options) {
     else if (!options.blankMode.empty())
         status = writer.blank(options.blankMode == "fast");
     else if (!options.trackFile.empty())
-        status = writer.write({options.trackFile, options.trackSectors, options.speed});
+        status =
+            writer.write({options.trackFile, options.trackSectors, options.isoSize, options.speed});
     else if (options.reset)
         status = writer.reset();
     if (status == 0 && options.eject)
@@ -79,8 +80,10 @@ int main(int argc, char** argv) {
         printError("No device given (use dev=ADDRESS; -scanbus lists them).");
         return 2;
     }
-    if (!options->trackFile.empty() && options->trackSectors < 0) {
-        printError("The track size must be given with -tsize=SECTORSs.");
+    if (!options->trackFile.empty() && (options->trackSectors < 0) == !options->isoSize) {
+        printError(options->isoSize
+                       ? "Give the track size with -tsize or -isosize, not both."
+                       : "The track size must be given with -tsize=SECTORSs or -isosize.");
         return 2;
     }
     const auto writer = options->device == imageWriterAddress
