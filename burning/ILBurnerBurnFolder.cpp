@@ -174,6 +174,7 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
     if (!pipeline->folder.valid() || pipeline->relay->in.name().empty() ||
         pipeline->relay->out.name().empty())
         return fail("The pipes of the burn could not be made.");
+    pipeline->relay->gatherSmallWrites = true; // the image builder writes 4 KB pieces fast
     pipeline->relay->start();
 
     startImageBuilder(pipeline, *this, videoFolder, label, onJobLine);

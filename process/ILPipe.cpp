@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -268,13 +269,16 @@ void ILPipe::join() {
 }
 
 namespace {
-// A fast writer (the image builder) writes in small pieces. After moving a small block the
-// relay pauses a moment, so that the writer fills the pipe meanwhile: the relay and the
-// reader are then woken once per large block instead of once per write, which on a
-// machine with few cores costs more than the copying. A slow writer (an encoder) loses
-// nothing by it; a writer that fills the pipe meets no pause at all.
+// Gathering small writes: on a machine with few cores, waking the relay and the reader for
+// every small write costs more than the copying. Only a block that emptied the inbound pipe
+// is followed by a pause; one cut short by a full outbound pipe (a slow reader) is not.
 constexpr ssize_t gatherBelow = 512 << 10;
 constexpr auto gatherPause = std::chrono::microseconds(200);
+
+bool drained(int pipe) {
+    int waiting = 0;
+    return ioctl(pipe, FIONREAD, &waiting) == 0 && waiting == 0;
+}
 } // namespace
 
 void ILPipe::copy() {
@@ -327,7 +331,7 @@ void ILPipe::copy() {
             if (count <= 0)
                 break;
             copied_ += static_cast<std::uint64_t>(count);
-            if (useSplice && count < gatherBelow)
+            if (gatherSmallWrites && useSplice && count < gatherBelow && drained(in.handle()))
                 std::this_thread::sleep_for(gatherPause);
         }
     }

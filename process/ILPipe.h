@@ -137,6 +137,11 @@ public:
     ILPipeIn in;
     ILPipeOut out;
     int bufferSize = 4096;
+    // For a writer that writes small pieces fast (the image builder): after a small block
+    // that emptied `in`, the relay pauses a moment so that the writer fills the pipe
+    // meanwhile, and the relay and the reader are woken once per large block instead of
+    // once per write. Set before start.
+    bool gatherSmallWrites = false;
 
 private:
     void copy();

@@ -102,6 +102,39 @@ TEST(Relay, CopiesAWriterThatCameBeforeTheReaderInOrder) {
     EXPECT_TRUE(received == data);
 }
 
+// The burn's relay gathers the image builder's small writes into large blocks: whether the
+// writer or the reader is the slower side at a moment, every byte arrives, in order.
+TEST(Relay, GatheringSmallWritesPassesEverythingOnInOrder) {
+    PipeFolder folder;
+    auto relay = std::make_shared<ILPipe>(folder);
+    relay->gatherSmallWrites = true;
+    relay->start();
+    const std::string data = patterned(6 << 20, 11);
+    std::thread writer([&] {
+        const int fd = open(relay->in.name().c_str(), O_WRONLY);
+        for (size_t done = 0, piece = 0; done < data.size(); done += 4096, ++piece) {
+            ASSERT_EQ(write(fd, data.data() + done, 4096), 4096);
+            if (piece % 256 == 0) // now and then the pipe runs empty
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        close(fd);
+    });
+    std::string received;
+    const int fd = open(relay->out.name().c_str(), O_RDONLY);
+    char buffer[65536];
+    ssize_t count;
+    while ((count = read(fd, buffer, sizeof buffer)) > 0) {
+        received.append(buffer, static_cast<size_t>(count));
+        if (received.size() < (2 << 20)) // a slow reader first: the outbound pipe fills
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    close(fd);
+    writer.join();
+    relay->join();
+    EXPECT_EQ(received.size(), data.size());
+    EXPECT_TRUE(received == data);
+}
+
 TEST(Relay, AnEmptyWriterGivesTheReaderAnEmptyInput) {
     PipeFolder folder;
     ILPipe relay(folder);
