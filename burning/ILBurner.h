@@ -28,9 +28,9 @@ public:
 
     // Writes the DVD-Video folder to the disc: resets the drive, measures the image, then
     // runs the image builder and the writer side by side through a relay. The disc image
-    // writer needs neither reset nor measure: it reads the size from the image's header. Returns
-    // once both are started; the end comes through onJobFinished (1 only for a burn that succeeded,
-    // else 0 and the reason).
+    // writer needs neither reset nor measure: it reads the size from the image's header.
+    // Returns once both are started; the end comes through onJobFinished (1 only for a burn
+    // that succeeded, else 0 and the reason).
     void burnFolder(const std::string& videoFolder, const std::string& label);
     // Fast-blanks the disc in the background; ends with onJobFinished (1 when blanking
     // succeeded). Its lines reach onJobLine without a prefix.
