@@ -5,9 +5,13 @@
 #include "settings/MavoraSetting.h"
 #include "tests/burn/BurnSupport.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vector>
 
 namespace mavora {
 namespace {
@@ -45,6 +49,14 @@ TEST_F(BurnCommand, BurnsAFolderIntoAnImage) {
     EXPECT_TRUE(contains(run.output, "[cdr] disk status:              empty"));
     EXPECT_TRUE(contains(run.output, "\n[100%] Fixating...\n"));
     EXPECT_TRUE(contains(run.output, "\nBirn finished\n"));
+    // The progress never goes back, also not on the writer's closing lines.
+    std::vector<int> shown;
+    for (size_t at = run.output.find('['); at != std::string::npos;
+         at = run.output.find('[', at + 1))
+        if (std::isdigit(static_cast<unsigned char>(run.output[at + 1])))
+            shown.push_back(std::atoi(run.output.c_str() + at + 1));
+    ASSERT_GE(shown.size(), 2u) << run.output;
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << run.output;
     EXPECT_FALSE(contains(run.output, "Last chance to quit")) << "hidden, as the wizard hides it";
     EXPECT_FALSE(contains(run.output, "Blanking"));
 

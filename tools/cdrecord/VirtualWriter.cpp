@@ -403,7 +403,8 @@ int VirtualWriter::write(const WriteRequest& request) {
         printError(failure + " The write failed; no image was kept.");
         return 1;
     }
-    std::printf("Track 01: Total bytes read/written: %lld/%lld (%lld sectors).\n",
+    // Not a "Track" line: those are read as progress, and this one holds none.
+    std::printf("Total bytes read/written: %lld/%lld (%lld sectors).\n",
                 static_cast<long long>(sectors * 2048), static_cast<long long>(sectors * 2048),
                 static_cast<long long>(sectors));
     std::printf("Fixating...\n");
