@@ -1,5 +1,6 @@
 #include "cli/BurnRun.h"
 #include "cli/Commands.h"
+#include "cli/StopSignals.h"
 #include "engine/Mavora.h"
 #include "engine/RunBanner.h"
 #include "platform/Paths.h"
@@ -53,6 +54,12 @@ int burnCommand(const Arguments& arguments) {
         return usageError(folders.empty() ? "burn needs the folder to burn (see burn --help)"
                                           : "burn takes one folder");
 
+    // Ctrl-C, kill and a closed terminal end the program as before, except while the disc
+    // is being written.
+    handleStopSignals([](int signal) {
+        if (!DiscWorkUnderway::holdsStopSignal())
+            endBySignal(signal);
+    });
     Mavora engine;
     engine.loadSettings(settingsFilePath());
     std::string folder = withoutTrailingSeparator(folders[0]);

@@ -1,4 +1,5 @@
 #include "cli/BurnRun.h"
+#include "cli/StopSignals.h"
 
 #include "burning/ImageFile.h"
 #include "burning/ToolCommands.h"
@@ -161,6 +162,7 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
     // After a conversion the disc was checked before it began, as the wizard does.
     if (burnOnly && !engine.prepareBurn(commandLineDialogs(engine, false)))
         return 1;
+    const DiscWorkUnderway discWork;
     MainThreadQueue mainThread;
     Terminal terminal;
     int ok = 0;

@@ -283,6 +283,8 @@ int convertCommand(const Arguments& arguments) {
     // cancel, so it is checked while probing and handed on once the run has started.
     std::atomic<bool> interrupted{false};
     handleStopSignals([&engine, &interrupted](int) {
+        if (DiscWorkUnderway::holdsStopSignal())
+            return;
         interrupted = true;
         engine.cancel();
     });

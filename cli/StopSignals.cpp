@@ -1,6 +1,9 @@
 #include "cli/StopSignals.h"
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace mavora::cli {
@@ -19,6 +22,38 @@ void handleStopSignals(std::function<void(int signal)> onSignal) {
                 onSignal(received);
         }
     }).detach();
+}
+
+void endBySignal(int signal) {
+    std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    std::_Exit(128 + signal);
+}
+
+namespace {
+std::atomic<int> discWork{0};
+std::atomic<bool> discWorkNoted{false};
+} // namespace
+
+DiscWorkUnderway::DiscWorkUnderway() {
+    ++discWork;
+}
+
+DiscWorkUnderway::~DiscWorkUnderway() {
+    --discWork;
+}
+
+bool DiscWorkUnderway::holdsStopSignal() {
+    if (discWork == 0)
+        return false;
+    if (!discWorkNoted.exchange(true))
+        std::fprintf(stderr, "\nmavora-cli: The disc is being written and the burn runs to its "
+                             "end: a disc stopped half way would be lost.\n");
+    return true;
 }
 
 } // namespace mavora::cli

@@ -1,5 +1,6 @@
 // mavora-cli burn and devices, run as a user runs them, on the disc image writer.
 
+#include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "settings/MavoraSetting.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,13 +31,16 @@ protected:
                   const std::string& program = test::binFolder() + "/mavora-cli") {
         std::vector<std::string> command = {program};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        std::vector<std::string> environment = {"XDG_STATE_HOME=" + dir.file("state"),
-                                                "XDG_CONFIG_HOME=" + dir.file("config"),
-                                                "TMPDIR=" + dir.path(),
-                                                "MAVORA_VIRTUAL_MEDIUM=" + medium,
-                                                "MAVORA_VIRTUAL_CAPACITY=" + capacity,
-                                                "MAVORA_IMAGE="};
-        return test::runProgram(command, environment);
+        return test::runProgram(command, environment(medium, capacity));
+    }
+    std::vector<std::string> environment(const std::string& medium = "",
+                                         const std::string& capacity = "") const {
+        return {"XDG_STATE_HOME=" + dir.file("state"),
+                "XDG_CONFIG_HOME=" + dir.file("config"),
+                "TMPDIR=" + dir.path(),
+                "MAVORA_VIRTUAL_MEDIUM=" + medium,
+                "MAVORA_VIRTUAL_CAPACITY=" + capacity,
+                "MAVORA_IMAGE="};
     }
     std::string image() const { return dir.file("out.iso"); }
 };
@@ -122,6 +127,39 @@ TEST_F(BurnCommand, UsedDvdRwIsBlankedFirstAndDvdPlusRwIsNot) {
     ASSERT_EQ(plusRw.status, 0) << plusRw.output;
     EXPECT_FALSE(contains(plusRw.output, "Blanking")) << plusRw.output;
     EXPECT_EQ(test::dvdReport(plus), test::dvdReport(dvdFolder()));
+}
+
+// Ctrl-C, kill or a closed terminal while a used DVD-RW is blanked and written: the burn runs
+// to its end and says why, alone and after a conversion.
+TEST_F(BurnCommand, AStopSignalWhileTheDiscIsWrittenLetsTheBurnEnd) {
+    const std::string clip = dir.file("clip.mp4");
+    test::makeVideo(clip, "testsrc2=size=160x120:rate=25", 2);
+    const std::string converted = dir.file("dvd");
+    struct Case {
+        std::string image;
+        std::vector<std::string> arguments;
+        int signal;
+    } cases[] = {
+        {dir.file("alone.iso"), {"burn", "--iso", dir.file("alone.iso"), dvdFolder()}, SIGINT},
+        {dir.file("term.iso"), {"burn", "--iso", dir.file("term.iso"), dvdFolder()}, SIGTERM},
+        {dir.file("converted.iso"),
+         {"convert", "--output", converted, "--burn", "--iso", dir.file("converted.iso"), clip},
+         SIGHUP},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> command = {test::binFolder() + "/mavora-cli"};
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        auto child = ChildProcess::start({command, environment("dvd-rw-used"), true});
+        ASSERT_TRUE(child);
+        std::string output;
+        test::readOutputUntil(*child, "Blanking", output);
+        const auto status = test::interruptAndDrain(*child, c.signal, output);
+        EXPECT_EQ(status, 0) << c.image << ": " << output;
+        EXPECT_TRUE(contains(output, "the burn runs to its end")) << output;
+        EXPECT_TRUE(contains(output, "\nBirn finished\n")) << output;
+        EXPECT_EQ(test::dvdReport(c.image),
+                  test::dvdReport(c.arguments[0] == "burn" ? dvdFolder() : converted));
+    }
 }
 
 TEST_F(BurnCommand, MissingProgramsAreNamedWithinSeconds) {
