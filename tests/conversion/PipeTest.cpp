@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 #include "process/ILPipe.h"
+#include "tests/support/TestSupport.h"
 
 #include <atomic>
 #include <chrono>
@@ -24,17 +25,6 @@ std::string patterned(size_t size, int seed) {
     std::string data(size, '\0');
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i * seed + i / 4096);
-    return data;
-}
-
-std::string readAll(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY);
-    std::string data;
-    char buffer[65536];
-    ssize_t count;
-    while ((count = read(fd, buffer, sizeof buffer)) > 0)
-        data.append(buffer, static_cast<size_t>(count));
-    close(fd);
     return data;
 }
 
@@ -94,7 +84,7 @@ TEST(Relay, CopiesAWriterThatCameBeforeTheReaderInOrder) {
     const std::string data = patterned(3 << 20, 7);
     std::thread writer([&] { writeAll(relay->in.name(), data); });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::string received = readAll(relay->out.name());
+    const std::string received = test::readFile(relay->out.name());
     writer.join();
     relay->join();
     EXPECT_TRUE(relay->waitForReader());
@@ -140,7 +130,7 @@ TEST(Relay, AnEmptyWriterGivesTheReaderAnEmptyInput) {
     ILPipe relay(folder);
     relay.start();
     std::thread writer([&] { writeAll(relay.in.name(), ""); });
-    EXPECT_EQ(readAll(relay.out.name()), "");
+    EXPECT_EQ(test::readFile(relay.out.name()), "");
     writer.join();
     relay.join();
 }
@@ -158,7 +148,7 @@ TEST(Relay, IsReleasedWhenItsProgramsNeverCome) {
     ILPipe halfway(folder);
     halfway.start();
     std::string received = "unset";
-    std::thread reader([&] { received = readAll(halfway.out.name()); });
+    std::thread reader([&] { received = test::readFile(halfway.out.name()); });
     EXPECT_TRUE(halfway.waitForReader());
     halfway.release();
     reader.join();
@@ -238,7 +228,7 @@ TEST(AheadRelay, HoldsAWriterThatEndedBeforeTheReaderCameAndPassesItOnInOrder) {
     relay.endInput();
     waitUntil([&] { return ahead->heldBytes() == data.size(); });
     EXPECT_EQ(ahead->heldBytes(), data.size());
-    const std::string received = readAll(relay.out.name());
+    const std::string received = test::readFile(relay.out.name());
     relay.join();
     EXPECT_TRUE(received == data);
     EXPECT_EQ(ahead->heldBytes(), 0u);
@@ -270,11 +260,11 @@ TEST(AheadRelay, AFullBufferStopsTheWritersAheadButNeverTheRelayBeingRead) {
     EXPECT_LE(ahead->heldBytes(), bound);
 
     // The first reader gets all of its data although the second relay keeps its share.
-    const std::string receivedFirst = readAll(current.out.name());
+    const std::string receivedFirst = test::readFile(current.out.name());
     writeFirst.join();
     EXPECT_TRUE(receivedFirst == first);
     EXPECT_FALSE(secondWritten);
-    const std::string receivedSecond = readAll(next.out.name());
+    const std::string receivedSecond = test::readFile(next.out.name());
     writeSecond.join();
     EXPECT_TRUE(receivedSecond == second);
     current.join();
@@ -314,7 +304,7 @@ TEST(AheadRelay, AWriterIsNeverLeftWaitingWhenNoReaderWillCome) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         neverWritten.endInput();
     });
-    EXPECT_EQ(readAll(neverWritten.out.name()), "");
+    EXPECT_EQ(test::readFile(neverWritten.out.name()), "");
     ender.join();
     neverWritten.join();
 }

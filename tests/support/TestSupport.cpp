@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <unistd.h>
 
 namespace mavora::test {
@@ -122,32 +121,14 @@ DvdInfo readDvd(const std::string& folderOrImage) {
     return info;
 }
 
-namespace {
-
-// The command line of a process, or nothing when it has ended meanwhile: reading the file
-// of a process that ends during the read fails (ESRCH), which a stream would throw.
-std::string commandLineOf(const std::string& pid) {
-    std::string text;
-    const int file = open(("/proc/" + pid + "/cmdline").c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
-        return text;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(file, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(count));
-    close(file);
-    return text;
-}
-
-} // namespace
-
 int processesMentioning(const std::string& text) {
     int count = 0;
     DIR* proc = opendir("/proc");
     while (dirent* entry = readdir(proc)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
             continue;
-        std::string commandLine = commandLineOf(entry->d_name);
+        // Empty when the process has ended meanwhile.
+        std::string commandLine = readFile(std::string("/proc/") + entry->d_name + "/cmdline");
         for (char& c : commandLine)
             if (c == '\0')
                 c = ' ';
@@ -190,8 +171,18 @@ int runFoldersIn(const std::string& folder) {
 }
 
 std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Plain reads: they end quietly where the file does, also a FIFO's writer closing it or a
+    // /proc file whose process ended during the read (ESRCH).
+    std::string text;
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return text;
+    char buffer[65536];
+    ssize_t count;
+    while ((count = read(file, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(count));
+    close(file);
+    return text;
 }
 
 void writeFile(const std::string& path, const std::string& contents) {

@@ -36,4 +36,8 @@ std::int64_t isoVolumeSectors(std::string_view header) {
     return sectors;
 }
 
+std::string notAnIsoImage(const std::string& trackFile) {
+    return "'" + trackFile + "' is not an ISO 9660 image: its size cannot be read (-isosize).";
+}
+
 } // namespace cdrecord

@@ -77,8 +77,7 @@ std::int64_t isoSizeOfTrack(int input, const std::string& trackFile) {
     const std::int64_t sectors =
         count == static_cast<ssize_t>(header.size()) ? isoVolumeSectors(header) : -1;
     if (sectors < 0) {
-        printError("'" + trackFile +
-                   "' is not an ISO 9660 image: its size cannot be read (-isosize).");
+        printError(notAnIsoImage(trackFile));
         return 0;
     }
     return sectors;

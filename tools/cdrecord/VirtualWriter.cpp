@@ -157,9 +157,11 @@ private:
     std::string fitRefusal(std::int64_t sectors) const;
     bool openTrackAndImage(const WriteRequest& request, const std::string& partial, int& input,
                            int& output) const;
-    // Copies the track into the image; with no size given (`sectors` 0) it is read from the
-    // track's ISO 9660 header first. Empty, or why the copy failed.
-    std::string copyImageTrack(int input, int output, std::int64_t& sectors) const;
+    // Copies the track into the image and sets `sectors` to its size: the request's, or with
+    // -isosize the one read from the track's ISO 9660 header first. Empty, or why the copy
+    // failed.
+    std::string copyImageTrack(const WriteRequest& request, int input, int output,
+                               std::int64_t& sectors) const;
     // Gives the finished image its name; empty, or why not.
     std::string keepImage(const std::string& partial, DiscState before) const;
 
@@ -314,18 +316,20 @@ std::string VirtualWriter::fitRefusal(std::int64_t sectors) const {
     return {};
 }
 
-std::string VirtualWriter::copyImageTrack(int input, int output, std::int64_t& sectors) const {
+std::string VirtualWriter::copyImageTrack(const WriteRequest& request, int input, int output,
+                                          std::int64_t& sectors) const {
     fcntl(input, F_SETPIPE_SZ, 1 << 20); // fewer wake-ups; fails harmlessly on a file
     const sigset_t waitMask = blockStopSignals();
+    sectors = request.sectors;
     std::int64_t done = 0;
-    if (sectors <= 0) {
+    if (request.sizeFromImage) {
         // -isosize: the size comes from the image's own header, read ahead of the rest.
         std::string header(isoHeaderBytes, '\0');
         if (std::string failure = readTrackStart(input, header, waitMask); !failure.empty())
             return failure;
         sectors = isoVolumeSectors(header);
         if (sectors < 0)
-            return "The track is not an ISO 9660 image: its size cannot be read (-isosize).";
+            return notAnIsoImage(request.trackFile);
         if (std::string refusal = fitRefusal(sectors); !refusal.empty())
             return refusal;
         if (std::string failure =
@@ -389,8 +393,8 @@ int VirtualWriter::write(const WriteRequest& request) {
     int output = -1;
     if (!openTrackAndImage(request, partial, input, output))
         return 1;
-    std::int64_t sectors = request.sizeFromImage ? 0 : request.sectors;
-    std::string failure = copyImageTrack(input, output, sectors);
+    std::int64_t sectors = 0;
+    std::string failure = copyImageTrack(request, input, output, sectors);
     close(input);
     if (close(output) != 0 && failure.empty())
         failure = "Cannot write the image " + image_ + ": " + std::strerror(errno) + ".";
