@@ -4,6 +4,8 @@
 #include "authoring/EncoderParameters.h"
 #include "authoring/ILProcessChain.h"
 #include "authoring/ILSubtitleProcess.h"
+#include "authoring/MenuProcess.h"
+#include "authoring/MenuProject.h"
 #include "authoring/SubtitleFile.h"
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mavora {
@@ -29,6 +32,10 @@ struct ILDVDAuthor::Run {
     std::vector<std::shared_ptr<ILPipeIn>> stageInputs;
     std::vector<std::unique_ptr<ILFFMPEGProcess>> encoderProcesses;
     std::vector<std::unique_ptr<ILSubtitleProcess>> subtitleProcesses;
+    // The disc menu's pages, each through a relay of its own; empty without a menu.
+    std::unique_ptr<MenuProject> menu;
+    std::vector<std::shared_ptr<ILPipe>> menuRelays;
+    std::unique_ptr<MenuProcess> menuProcess;
     ILDVDProcess authoringProcess;
 
     std::mutex problemsMutex;
@@ -53,8 +60,13 @@ ILDVDAuthor::~ILDVDAuthor() {
 std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inputNames,
                                             const std::vector<std::string>& chapterLists,
                                             const std::vector<std::string>& subtitleLanguages,
-                                            bool widescreen) {
-    std::string description = "<dvdauthor><vmgm></vmgm><titleset><titles>";
+                                            bool widescreen, const MenuProject* menu) {
+    std::string description = "<dvdauthor>";
+    description += menu ? menuManagerXml() : "<vmgm></vmgm>";
+    description += "<titleset>";
+    if (menu)
+        description += menuPagesXml(*menu, firstChapters(chapterLists, inputNames.size()));
+    description += "<titles>";
     // A 16:9 title carries no pan-and-scan vectors: a 4:3 television letterboxes it.
     if (widescreen)
         description += "<video widescreen=\"nopanscan\" />";
@@ -64,11 +76,15 @@ std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inpu
     description += "<pgc>";
     for (size_t i = 0; i < inputNames.size(); ++i) {
         const bool chapters = i < chapterLists.size() && !chapterLists[i].empty();
-        description += "<vob file=\"" + inputNames[i] + "\" " +
-                       (chapters ? "chapters=\"" + chapterLists[i] + "\" " : "") + "/>";
+        if (menu)
+            description += menuVideoVobXml(inputNames[i], chapters ? chapterLists[i] : "");
+        else
+            description += "<vob file=\"" + inputNames[i] + "\" " +
+                           (chapters ? "chapters=\"" + chapterLists[i] + "\" " : "") + "/>";
     }
-    description += "<post>jump chapter 1;</post></pgc>";
-    description += "</titles></titleset></dvdauthor>";
+    // Without a menu the disc plays again from the start; with one, it returns to it.
+    description += menu ? menuTitleEndXml() : "<post>jump chapter 1;</post>";
+    description += "</pgc></titles></titleset></dvdauthor>";
     return description;
 }
 
@@ -96,7 +112,8 @@ bool ILDVDAuthor::run() {
 
     progress.assign(movies.size(), 0.0);
     std::vector<std::string> subtitleLanguages;
-    if (!preparePipes(*run) || !prepareSubtitleStages(*run, subtitleLanguages))
+    if (!preparePipes(*run) || !prepareSubtitleStages(*run, subtitleLanguages) ||
+        !prepareMenu(*run))
         return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
     prepareEncoders(*run);
     prepareAuthoring(*run);
@@ -111,6 +128,11 @@ bool ILDVDAuthor::run() {
     }
     for (const auto& relay : current.relays)
         relay->start();
+    for (const auto& relay : current.menuRelays)
+        relay->start();
+    // The menu first: the authoring program reads it before the videos.
+    if (current.menuProcess)
+        current.menuProcess->start();
     for (const auto& process : current.encoderProcesses)
         process->start();
     for (const auto& process : current.subtitleProcesses)
@@ -198,6 +220,35 @@ void ILDVDAuthor::prepareEncoders(Run& run) {
     }
 }
 
+bool ILDVDAuthor::prepareMenu(Run& run) {
+    if (!menu || movies.size() < 2)
+        return true;
+    std::vector<std::string> names;
+    auto process = std::make_unique<MenuProcess>();
+    for (const ILDVDAuthorMovie& movie : movies) {
+        names.push_back(fileTitle(movie.filePath()));
+        process->pictures.push_back(movie.picture);
+    }
+    run.menu = std::make_unique<MenuProject>();
+    run.menu->layout = layoutMenu(names, discLabel,
+                                  {videoFormat == videoFormatPal, screenFormat == screen16x9});
+    for (size_t page = 0; page < run.menu->layout.pages.size(); ++page) {
+        run.menuRelays.push_back(std::make_shared<ILPipe>(run.folder, run.ahead));
+        if (run.menuRelays.back()->in.name().empty() || run.menuRelays.back()->out.name().empty())
+            return false;
+        run.menu->pageInputs.push_back(run.menuRelays.back()->out.name());
+    }
+    process->folder = joinPath(run.folder.path(), "menu");
+    if (mkdir(process->folder.c_str(), 0700) != 0)
+        return false;
+    process->menu = run.menu.get();
+    process->converter = this;
+    process->relays = run.menuRelays;
+    process->spumux = joinPath(toolsFolder, "spumux");
+    run.menuProcess = std::move(process);
+    return true;
+}
+
 void ILDVDAuthor::prepareAuthoring(Run& run) {
     ILDVDProcess& authoring = run.authoringProcess;
     authoring.commandLine = quoteArgument(joinPath(toolsFolder, "dvdauthor"));
@@ -238,7 +289,8 @@ void ILDVDAuthor::sendProjectDescription(Run& run,
                 chapterLists.push_back(chapterListText(points));
         }
         run.projectPipe->writeAll(
-            projectDescription(inputs, chapterLists, subtitleLanguages, screenFormat != screen4x3));
+            projectDescription(inputs, chapterLists, subtitleLanguages, screenFormat != screen4x3,
+                               run.menu.get()));
     }
     run.projectPipe->close();
 }
@@ -249,6 +301,8 @@ void ILDVDAuthor::stopPrograms(Run& run) {
         process->kill();
     for (const auto& process : run.subtitleProcesses)
         process->kill();
+    if (run.menuProcess)
+        run.menuProcess->kill();
     run.authoringProcess.kill();
 }
 
@@ -279,15 +333,23 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
     run.projectPipe->release();
     for (const auto& relay : run.relays)
         relay->release();
+    for (const auto& relay : run.menuRelays)
+        relay->release();
     for (const auto& process : run.encoderProcesses)
         process->kill();
     for (const auto& process : run.subtitleProcesses)
         process->kill();
+    if (run.menuProcess)
+        run.menuProcess->kill();
     for (const auto& process : run.encoderProcesses)
         process->join();
     for (const auto& process : run.subtitleProcesses)
         process->join();
+    if (run.menuProcess)
+        run.menuProcess->join();
     for (const auto& relay : run.relays)
+        relay->join();
+    for (const auto& relay : run.menuRelays)
         relay->join();
     run.folder.remove();
     peakAheadBytes_ = run.ahead->peakBytes();
@@ -401,6 +463,7 @@ void ILDVDAuthor::clearMovies() {
 void ILDVDAuthor::addMovie(const std::string& path) {
     ILDVDAuthorMovie movie;
     movie.probe(path, toolsFolder);
+    movie.picture = takeMoviePicture(movie);
     addProbedMovie(movie);
 }
 
@@ -414,6 +477,8 @@ std::vector<ILDVDAuthorMovie> ILDVDAuthor::probeMovies(const std::vector<std::st
             if (stop && *stop)
                 return;
             probed[i].probe(paths[i], toolsFolder);
+            // The menu's pictures come with the probe, so they are ready before a run.
+            probed[i].picture = takeMoviePicture(probed[i]);
             done[i] = 1;
         }
     };

@@ -32,6 +32,9 @@ const char* const convertUsage =
     "  --quality high|standard|low\n"
     "  --chapters MINUTES         a chapter every MINUTES minutes inside each video, 0 to\n"
     "                             30 (0: one chapter per video; default: the settings', 5)\n"
+    "  --menu, --no-menu          open the disc on a menu with a button for each video\n"
+    "                             (two videos or more), or play the videos at once\n"
+    "                             (default: the settings', a menu)\n"
     "  --output DIR               the DVD folder to make (default: the working folder of\n"
     "                             the settings and the first video's name)\n"
     "  --force                    replace an existing DVD folder (one that holds only\n"
@@ -48,6 +51,7 @@ struct ConvertOptions {
     std::uint8_t shape = 0;
     std::uint8_t quality = 0;
     std::optional<int> chapterMinutes;
+    std::optional<bool> menu;
     std::string output;
     bool force = false;
     bool burn = false;
@@ -95,6 +99,16 @@ std::optional<int> parse(const Arguments& arguments, ConvertOptions& options) {
         choiceOption("--standard", options.standard, {"auto", "pal", "ntsc"}),
         choiceOption("--shape", options.shape, {"auto", "4:3", "16:9"}),
         choiceOption("--quality", options.quality, {"high", "standard", "low"}),
+        {"--menu", false,
+         [&options](const std::string&) -> std::optional<int> {
+             options.menu = true;
+             return std::nullopt;
+         }},
+        {"--no-menu", false,
+         [&options](const std::string&) -> std::optional<int> {
+             options.menu = false;
+             return std::nullopt;
+         }},
         textOption("--output", options.output),
         flagOption("--burn", options.burn),
     };
@@ -168,6 +182,8 @@ std::optional<int> prepare(Mavora& engine, const ConvertOptions& options,
     engine.settings.quality = options.quality;
     if (options.chapterMinutes)
         engine.settings.chapterMinutes = *options.chapterMinutes;
+    if (options.menu)
+        engine.settings.menu = *options.menu;
     if (const auto status = addVideos(engine, options.files, interrupted))
         return status;
     if (options.burn) {
