@@ -321,7 +321,7 @@ MenuLayout layoutMenu(const std::vector<std::string>& names, const std::string& 
             MenuButton button;
             button.kind = kind;
             button.label = text;
-            const int boxWidth = even(columnWidth * 0.8);
+            const int boxWidth = columnWidth - 2 * frameThickness;
             button.area = {column(c) + (columnWidth - boxWidth) / 2, boxTop, boxWidth,
                            boxHeight};
             button.dvdArea = toDvd(grown(button.area, frameThickness / 2), format);
