@@ -55,7 +55,11 @@ std::vector<std::pair<char32_t, size_t>> characters(const std::string& text) {
     std::vector<std::pair<char32_t, size_t>> result;
     for (size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        const size_t length = byte < 0x80 ? 1 : byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
+        const size_t length = byte < 0x80    ? 1
+                              : byte >= 0xf0 ? 4
+                              : byte >= 0xe0 ? 3
+                              : byte >= 0xc0 ? 2
+                                             : 1;
         char32_t c = length == 1 ? byte : byte & (0x3f >> (length - 1));
         for (size_t k = 1; k < length && i + k < text.size(); ++k)
             c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
@@ -113,8 +117,8 @@ void linkButtons(MenuPage& page) {
 // pictures are made and read once, so packing them would only cost time.
 class PalettePng {
 public:
-    PalettePng(int width, int height) : width_(width), height_(height),
-        pixels_(static_cast<size_t>(width) * height, 0) {}
+    PalettePng(int width, int height)
+        : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height, 0) {}
 
     void fill(const MenuRect& r, std::uint8_t index) {
         for (int y = std::max(r.y, 0); y < std::min(r.bottom(), height_); ++y)
@@ -294,8 +298,8 @@ MenuLayout layoutMenu(const std::vector<std::string>& names, const std::string& 
         return safe.x + static_cast<int>(c) * (columnWidth + gapX);
     };
 
-    const size_t pageCount = std::max<size_t>(1, (names.size() + videosPerMenuPage - 1) /
-                                                     videosPerMenuPage);
+    const size_t pageCount =
+        std::max<size_t>(1, (names.size() + videosPerMenuPage - 1) / videosPerMenuPage);
     for (size_t p = 0; p < pageCount; ++p) {
         MenuPage page;
         page.firstVideo = p * videosPerMenuPage;
@@ -322,8 +326,7 @@ MenuLayout layoutMenu(const std::vector<std::string>& names, const std::string& 
             button.kind = kind;
             button.label = text;
             const int boxWidth = columnWidth - 2 * frameThickness;
-            button.area = {column(c) + (columnWidth - boxWidth) / 2, boxTop, boxWidth,
-                           boxHeight};
+            button.area = {column(c) + (columnWidth - boxWidth) / 2, boxTop, boxWidth, boxHeight};
             button.dvdArea = toDvd(grown(button.area, frameThickness / 2), format);
             page.buttons.push_back(button);
         };
@@ -354,19 +357,18 @@ std::string menuButtonPicture(const MenuLayout& layout, size_t page, bool select
 }
 
 std::string menuSpumuxDescription(const MenuLayout& layout, size_t page,
-                                  const std::string& highlightFile,
-                                  const std::string& selectFile) {
+                                  const std::string& highlightFile, const std::string& selectFile) {
     std::string text = "<subpictures><stream><spu start=\"00:00:00.00\" force=\"yes\" "
-                       "highlight=\"" + highlightFile + "\" select=\"" + selectFile + "\">";
+                       "highlight=\"" +
+                       highlightFile + "\" select=\"" + selectFile + "\">";
     const auto& buttons = layout.pages.at(page).buttons;
     const auto name = [](size_t i) { return "b" + std::to_string(i + 1); };
     for (size_t i = 0; i < buttons.size(); ++i) {
         const MenuButton& b = buttons[i];
         text += "<button name=\"" + name(i) + "\" x0=\"" + number(b.dvdArea.x) + "\" y0=\"" +
                 number(b.dvdArea.y) + "\" x1=\"" + number(b.dvdArea.right()) + "\" y1=\"" +
-                number(b.dvdArea.bottom()) + "\" up=\"" + name(b.up) + "\" down=\"" +
-                name(b.down) + "\" left=\"" + name(b.left) + "\" right=\"" + name(b.right) +
-                "\"/>";
+                number(b.dvdArea.bottom()) + "\" up=\"" + name(b.up) + "\" down=\"" + name(b.down) +
+                "\" left=\"" + name(b.left) + "\" right=\"" + name(b.right) + "\"/>";
     }
     return text + "</spu></stream></subpictures>";
 }
@@ -404,7 +406,13 @@ std::vector<std::string> menuPageArguments(const MenuLayout& layout, size_t page
     const MenuFormat& format = layout.format;
     const bool preview = previewWidth > 0;
     const std::string rate = format.pal ? "25" : "30000/1001";
-    std::vector<std::string> arguments = {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+    std::vector<std::string> arguments = {"-nostdin",
+                                          "-v",
+                                          "error",
+                                          "-y",
+                                          "-f",
+                                          "lavfi",
+                                          "-i",
                                           "color=c=" + std::string(backgroundColour) +
                                               ":s=" + number(format.canvasWidth()) + "x" +
                                               number(format.height()) + ":r=" + rate};
@@ -440,10 +448,9 @@ std::vector<std::string> menuPageArguments(const MenuLayout& layout, size_t page
             ":expansion=none:fontcolor=white:fontsize=" + number(size) + ":x=" + x + ":y=" + y);
     };
     if (!files.heading.empty())
-        text(files.heading, layout.headingFontSize,
-             "(w-text_w)/2", number(layout.headingArea.y) + "+(" +
-                                 number(layout.headingArea.h) + "-" +
-                                 number(layout.headingFontSize) + ")/2");
+        text(files.heading, layout.headingFontSize, "(w-text_w)/2",
+             number(layout.headingArea.y) + "+(" + number(layout.headingArea.h) + "-" +
+                 number(layout.headingFontSize) + ")/2");
     const auto& buttons = layout.pages.at(page).buttons;
     size_t videoButton = 0;
     for (size_t i = 0; i < buttons.size(); ++i) {
@@ -451,12 +458,12 @@ std::vector<std::string> menuPageArguments(const MenuLayout& layout, size_t page
         const std::string labelX = number(b.area.x) + "+(" + number(b.area.w) + "-text_w)/2";
         if (b.kind == MenuButtonKind::video) {
             const MenuRect around = grown(b.picture, 4);
-            add("drawbox=x=" + number(around.x) + ":y=" + number(around.y) + ":w=" +
-                number(around.w) + ":h=" + number(around.h) + ":color=" + pictureFrameColour +
-                ":t=fill");
+            add("drawbox=x=" + number(around.x) + ":y=" + number(around.y) +
+                ":w=" + number(around.w) + ":h=" + number(around.h) +
+                ":color=" + pictureFrameColour + ":t=fill");
             if (pictureInput[videoButton++] < 0)
-                add("drawbox=x=" + number(b.picture.x) + ":y=" + number(b.picture.y) + ":w=" +
-                    number(b.picture.w) + ":h=" + number(b.picture.h) +
+                add("drawbox=x=" + number(b.picture.x) + ":y=" + number(b.picture.y) +
+                    ":w=" + number(b.picture.w) + ":h=" + number(b.picture.h) +
                     ":color=" + emptyPictureColour + ":t=fill");
             text(files.labels[i], layout.fontSize, labelX,
                  number(b.picture.bottom() + frameThickness + 2));
@@ -483,11 +490,10 @@ std::vector<std::string> menuPageArguments(const MenuLayout& layout, size_t page
         // The picture keeps its shape inside its box; bars fill the rest.
         graph += ";[" + number(input) + ":v]scale=" + number(b.picture.w) + ":" +
                  number(b.picture.h) +
-                 ":force_original_aspect_ratio=decrease:flags=bicubic,pad=" +
-                 number(b.picture.w) + ":" + number(b.picture.h) +
-                 ":(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[" + picture + "];[" + last + "][" +
-                 picture + "]overlay=" + number(b.picture.x) + ":" + number(b.picture.y) +
-                 ":eof_action=repeat[" + next + "]";
+                 ":force_original_aspect_ratio=decrease:flags=bicubic,pad=" + number(b.picture.w) +
+                 ":" + number(b.picture.h) + ":(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[" +
+                 picture + "];[" + last + "][" + picture + "]overlay=" + number(b.picture.x) + ":" +
+                 number(b.picture.y) + ":eof_action=repeat[" + next + "]";
         last = next;
     }
     const std::string dvdSize = number(MenuFormat::dvdWidth) + ":" + number(format.height());
@@ -501,7 +507,8 @@ std::vector<std::string> menuPageArguments(const MenuLayout& layout, size_t page
     graph += "[menu]";
     arguments.insert(arguments.end(), {"-filter_complex", graph, "-map", "[menu]"});
     if (preview) {
-        arguments.insert(arguments.end(), {"-frames:v", "1", "-f", "image2", "-c:v", "png", output});
+        arguments.insert(arguments.end(),
+                         {"-frames:v", "1", "-f", "image2", "-c:v", "png", output});
         return arguments;
     }
     // One group of pictures of a still; the cell then holds its last picture for ever.

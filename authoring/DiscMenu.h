@@ -86,8 +86,7 @@ std::string menuButtonPicture(const MenuLayout& layout, std::size_t page, bool s
 
 // spumux's description of a page: its two pictures and the button table with the arrows.
 std::string menuSpumuxDescription(const MenuLayout& layout, std::size_t page,
-                                  const std::string& highlightFile,
-                                  const std::string& selectFile);
+                                  const std::string& highlightFile, const std::string& selectFile);
 
 // The files a page's drawing reads, in `folder`: the pictures and texts of its buttons.
 struct MenuPageFiles {

@@ -64,8 +64,7 @@ double MoviePicture::meanLuma() const {
 }
 
 std::string MoviePicture::ppm() const {
-    std::string file =
-        "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    std::string file = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
     file.append(rgb.begin(), rgb.end());
     return file;
 }
@@ -81,15 +80,13 @@ double pictureMoment(double duration) {
 }
 
 MoviePicture choosePicture(std::vector<MoviePicture> candidates) {
-    const auto bright = std::find_if(candidates.begin(), candidates.end(), [](const auto& p) {
-        return p.meanLuma() >= darkPictureLuma;
-    });
+    const auto bright = std::find_if(candidates.begin(), candidates.end(),
+                                     [](const auto& p) { return p.meanLuma() >= darkPictureLuma; });
     if (bright != candidates.end())
         return std::move(*bright);
     const auto brightest =
-        std::max_element(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
-            return a.meanLuma() < b.meanLuma();
-        });
+        std::max_element(candidates.begin(), candidates.end(),
+                         [](const auto& a, const auto& b) { return a.meanLuma() < b.meanLuma(); });
     return brightest == candidates.end() ? MoviePicture{} : std::move(*brightest);
 }
 
@@ -108,10 +105,25 @@ MoviePicture takeMoviePicture(const ILDVDAuthorMovie& movie) {
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return {};
     ChildOptions options;
-    options.arguments = {systemEncoderPath(), "-nostdin", "-v", "error", "-ss", moment, "-i",
-                         movie.filePath(), "-an", "-sn", "-dn", "-vf",
-                         "fps=2,scale=" + size + ":flags=bicubic,setsar=1", "-frames:v",
-                         std::to_string(candidateCount), "-f", "rawvideo", "-pix_fmt", "rgb24",
+    options.arguments = {systemEncoderPath(),
+                         "-nostdin",
+                         "-v",
+                         "error",
+                         "-ss",
+                         moment,
+                         "-i",
+                         movie.filePath(),
+                         "-an",
+                         "-sn",
+                         "-dn",
+                         "-vf",
+                         "fps=2,scale=" + size + ":flags=bicubic,setsar=1",
+                         "-frames:v",
+                         std::to_string(candidateCount),
+                         "-f",
+                         "rawvideo",
+                         "-pix_fmt",
+                         "rgb24",
                          "pipe:1"};
     options.outputFd = pipeFds[1];
     std::optional<ChildProcess> child = ChildProcess::start(options);

@@ -30,6 +30,8 @@ class QTimer;
 
 namespace mavora {
 
+class MenuPreview;
+
 class Mavora;
 class MavoraSetting;
 class TFrmAbout;
@@ -129,6 +131,7 @@ public:
     QLabel* lb_chapters;
     QSpinBox* ed_chapterMinutes;
     QLabel* lb_chapterMinutes;
+    MenuPreview* menuPreview;
     QCheckBox* cb_burnEnabled;
     QLabel* lb_target;
     QComboBox* cb_burnerList;

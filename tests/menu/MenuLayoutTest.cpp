@@ -39,8 +39,8 @@ TEST(MenuLayout, PagesStayInsideTheSafeAreaWithRoomyButtonsInReadingOrder) {
                                   buttons[b].area.w);
                         for (size_t other = 0; other < b; ++other) {
                             const MenuRect& o = buttons[other].dvdArea;
-                            EXPECT_TRUE(o.right() <= r.x || r.right() <= o.x ||
-                                        o.bottom() <= r.y || r.bottom() <= o.y)
+                            EXPECT_TRUE(o.right() <= r.x || r.right() <= o.x || o.bottom() <= r.y ||
+                                        r.bottom() <= o.y)
                                 << b << " overlaps " << other;
                         }
                         EXPECT_EQ(buttons[b].right, (b + 1) % buttons.size());
@@ -63,7 +63,8 @@ TEST(MenuLayout, LongNamesAreShortenedInTheMiddle) {
     } cases[] = {
         {"Zoo", 200, "Zoo"},
         {"Clip number 12", 200, "Clip n\xe2\x80\xa6r 12"},
-        {"\xc3\x89t\xc3\xa9 \xc3\xa0 la plage de Nice", 200, "\xc3\x89t\xc3\xa9 \xc3\xa0\xe2\x80\xa6Nice"},
+        {"\xc3\x89t\xc3\xa9 \xc3\xa0 la plage de Nice", 200,
+         "\xc3\x89t\xc3\xa9 \xc3\xa0\xe2\x80\xa6Nice"},
     };
     for (const auto& c : cases) {
         const std::string shortened = shortenToFit(c.name, c.width, 28);
