@@ -79,7 +79,7 @@ convert() { # CASE [more options]
   local name=$1
   shift
   mapfile -t files < <(paths "$name")
-  "$cli" convert --force --output "$work/dvd-$name" "$@" -- "${files[@]}" >"$work/convert.log" 2>&1 ||
+  "$cli" convert --no-menu --force --output "$work/dvd-$name" "$@" -- "${files[@]}" >"$work/convert.log" 2>&1 ||
     { cat "$work/convert.log" >&2; echo "the conversion failed" >&2; exit 1; }
 }
 
@@ -132,7 +132,7 @@ for name in "${cases[@]}"; do
   watcher=$!
   mapfile -t files < <(paths "$name")
   RECORD_TO=$work/record-$name MAVORA_SYSTEM_FFMPEG=$work/record-encoder \
-    "$cli" convert --force --output "$work/dvd-$name" -- "${files[@]}" >"$work/convert.log" 2>&1 &
+    "$cli" convert --no-menu --force --output "$work/dvd-$name" -- "${files[@]}" >"$work/convert.log" 2>&1 &
   converter=$!
   sample_memory "$converter" "$work/memory-$name" &
   sampler=$!
