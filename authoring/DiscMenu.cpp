@@ -35,18 +35,21 @@ int even(double value) {
 }
 
 // The advance of one character of DejaVu Sans Bold, in hundredths of the font size,
-// rounded up: narrow, wide, capitals, and the rest.
+// rounded up: narrow, slim, wide (the ellipsis too), capitals, and the rest.
 int advance(char32_t c) {
-    static const std::u32string narrow = U" !'(),-./:;I[]fijlrt|";
-    static const std::u32string wide = U"MWmw@%";
+    static const std::u32string narrow = U" !'.,:;Iijl|";
+    static const std::u32string slim = U"()-/[]frt";
+    static const std::u32string wide = U"MWmw@%\u2026";
     if (narrow.find(c) != std::u32string::npos)
-        return 46;
+        return 38;
+    if (slim.find(c) != std::u32string::npos)
+        return 52;
     if (wide.find(c) != std::u32string::npos)
-        return 108;
+        return 104;
     if (c >= U'A' && c <= U'Z')
         return 80;
     if (c < 0x80)
-        return 72;
+        return 71;
     return 84; // letters of other alphabets, marks: taken wide
 }
 
@@ -315,8 +318,8 @@ MenuLayout layoutMenu(const std::vector<std::string>& names, const std::string& 
                               rowTop + frameThickness, pictureWidth, pictureHeight};
             button.label = shortenToFit(names[button.video], columnWidth - 2 * frameThickness,
                                         layout.fontSize);
-            const MenuRect framed{button.picture.x - frameThickness, rowTop,
-                                  pictureWidth + 2 * frameThickness,
+            // The highlight frames the whole column: the name may be wider than the picture.
+            const MenuRect framed{button.area.x, rowTop, columnWidth,
                                   pictureHeight + 2 * frameThickness + labelHeight};
             button.dvdArea = toDvd(framed, format);
             page.buttons.push_back(button);
