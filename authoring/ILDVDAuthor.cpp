@@ -12,6 +12,7 @@
 #include "process/ILPipe.h"
 
 #include <algorithm>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -72,6 +73,24 @@ std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inpu
     return description;
 }
 
+namespace {
+
+// The program's own words for a full disk may be "Error 0 -- Success": when the output
+// folder's file system has less room than one more write needs, that is named instead.
+std::string noSpaceLeft(const std::string& folder) {
+    struct statvfs facts {};
+    if (statvfs(folder.c_str(), &facts) != 0)
+        return {};
+    const unsigned long long room =
+        static_cast<unsigned long long>(facts.f_bavail) * facts.f_frsize;
+    if (room >= 256 * 1024)
+        return {};
+    return "no space left on the disk of " + folder + " (" + std::to_string(room / 1024) +
+           " KB free)";
+}
+
+} // namespace
+
 bool ILDVDAuthor::failStart(const std::string& reason) {
     if (onFinished)
         onFinished(false, reason);
@@ -96,6 +115,8 @@ bool ILDVDAuthor::run() {
 
     progress.assign(movies.size(), 0.0);
     std::vector<std::string> subtitleLanguages;
+    if (!run->folder.valid())
+        return failStart(run->folder.problem());
     if (!preparePipes(*run) || !prepareSubtitleStages(*run, subtitleLanguages))
         return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
     prepareEncoders(*run);
@@ -266,7 +287,9 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
         } else if (*status != 0 || !errors.empty()) {
             std::string problem = "The authoring program failed";
             problem += *status != 0 ? " (exit status " + std::to_string(*status) + ")" : "";
-            if (!errors.empty())
+            if (const std::string full = noSpaceLeft(outputFolder); !full.empty())
+                problem += ": " + full + (errors.empty() ? "" : " (" + errors.front() + ")");
+            else if (!errors.empty())
                 problem += ": " + errors.front();
             run.addProblem(problem);
         }

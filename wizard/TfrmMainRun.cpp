@@ -90,6 +90,8 @@ bool TfrmMain::launchConversion() {
     pb_burn->setValue(0);
     pb_burn->setEnabled(true);
     clearMessages();
+    if (!engine_.log.problem().empty())
+        appendMessage("Warning : " + engine_.log.problem());
     lastBurnSucceeded_ = false;
     totalSeconds_ = static_cast<float>(total);
     // A run that cannot start reports its failure through the events like any other end.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -87,6 +88,30 @@ TEST_F(BurnCommand, WithoutIsoEveryBurnMakesANewImageInTheWorkingFolder) {
         EXPECT_EQ(test::dvdReport(dir.file("work/") + name), test::dvdReport(dvdFolder()));
     }
     EXPECT_EQ(test::readFile(dir.file("work/Summer (2).iso")), "kept");
+}
+
+// Folder and image names up to the 255 bytes Linux allows: neither the image's name nor the
+// temporary one beside it may grow past that.
+TEST_F(BurnCommand, FoldersAndImagesWithTheLongestNamesAreBurned) {
+    MavoraSetting settings;
+    settings.workingFolder = dir.file("work");
+    createDirectoryTree(dir.file("config/pellund/Mavora"));
+    ASSERT_TRUE(settings.save(dir.file("config/pellund/Mavora/settings.ini")));
+    createDirectoryTree(dir.file("work"));
+    for (const size_t length : {247u, 255u}) {
+        const std::string name(length, 'L');
+        const std::string folder = dir.file(name);
+        ASSERT_EQ(test::runProgram({"/bin/cp", "-r", dvdFolder(), folder}).status, 0);
+        const RunResult run = cli({"burn", folder});
+        ASSERT_EQ(run.status, 0) << length << ": " << run.output;
+        const std::string image = dir.file("work/" + name.substr(0, NAME_MAX - 4) + ".iso");
+        EXPECT_TRUE(contains(run.output, "\nImage file: " + image + "\n")) << run.output;
+        EXPECT_EQ(test::dvdReport(image), test::dvdReport(dvdFolder())) << length;
+    }
+    const std::string longest = dir.file(std::string(NAME_MAX - 4, 'i') + ".iso");
+    const RunResult run = cli({"burn", "--iso", longest, dvdFolder()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(test::dvdReport(longest), test::dvdReport(dvdFolder()));
 }
 
 TEST_F(BurnCommand, RefusedDiscsWriteNothing) {

@@ -58,6 +58,8 @@ TEST(RowTexts, AMovieGivesItsNameAndFourDetailRows) {
     movie.videoFrameRateNum = 30000;
     movie.videoFrameRateDen = 1001;
     EXPECT_EQ(movieRowText(movie), "Holiday 2024.mkv");
+    // A backslash is part of the name.
+    EXPECT_EQ(movieRowText(ILDVDAuthorMovie("/v/my\\clip.mp4")), "my\\clip.mp4");
     EXPECT_EQ(movieDetailRowTexts(movie),
               (std::array<std::string, 4>{
                   "Duration : 0 hour 1 minute 35 seconds ", "Input video format : 1280x720",
