@@ -16,6 +16,9 @@ public:
     // Ends the attached process groups; programs attached later are ended at once.
     void stop();
     bool stopped() const;
+    // Whether stop() reached a program that was still running. A program that had already
+    // ended on its own when the stop came was not ended by it: its failure is its own.
+    bool interrupted() const;
     // Sends SIGKILL to the attached groups when stop() is older than the grace period.
     void killOverdue();
 
@@ -27,6 +30,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<int> pids_;
     bool stopped_ = false;
+    bool interrupted_ = false;
     Clock::time_point stoppedAt_{};
 };
 
