@@ -7,12 +7,24 @@ namespace mavora {
 
 void ProcessGroupStopper::stop() {
     std::lock_guard lock(mutex_);
+    stopLocked();
+}
+
+void ProcessGroupStopper::stopLocked() {
     if (!stopped_) {
         stopped_ = true;
         stoppedAt_ = Clock::now();
     }
     for (const int pid : pids_)
         kill(-pid, SIGTERM);
+}
+
+void ProcessGroupStopper::stopAfter(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    if (stopped_ || stopPending_)
+        return;
+    stopPending_ = true;
+    stopDue_ = Clock::now() + delay;
 }
 
 bool ProcessGroupStopper::stopped() const {
@@ -22,6 +34,8 @@ bool ProcessGroupStopper::stopped() const {
 
 void ProcessGroupStopper::killOverdue() {
     std::lock_guard lock(mutex_);
+    if (!stopped_ && stopPending_ && Clock::now() >= stopDue_)
+        stopLocked();
     if (!stopped_ || Clock::now() - stoppedAt_ < grace)
         return;
     for (const int pid : pids_)
