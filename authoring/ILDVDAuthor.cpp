@@ -274,6 +274,13 @@ void ILDVDAuthor::sendProjectDescription(Run& run,
     run.projectPipe->close();
 }
 
+namespace {
+
+// How long an encoder may take to end on its own once the authoring program has read all.
+constexpr std::chrono::milliseconds endingGrace{5000};
+
+} // namespace
+
 void ILDVDAuthor::stopPrograms(Run& run) {
     run.turns->stop();
     for (const auto& process : run.encoderProcesses)
@@ -307,15 +314,18 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
 
     // Nothing of the run may go on waiting: the description pipe, relays whose programs
     // never came, encoders waiting for their turn, and encoders still running once the
-    // authoring program has gone.
+    // authoring program has gone. After an authoring program that read everything, the
+    // encoders are closing on their own: they get a few seconds to end as they would, so
+    // that none ends with a stop signal (and says so) after a run that succeeded.
+    const bool authored = !wasCancelled && status && *status == 0 && errors.empty();
     run.turns->stop();
     run.projectPipe->release();
     for (const auto& relay : run.relays)
         relay->release();
     for (const auto& process : run.encoderProcesses)
-        process->kill();
+        authored ? process->killAfter(endingGrace) : process->kill();
     for (const auto& process : run.subtitleProcesses)
-        process->kill();
+        authored ? process->killAfter(endingGrace) : process->kill();
     for (const auto& process : run.encoderProcesses)
         process->join();
     for (const auto& process : run.subtitleProcesses)

@@ -19,6 +19,10 @@ bool stillRunning(int pid) {
 
 void ProcessGroupStopper::stop() {
     std::lock_guard lock(mutex_);
+    stopLocked();
+}
+
+void ProcessGroupStopper::stopLocked() {
     if (!stopped_) {
         stopped_ = true;
         stoppedAt_ = Clock::now();
@@ -27,6 +31,14 @@ void ProcessGroupStopper::stop() {
         interrupted_ = interrupted_ || stillRunning(pid);
         kill(-pid, SIGTERM);
     }
+}
+
+void ProcessGroupStopper::stopAfter(std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    if (stopped_ || stopPending_)
+        return;
+    stopPending_ = true;
+    stopDue_ = Clock::now() + delay;
 }
 
 bool ProcessGroupStopper::stopped() const {
@@ -41,6 +53,8 @@ bool ProcessGroupStopper::interrupted() const {
 
 void ProcessGroupStopper::killOverdue() {
     std::lock_guard lock(mutex_);
+    if (!stopped_ && stopPending_ && Clock::now() >= stopDue_)
+        stopLocked();
     if (!stopped_ || Clock::now() - stoppedAt_ < grace)
         return;
     for (const int pid : pids_)
