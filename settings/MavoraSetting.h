@@ -6,6 +6,10 @@
 
 namespace mavora {
 
+// The burnerSpeed of the "Max" choice: kept as such, so that it follows the medium in the
+// writer rather than the speed the last medium offered.
+inline constexpr std::int32_t maxBurnerSpeed = 0;
+
 class MavoraSetting {
 public:
     MavoraSetting();
@@ -28,6 +32,7 @@ public:
     std::int32_t chapterMinutes = 5; // a chapter every so many minutes (0 to 30); 0: one per video
     bool menu = true; // the disc opens on a menu of its videos (two or more)
     std::int32_t burnerIndex = 0;
+    // The write speed in x (a DVD's 1385 kB/s); maxBurnerSpeed: the fastest the medium takes.
     std::int32_t burnerSpeed = 706;
     bool burnEnabled = true;
     bool removeFiles = true;
