@@ -43,7 +43,8 @@ void MenuProcess::drawPages() {
         // The authoring program gets what there is, then the end of the page.
         relays[page]->endInput();
         if (!failure.empty() && !stopper_.stopped() && converter)
-            converter->reportFailure(nullptr, "The disc menu could not be made: " + failure);
+            converter->reportFailure(nullptr, VideoProgram::encoder,
+                                    "The disc menu could not be made: " + failure);
     }
 }
 

@@ -89,7 +89,10 @@ std::string menuVideoVobXml(const std::string& input, const std::string& chapter
     std::string xml = "<vob file=\"" + input + "\">";
     const std::vector<std::string> starts = split(chapterList.empty() ? "0" : chapterList);
     for (size_t i = 0; i < starts.size(); ++i) {
-        xml += "<cell start=\"" + starts[i] + "\" chapter=\"1\"";
+        // A cell without an end runs to the end of the video: each but the last ends where
+        // the next begins.
+        xml += "<cell start=\"" + starts[i] + "\"" +
+               (i + 1 < starts.size() ? " end=\"" + starts[i + 1] + "\"" : "") + " chapter=\"1\"";
         // One instruction: a cell command may not be longer.
         xml += i + 1 == starts.size() ? ">if (g1 eq 1) jump pgc tail;</cell>" : "/>";
     }

@@ -270,6 +270,10 @@ TEST_F(MenuDisc, ChaptersInsideAVideoPlayToItsEndBeforeTheMenuComesBack) {
     engine->settings.videoFormat = 1;
     const std::string output = media.file("chapters");
     ASSERT_TRUE(convertTo(output)) << reports.text;
+    const DvdInfo dvd = readDvd(output);
+    ASSERT_EQ(dvd.chapterLengths.size(), 3u) << dvd.report;
+    EXPECT_NEAR(dvd.chapterLengths[0], 60, 0.7);
+    EXPECT_NEAR(dvd.chapterLengths[1], 65, 0.7);
     DiscWalker disc(output);
     ASSERT_TRUE(disc.untilMenu().reached);
     disc.press(1);

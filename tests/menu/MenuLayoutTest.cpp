@@ -84,9 +84,10 @@ TEST(MenuLayout, ThePictureIsTheFirstThatIsNotDark) {
 
 TEST(MenuLayout, ButtonsJumpToTheFirstChapterOfTheirVideo) {
     EXPECT_EQ(firstChapters({"0,1:00,2:00", "", "0,5:00"}, 4), (std::vector<int>{1, 4, 5, 7}));
-    EXPECT_EQ(menuVideoVobXml("/r/a", "0,1:00"),
-              "<vob file=\"/r/a\"><cell start=\"0\" chapter=\"1\"/><cell start=\"1:00\" "
-              "chapter=\"1\">if (g1 eq 1) jump pgc tail;</cell></vob>");
+    EXPECT_EQ(
+        menuVideoVobXml("/r/a", "0,1:00"),
+        "<vob file=\"/r/a\"><cell start=\"0\" end=\"1:00\" chapter=\"1\"/><cell start=\"1:00\" "
+        "chapter=\"1\">if (g1 eq 1) jump pgc tail;</cell></vob>");
 }
 
 } // namespace
