@@ -35,6 +35,8 @@ struct ILDVDAuthor::Run {
     std::vector<std::string> problems;
     std::vector<std::string> authoringErrors;
     std::atomic<bool> ended{false};
+    // A program failed: the others were stopped, and how they then ended is no news.
+    std::atomic<bool> stoppedByFailure{false};
 
     void addProblem(const std::string& problem) {
         std::lock_guard lock(problemsMutex);
@@ -61,13 +63,22 @@ std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inpu
     for (const std::string& language : subtitleLanguages)
         description +=
             language.empty() ? "<subpicture/>" : "<subpicture lang=\"" + language + "\"/>";
-    description += "<pgc>";
-    for (size_t i = 0; i < inputNames.size(); ++i) {
-        const bool chapters = i < chapterLists.size() && !chapterLists[i].empty();
-        description += "<vob file=\"" + inputNames[i] + "\" " +
-                       (chapters ? "chapters=\"" + chapterLists[i] + "\" " : "") + "/>";
+    // A title holds at most 99 chapters and each video starts one: more videos go on in
+    // further titles, each playing on into the next, and the last one starts over.
+    std::vector<size_t> starts = titleStarts(inputNames.size());
+    starts.push_back(inputNames.size());
+    for (size_t title = 0; title + 1 < starts.size(); ++title) {
+        description += "<pgc>";
+        for (size_t i = starts[title]; i < starts[title + 1]; ++i) {
+            const bool chapters = i < chapterLists.size() && !chapterLists[i].empty();
+            description += "<vob file=\"" + inputNames[i] + "\" " +
+                           (chapters ? "chapters=\"" + chapterLists[i] + "\" " : "") + "/>";
+        }
+        description += starts.size() == 2 ? "<post>jump chapter 1;</post></pgc>"
+                       : title + 2 < starts.size()
+                           ? "<post>jump title " + std::to_string(title + 2) + ";</post></pgc>"
+                           : "<post>jump title 1;</post></pgc>";
     }
-    description += "<post>jump chapter 1;</post></pgc>";
     description += "</titles></titleset></dvdauthor>";
     return description;
 }
@@ -126,8 +137,12 @@ bool ILDVDAuthor::preparePipes(Run& run) {
     const bool encodeAhead = aheadBufferBytes > 0 && std::thread::hardware_concurrency() > 1;
     run.turns = std::make_shared<EncoderTurns>(encodeAhead ? 2 : 1);
     run.ahead = std::make_shared<AheadBuffer>(aheadBufferBytes);
-    for (size_t i = 0; i < movies.size(); ++i)
+    for (size_t i = 0; i < movies.size(); ++i) {
         run.relays.push_back(std::make_shared<ILPipe>(run.folder, run.ahead));
+        run.relays.back()->onFailure = [this](const std::string& reason) {
+            reportFailure(nullptr, reason);
+        };
+    }
     if (run.projectPipe->name().empty())
         return false;
     return std::all_of(run.relays.begin(), run.relays.end(), [](const auto& relay) {
@@ -169,7 +184,7 @@ bool ILDVDAuthor::prepareSubtitleStages(Run& run, std::vector<std::string>& subt
         stage->subtitleName = subtitleName;
         stage->controlText = spumuxControl(stage->subtitles.name(), videoFormat == videoFormatPal,
                                            screenFormat == screen16x9);
-        stage->subtitleText = subRipText(subtitles.cues);
+        stage->subtitleText = subRipText(cuesWithin(subtitles.cues, movies[i].videoDuration));
         stage->commandLine = multiplexer;
         stage->arguments = "-s " + std::to_string(stream) + " " + stage->control.name();
         stage->environment = {formatEnvironment()};
@@ -259,13 +274,13 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
         std::lock_guard lock(run.problemsMutex);
         errors = run.authoringErrors;
     }
-    if (!wasCancelled) {
+    if (!wasCancelled && !run.stoppedByFailure) {
         if (!status) {
             run.addProblem("The authoring program could not be started (" +
                            joinPath(toolsFolder, "dvdauthor") + ").");
         } else if (*status != 0 || !errors.empty()) {
             std::string problem = "The authoring program failed";
-            problem += *status != 0 ? " (exit status " + std::to_string(*status) + ")" : "";
+            problem += *status != 0 ? " (" + programEndText("dvdauthor", *status) + ")" : "";
             if (!errors.empty())
                 problem += ": " + errors.front();
             run.addProblem(problem);
@@ -389,8 +404,15 @@ size_t ILDVDAuthor::encodingVideo() const {
 
 void ILDVDAuthor::reportFailure(const ILDVDAuthorMovie*, const std::string& reason) {
     std::lock_guard lock(runMutex_);
-    if (run_)
-        run_->addProblem(reason);
+    if (!run_)
+        return;
+    run_->addProblem(reason);
+    // The run has failed: nothing is gained by encoding the rest, and a program left
+    // waiting for the failed one would hold the run up.
+    if (!run_->ended && !cancelled) {
+        run_->stoppedByFailure = true;
+        stopPrograms(*run_);
+    }
 }
 
 void ILDVDAuthor::clearMovies() {

@@ -63,6 +63,9 @@ public:
     // Why the last probe refused the path without reading it ("not a regular file: a
     // FIFO"); empty when the file was read.
     std::string refusal;
+    // Why the probe program could not read the file for a reason of the machine, not the
+    // file ("there was not enough memory to read it"); empty otherwise.
+    std::string probeFailure;
 
 private:
     void parseLine();

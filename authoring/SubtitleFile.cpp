@@ -305,6 +305,16 @@ SubtitleText readSubtitleFile(const std::string& path) {
     return parseSubRip(bytes);
 }
 
+std::vector<SubtitleCue> cuesWithin(std::vector<SubtitleCue> cues, double durationSeconds) {
+    if (!(durationSeconds > 0.0))
+        return cues;
+    std::erase_if(
+        cues, [durationSeconds](const SubtitleCue& cue) { return cue.start >= durationSeconds; });
+    for (SubtitleCue& cue : cues)
+        cue.end = std::min(cue.end, durationSeconds);
+    return cues;
+}
+
 std::string subRipText(const std::vector<SubtitleCue>& cues) {
     std::string text;
     for (size_t k = 0; k < cues.size(); ++k)

@@ -147,7 +147,11 @@ std::optional<int> addVideos(Mavora& engine, const std::vector<std::string>& fil
     if (interrupted)
         return cancelledBeforeTheRun();
     for (size_t i = 0; i < regularFiles.size(); ++i)
-        if (!(engine.movie(i).videoDuration > 0.0)) {
+        if (!(engine.movie(i).videoDuration > 0.0) && !engine.movie(i).probeFailure.empty()) {
+            std::fprintf(stderr, "mavora-cli: %s could not be read: %s\n", regularFiles[i].c_str(),
+                         engine.movie(i).probeFailure.c_str());
+            allValid = false;
+        } else if (!(engine.movie(i).videoDuration > 0.0)) {
             std::fprintf(stderr,
                          "%s: Invalid video file format is not recognized by Mavora lite.\n",
                          regularFiles[i].c_str());
