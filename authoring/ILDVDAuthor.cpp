@@ -5,6 +5,7 @@
 #include "authoring/ILProcessChain.h"
 #include "authoring/ILSubtitleProcess.h"
 #include "authoring/SubtitleFile.h"
+#include "authoring/SubtitleFont.h"
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -213,9 +214,19 @@ bool ILDVDAuthor::prepareSubtitleStages(Run& run, std::vector<std::string>& subt
         stage->pipe = run.relays[i];
         stage->encoded = run.stageInputs[i];
         stage->subtitleName = subtitleName;
+        const std::vector<SubtitleCue> shown = cuesWithin(subtitles.cues, movies[i].videoDuration);
+        std::string shownText;
+        for (const SubtitleCue& cue : shown)
+            shownText += cue.text + "\n";
+        const SubtitleFont font = subtitleFont(shownText);
+        if (!font.missing.empty())
+            reportLine(&movies[i], "Warning : no installed font has every letter of the subtitle "
+                                   "file \"" +
+                                       subtitleName + "\" (" + codePointsText(font.missing) +
+                                       "); they are drawn as the font's empty mark.");
         stage->controlText = spumuxControl(stage->subtitles.name(), videoFormat == videoFormatPal,
-                                           screenFormat == screen16x9);
-        stage->subtitleText = subRipText(cuesWithin(subtitles.cues, movies[i].videoDuration));
+                                           screenFormat == screen16x9, font.family);
+        stage->subtitleText = subRipText(shown);
         stage->commandLine = multiplexer;
         stage->arguments = "-s " + std::to_string(stream) + " " + stage->control.name();
         stage->environment = {formatEnvironment()};

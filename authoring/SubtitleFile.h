@@ -49,6 +49,7 @@ std::string subRipText(const std::vector<SubtitleCue>& cues);
 
 // The spumux description that draws the subtitles of `subtitleFile` (already clean SubRip
 // text in UTF-8) into the picture of the given standard and shape.
-std::string spumuxControl(const std::string& subtitleFile, bool pal, bool widescreen);
+std::string spumuxControl(const std::string& subtitleFile, bool pal, bool widescreen,
+                          const std::string& font = "DejaVu Sans");
 
 } // namespace mavora

@@ -25,7 +25,8 @@ namespace {
 
 const char* const convertUsage =
     "Usage: mavora-cli convert [OPTIONS] [--] FILE...\n"
-    "Converts the videos into one DVD-Video folder (one title; each video starts a chapter).\n"
+    "Converts the videos into one DVD-Video folder (each video starts a chapter; a title\n"
+    "takes 99 videos, more go on in further titles).\n"
     "\n"
     "  --standard auto|pal|ntsc   TV standard (auto: from the first video)\n"
     "  --shape auto|4:3|16:9      screen shape (auto: from the first video)\n"

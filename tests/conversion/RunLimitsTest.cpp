@@ -5,6 +5,7 @@
 #include "authoring/EncoderParameters.h"
 #include "authoring/ILDVDAuthor.h"
 #include "authoring/SubtitleFile.h"
+#include "authoring/SubtitleFont.h"
 #include "engine/DiscCheck.h"
 #include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
@@ -279,6 +280,33 @@ TEST_F(RunLimits, AHugeSubtitleFileCostsTimeForTheVideoOnly) {
     const DvdInfo dvd = readDvd(media.file("dvd"));
     EXPECT_EQ(dvd.subtitleLanguages, std::vector<std::string>{"en"}) << dvd.report;
     EXPECT_LT(bytesBelow(media.file("dvd")), 20 << 20);
+}
+
+TEST(SubtitleFonts, TheLettersWithoutAFontAreNamed) {
+    const SubtitleFont latin = subtitleFont("Gr\xC3\xBC\xC3\x9F"
+                                            "e, \xD0\x9C\xD0\xB8\xD1\x80!");
+    EXPECT_EQ(latin.family, "DejaVu Sans");
+    EXPECT_TRUE(latin.missing.empty()) << codePointsText(latin.missing);
+    // DejaVu Sans has the emoticons; no font the subtitle program can draw has Chinese.
+    const SubtitleFont other = subtitleFont("\xE4\xBD\xA0\xE5\xA5\xBD \xF0\x9F\x98\x80 ok");
+    EXPECT_EQ(codePointsText(other.missing), "U+4F60 U+597D");
+}
+
+// Letters that would be drawn as underscores are no longer silent.
+TEST_F(RunLimits, SubtitleLettersWithoutAFontAreWarnedOf) {
+    const std::string clip = media.file("clip.mp4");
+    makeVideo(clip, "testsrc2=size=160x120:rate=25", 2);
+    writeFile(media.file("clip.zh.srt"),
+              "1\n00:00:00,200 --> 00:00:01,500\n\xE4\xBD\xA0\xE5\xA5\xBD\n");
+    auto child = startConvert({clip}, {"--chapters", "0"});
+    ASSERT_TRUE(child);
+    std::string output;
+    const auto status = drain(*child, output);
+    ASSERT_TRUE(status.has_value()) << output;
+    EXPECT_EQ(*status, 0) << output;
+    EXPECT_TRUE(contains(output, "Warning : no installed font has every letter of the subtitle "
+                                 "file \"clip.zh.srt\" (U+4F60 U+597D)"))
+        << output;
 }
 
 } // namespace
