@@ -11,11 +11,13 @@
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "process/ILPipe.h"
 #include "tests/support/CliFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace mavora {
@@ -243,6 +245,21 @@ TEST(Titles, MoreVideosThanATitleHoldsMakeFurtherTitlesOnTheDisc) {
     EXPECT_TRUE(contains(lsdvd.output, "Title: 02,")) << lsdvd.output;
     EXPECT_TRUE(contains(lsdvd.output, "Chapters: 21,")) << lsdvd.output;
     EXPECT_FALSE(contains(lsdvd.output, "Title: 03,")) << lsdvd.output;
+}
+
+// A setting of a terabyte for the ahead buffer never makes it take more than half of what
+// the system has available (it used to allocate until std::bad_alloc ended the program).
+TEST(AheadMemory, NeverMoreThanTheMachineCanGive) {
+    std::size_t availableKilobytes = 0;
+    std::istringstream meminfo(readFile("/proc/meminfo"));
+    for (std::string line; std::getline(meminfo, line);)
+        if (line.rfind("MemAvailable:", 0) == 0)
+            availableKilobytes = std::stoull(line.substr(13));
+    ASSERT_GT(availableKilobytes, 0u);
+    const AheadBuffer buffer(std::size_t{1} << 40);
+    EXPECT_LE(buffer.limit, availableKilobytes * 1024 / 2 + (std::size_t{64} << 20));
+    EXPECT_GT(buffer.limit, 0u);
+    EXPECT_EQ(AheadBuffer(std::size_t{4} << 20).limit, std::size_t{4} << 20); // small: as set
 }
 
 TEST(SubtitleCues, ThoseAfterTheVideosEndAreLeftOut) {
