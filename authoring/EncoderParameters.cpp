@@ -89,6 +89,27 @@ std::string videoBitRateText(std::int64_t rate) {
     return std::to_string(rate / 1024) + "k";
 }
 
+// Measured on DVD folders made from test pictures (PAL, 10 to 30 s): the folder takes the
+// rates plus 2 % and about 200 kbit/s more at every rate (the encoder overshoots its rate
+// most on short videos and at the lowest rates, and the 2 KB packs add their headers), and
+// the authoring program adds two 2 KB navigation packs per second.
+double expectedBytesPerSecond(double totalSeconds) {
+    const double videoBits = static_cast<double>(videoBitRate(totalSeconds) / 1024) * 1000.0;
+    const double audioBits = 320000.0;
+    const double streamBits = (videoBits + audioBits) * 1.02 + 200000.0;
+    return streamBits / 8.0 + 2.0 * 2048.0;
+}
+
+std::int64_t expectedFolderBytes(double totalSeconds) {
+    if (!(totalSeconds > 0.0))
+        return 0;
+    // The index files of the folder and their backups.
+    constexpr std::int64_t indexBytes = 64 * 1024;
+    return static_cast<std::int64_t>(
+               std::ceil(totalSeconds * expectedBytesPerSecond(totalSeconds))) +
+           indexBytes;
+}
+
 std::string sizeOptions(const TargetFormat& target, int w, int h, float a) {
     const long double W = target.width;
     const long double H = target.height;

@@ -45,6 +45,18 @@ std::int64_t videoBitRate(double totalSeconds);
 // The rate as the encoder takes it: kbit/s (rate / 1024, truncated) followed by "k".
 std::string videoBitRateText(std::int64_t rate);
 
+// Recordable DVDs in bytes: the smaller of DVD-R and DVD+R, single and dual layer.
+constexpr std::int64_t singleLayerDiscBytes = std::int64_t{2295104} * 2048;
+constexpr std::int64_t dualLayerDiscBytes = std::int64_t{4171712} * 2048;
+
+// The bytes of the DVD folder that a run of `totalSeconds` writes, a little more rather
+// than less: the video rate the run asks for (videoBitRate, which the encoder reads in
+// thousands of bits: "1000k" is 1,000,000 bits/s) with the encoder's overshoot, the audio
+// rate, the multiplexing into 2 KB packs and the authoring program's navigation packs.
+std::int64_t expectedFolderBytes(double totalSeconds);
+// The bytes a second of the run of `totalSeconds` takes on the disc (as above).
+double expectedBytesPerSecond(double totalSeconds);
+
 // " -s WxH -padtop P -padbottom P -aspect A " (letterbox) or the -padleft/-padright form.
 std::string sizeOptions(const TargetFormat& target, int width, int height, float aspect);
 // " -sws_flags bicubic" for every quality: the quality lies in the encoder's options.

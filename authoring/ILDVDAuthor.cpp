@@ -7,6 +7,7 @@
 #include "authoring/MenuProcess.h"
 #include "authoring/MenuProject.h"
 #include "authoring/SubtitleFile.h"
+#include "authoring/SubtitleFont.h"
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -15,8 +16,8 @@
 #include "process/RunVerdict.h"
 
 #include <algorithm>
-#include <sys/statvfs.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -45,6 +46,8 @@ struct ILDVDAuthor::Run {
     RunVerdict problems;
     std::vector<std::string> authoringErrors;
     std::atomic<bool> ended{false};
+    // A program failed: the others were stopped, and how they then ended is no news.
+    std::atomic<bool> stoppedByFailure{false};
 
     // The stages of the run's chain: each video's encoder, then its subtitle stage, in the
     // order of the videos; then the authoring program that reads them all; then the run.
@@ -76,7 +79,8 @@ std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inpu
     description += menu ? menuManagerXml() : "<vmgm></vmgm>";
     description += "<titleset>";
     if (menu)
-        description += menuPagesXml(*menu, firstChapters(chapterLists, inputNames.size()));
+        description += menuPagesXml(
+            *menu, videoPlaces(chapterLists, titleStarts(inputNames.size()), inputNames.size()));
     description += "<titles>";
     // A 16:9 title carries no pan-and-scan vectors: a 4:3 television letterboxes it.
     if (widescreen)
@@ -84,18 +88,32 @@ std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inpu
     for (const std::string& language : subtitleLanguages)
         description +=
             language.empty() ? "<subpicture/>" : "<subpicture lang=\"" + language + "\"/>";
-    description += "<pgc>";
-    for (size_t i = 0; i < inputNames.size(); ++i) {
-        const bool chapters = i < chapterLists.size() && !chapterLists[i].empty();
+    // A title holds at most 99 chapters and each video starts one: more videos go on in
+    // further titles, each playing on into the next; the last one starts over, or with a menu
+    // returns to it.
+    std::vector<size_t> starts = titleStarts(inputNames.size());
+    starts.push_back(inputNames.size());
+    const size_t titles = starts.size() - 1;
+    for (size_t title = 0; title < titles; ++title) {
+        description += "<pgc>";
+        for (size_t i = starts[title]; i < starts[title + 1]; ++i) {
+            const bool chapters = i < chapterLists.size() && !chapterLists[i].empty();
+            if (menu)
+                description += menuVideoVobXml(inputNames[i], chapters ? chapterLists[i] : "");
+            else
+                description += "<vob file=\"" + inputNames[i] + "\" " +
+                               (chapters ? "chapters=\"" + chapterLists[i] + "\" " : "") + "/>";
+        }
         if (menu)
-            description += menuVideoVobXml(inputNames[i], chapters ? chapterLists[i] : "");
+            description += menuTitleEndXml(title, titles);
         else
-            description += "<vob file=\"" + inputNames[i] + "\" " +
-                           (chapters ? "chapters=\"" + chapterLists[i] + "\" " : "") + "/>";
+            description += titles == 1 ? "<post>jump chapter 1;</post>"
+                           : title + 1 < titles
+                               ? "<post>jump title " + std::to_string(title + 2) + ";</post>"
+                               : "<post>jump title 1;</post>";
+        description += "</pgc>";
     }
-    // Without a menu the disc plays again from the start; with one, it returns to it.
-    description += menu ? menuTitleEndXml() : "<post>jump chapter 1;</post>";
-    description += "</pgc></titles></titleset></dvdauthor>";
+    description += "</titles></titleset></dvdauthor>";
     return description;
 }
 
@@ -179,8 +197,12 @@ bool ILDVDAuthor::preparePipes(Run& run) {
     const bool encodeAhead = aheadBufferBytes > 0 && std::thread::hardware_concurrency() > 1;
     run.turns = std::make_shared<EncoderTurns>(encodeAhead ? 2 : 1);
     run.ahead = std::make_shared<AheadBuffer>(aheadBufferBytes);
-    for (size_t i = 0; i < movies.size(); ++i)
+    for (size_t i = 0; i < movies.size(); ++i) {
         run.relays.push_back(std::make_shared<ILPipe>(run.folder, run.ahead));
+        run.relays.back()->onFailure = [this](const std::string& reason) {
+            reportFailure(nullptr, VideoProgram::encoder, reason);
+        };
+    }
     if (run.projectPipe->name().empty())
         return false;
     return std::all_of(run.relays.begin(), run.relays.end(), [](const auto& relay) {
@@ -220,9 +242,19 @@ bool ILDVDAuthor::prepareSubtitleStages(Run& run, std::vector<std::string>& subt
         stage->pipe = run.relays[i];
         stage->encoded = run.stageInputs[i];
         stage->subtitleName = subtitleName;
+        const std::vector<SubtitleCue> shown = cuesWithin(subtitles.cues, movies[i].videoDuration);
+        std::string shownText;
+        for (const SubtitleCue& cue : shown)
+            shownText += cue.text + "\n";
+        const SubtitleFont font = subtitleFont(shownText);
+        if (!font.missing.empty())
+            reportLine(&movies[i], "Warning : no installed font has every letter of the subtitle "
+                                   "file \"" +
+                                       subtitleName + "\" (" + codePointsText(font.missing) +
+                                       "); they are drawn as the font's empty mark.");
         stage->controlText = spumuxControl(stage->subtitles.name(), videoFormat == videoFormatPal,
-                                           screenFormat == screen16x9);
-        stage->subtitleText = subRipText(subtitles.cues);
+                                           screenFormat == screen16x9, font.family);
+        stage->subtitleText = subRipText(shown);
         stage->commandLine = multiplexer;
         stage->arguments = "-s " + std::to_string(stream) + " " + stage->control.name();
         stage->environment = {formatEnvironment()};
@@ -261,8 +293,8 @@ bool ILDVDAuthor::prepareMenu(Run& run) {
         process->pictures.push_back(movie.picture);
     }
     run.menu = std::make_unique<MenuProject>();
-    run.menu->layout = layoutMenu(names, discLabel,
-                                  {videoFormat == videoFormatPal, screenFormat == screen16x9});
+    run.menu->layout =
+        layoutMenu(names, discLabel, {videoFormat == videoFormatPal, screenFormat == screen16x9});
     for (size_t page = 0; page < run.menu->layout.pages.size(); ++page) {
         run.menuRelays.push_back(std::make_shared<ILPipe>(run.folder, run.ahead));
         if (run.menuRelays.back()->in.name().empty() || run.menuRelays.back()->out.name().empty())
@@ -319,9 +351,8 @@ void ILDVDAuthor::sendProjectDescription(Run& run,
             for (const auto& points : titleChapterPoints(durations, chapterMinutes))
                 chapterLists.push_back(chapterListText(points));
         }
-        run.projectPipe->writeAll(
-            projectDescription(inputs, chapterLists, subtitleLanguages, screenFormat != screen4x3,
-                               run.menu.get()));
+        run.projectPipe->writeAll(projectDescription(inputs, chapterLists, subtitleLanguages,
+                                                     screenFormat != screen4x3, run.menu.get()));
     }
     run.projectPipe->close();
 }
@@ -351,13 +382,13 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
         std::lock_guard lock(run.problemsMutex);
         errors = run.authoringErrors;
     }
-    if (!wasCancelled) {
+    if (!wasCancelled && !run.stoppedByFailure) {
         if (!status) {
             run.addProblem(run.authoringStage(), "The authoring program could not be started (" +
                                                      joinPath(toolsFolder, "dvdauthor") + ").");
         } else if (*status != 0 || !errors.empty()) {
             std::string problem = "The authoring program failed";
-            problem += *status != 0 ? " (exit status " + std::to_string(*status) + ")" : "";
+            problem += *status != 0 ? " (" + programEndText("dvdauthor", *status) + ")" : "";
             if (const std::string full = noSpaceLeft(outputFolder); !full.empty())
                 problem += ": " + full + (errors.empty() ? "" : " (" + errors.front() + ")");
             else if (!errors.empty())
@@ -501,6 +532,12 @@ void ILDVDAuthor::reportFailure(const ILDVDAuthorMovie* movie, VideoProgram prog
                          ? run_->runStage()
                          : run_->videoStage(static_cast<size_t>(video - movies.begin()), program),
                      reason);
+    // The run has failed: nothing is gained by encoding the rest, and a program left
+    // waiting for the failed one would hold the run up.
+    if (!run_->ended && !cancelled) {
+        run_->stoppedByFailure = true;
+        stopPrograms(*run_);
+    }
 }
 
 void ILDVDAuthor::clearMovies() {

@@ -68,6 +68,9 @@ public:
     // The picture that stands for the video (menu button, video list); taken by the
     // list's probe, empty until then.
     MoviePicture picture;
+    // Why the probe program could not read the file for a reason of the machine, not the
+    // file ("there was not enough memory to read it"); empty otherwise.
+    std::string probeFailure;
 
 private:
     void parseLine();

@@ -35,13 +35,27 @@ std::vector<int> firstChapters(const std::vector<std::string>& chapterLists, siz
     return first;
 }
 
+std::vector<VideoPlace> videoPlaces(const std::vector<std::string>& chapterLists,
+                                    const std::vector<size_t>& titleStarts, size_t videos) {
+    std::vector<VideoPlace> places;
+    const std::vector<int> chapters = firstChapters(chapterLists, videos);
+    size_t title = 0;
+    for (size_t i = 0; i < videos; ++i) {
+        while (title + 1 < titleStarts.size() && titleStarts[title + 1] <= i)
+            ++title;
+        const size_t first = title < titleStarts.size() ? titleStarts[title] : 0;
+        places.push_back({static_cast<int>(title + 1), chapters[i] - chapters[first] + 1});
+    }
+    return places;
+}
+
 std::string menuManagerXml() {
     return "<vmgm><fpc>{g1=0;g2=1024;g3=1;jump titleset 1 menu entry root;}</fpc>"
            "<menus><pgc entry=\"title\"><pre>jump titleset 1 menu entry root;</pre></pgc>"
            "</menus></vmgm>";
 }
 
-std::string menuPagesXml(const MenuProject& menu, const std::vector<int>& firstChapters) {
+std::string menuPagesXml(const MenuProject& menu, const std::vector<VideoPlace>& videoPlaces) {
     const MenuFormat& format = menu.layout.format;
     std::string xml = "<menus><video format=\"" + std::string(format.pal ? "pal" : "ntsc") +
                       "\" aspect=\"" + (format.wide ? "16:9\" widescreen=\"nopanscan" : "4:3") +
@@ -62,10 +76,11 @@ std::string menuPagesXml(const MenuProject& menu, const std::vector<int>& firstC
                 "g2=" + number((b + 1) * 1024) + ";g3=" + number(pageNumber) + ";";
             std::string command;
             switch (button.kind) {
-            case MenuButtonKind::video:
-                command = "g1=1;" + remember + "jump title 1 chapter " +
-                          std::to_string(firstChapters.at(button.video)) + ";";
-                break;
+            case MenuButtonKind::video: {
+                const VideoPlace& place = videoPlaces.at(button.video);
+                command = "g1=1;" + remember + "jump title " + number(place.title) + " chapter " +
+                          number(place.chapter) + ";";
+            } break;
             case MenuButtonKind::playAll:
                 command = "g1=0;" + remember + "jump title 1 chapter 1;";
                 break;
@@ -99,8 +114,10 @@ std::string menuVideoVobXml(const std::string& input, const std::string& chapter
     return xml + "</vob>";
 }
 
-std::string menuTitleEndXml() {
-    return "<post>call menu entry root;</post>";
+std::string menuTitleEndXml(size_t title, size_t titles) {
+    if (title + 1 >= titles)
+        return "<post>call menu entry root;</post>";
+    return "<post>if (g1 eq 1) call menu entry root; jump title " + number(title + 2) + ";</post>";
 }
 
 } // namespace mavora

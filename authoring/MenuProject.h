@@ -13,6 +13,13 @@
 
 namespace mavora {
 
+// Where a video starts on the disc: its title and the chapter of that title, both from 1.
+struct VideoPlace {
+    int title = 1;
+    int chapter = 1;
+    bool operator==(const VideoPlace&) const = default;
+};
+
 struct MenuProject {
     MenuLayout layout;
     std::vector<std::string> pageInputs; // the stream of each page (a FIFO's name)
@@ -22,14 +29,20 @@ struct MenuProject {
 std::string menuManagerXml();
 // <menus> of the title set: one still page each, the first being the root menu (the
 // remote's Menu key), which turns to the page and button that g3 and g2 name.
-std::string menuPagesXml(const MenuProject& menu, const std::vector<int>& firstChapters);
+std::string menuPagesXml(const MenuProject& menu, const std::vector<VideoPlace>& videoPlaces);
 // A video of the title: a cell at each chapter start ("0,5:00", empty: one); its last cell
 // ends the title's play when the video plays alone.
 std::string menuVideoVobXml(const std::string& input, const std::string& chapterList);
-// The end of the title: back to the menu.
-std::string menuTitleEndXml();
+// The end of title `title` of `titles`: back to the menu after a video played alone or the
+// last title; on to the next title while all play in order.
+std::string menuTitleEndXml(std::size_t title, std::size_t titles);
 
 // The chapter each video starts with, from 1, for the videos' chapter lists.
 std::vector<int> firstChapters(const std::vector<std::string>& chapterLists, std::size_t videos);
+// The title and chapter each video starts with, the titles beginning at `titleStarts` (the
+// index of each title's first video).
+std::vector<VideoPlace> videoPlaces(const std::vector<std::string>& chapterLists,
+                                    const std::vector<std::size_t>& titleStarts,
+                                    std::size_t videos);
 
 } // namespace mavora

@@ -25,7 +25,8 @@ namespace {
 
 const char* const convertUsage =
     "Usage: mavora-cli convert [OPTIONS] [--] FILE...\n"
-    "Converts the videos into one DVD-Video folder (one title; each video starts a chapter).\n"
+    "Converts the videos into one DVD-Video folder (each video starts a chapter; a title\n"
+    "takes 99 videos, more go on in further titles).\n"
     "\n"
     "  --standard auto|pal|ntsc   TV standard (auto: from the first video)\n"
     "  --shape auto|4:3|16:9      screen shape (auto: from the first video)\n"
@@ -161,7 +162,11 @@ std::optional<int> addVideos(Mavora& engine, const std::vector<std::string>& fil
     if (interrupted)
         return cancelledBeforeTheRun();
     for (size_t i = 0; i < regularFiles.size(); ++i)
-        if (!(engine.movie(i).videoDuration > 0.0)) {
+        if (!(engine.movie(i).videoDuration > 0.0) && !engine.movie(i).probeFailure.empty()) {
+            std::fprintf(stderr, "mavora-cli: %s could not be read: %s\n", regularFiles[i].c_str(),
+                         engine.movie(i).probeFailure.c_str());
+            allValid = false;
+        } else if (!(engine.movie(i).videoDuration > 0.0)) {
             std::fprintf(stderr,
                          "%s: Invalid video file format is not recognized by Mavora lite.\n",
                          regularFiles[i].c_str());

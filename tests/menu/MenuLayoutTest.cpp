@@ -90,4 +90,13 @@ TEST(MenuLayout, ButtonsJumpToTheFirstChapterOfTheirVideo) {
         "chapter=\"1\">if (g1 eq 1) jump pgc tail;</cell></vob>");
 }
 
+TEST(MenuLayout, VideosBeyondAFullTitleStartInTheNextTitle) {
+    // The third video opens the second title: its chapters count from 1 there.
+    EXPECT_EQ(videoPlaces({"0,1:00", "", "0,5:00", ""}, {0, 2}, 4),
+              (std::vector<VideoPlace>{{1, 1}, {1, 3}, {2, 1}, {2, 3}}));
+    EXPECT_EQ(menuTitleEndXml(0, 2),
+              "<post>if (g1 eq 1) call menu entry root; jump title 2;</post>");
+    EXPECT_EQ(menuTitleEndXml(1, 2), "<post>call menu entry root;</post>");
+}
+
 } // namespace
