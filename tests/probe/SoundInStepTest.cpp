@@ -26,9 +26,9 @@ constexpr double allowedMilliseconds = 20.5;
 
 struct Source {
     std::string name;
-    std::string rate;        // "30000/1001", or "variable": about 30 fps, frames unevenly apart
-    double videoStart = 0.0; // seconds the picture starts after the sound (about)
-    double audioStart = 0.0; // seconds the sound starts after the picture
+    std::string rate;            // "30000/1001", or "variable": about 30 fps, frames unevenly apart
+    double videoStart = 0.0;     // seconds the picture starts after the sound (about)
+    double audioStart = 0.0;     // seconds the sound starts after the picture
     double timestampsFrom = 0.0; // the file's first timestamp
 };
 
@@ -41,9 +41,9 @@ double pictureClock(const Source& source) {
     if (variableRate(source))
         return 1000.0;
     const size_t slash = source.rate.find('/');
-    return slash == std::string::npos ? std::stod(source.rate)
-                                      : std::stod(source.rate.substr(0, slash)) /
-                                            std::stod(source.rate.substr(slash + 1));
+    return slash == std::string::npos
+               ? std::stod(source.rate)
+               : std::stod(source.rate.substr(0, slash)) / std::stod(source.rate.substr(slash + 1));
 }
 
 // The picture's start in whole ticks of its clock, so that it is stored exactly.
@@ -57,8 +57,7 @@ std::vector<double> frameTimes(const Source& source) {
     const double start = static_cast<double>(videoStartTicks(source)) / pictureClock(source);
     if (variableRate(source)) {
         for (int n = 0; n < 30 * sourceSeconds; ++n)
-            times.push_back(start +
-                            std::round((n / 30.0 + 0.004 * std::sin(n)) * 1000.0) / 1000.0);
+            times.push_back(start + std::round((n / 30.0 + 0.004 * std::sin(n)) * 1000.0) / 1000.0);
     } else {
         const double rate = pictureClock(source);
         for (int n = 0; n < rate * sourceSeconds; ++n)
@@ -93,8 +92,7 @@ std::string makeSource(const TempDir& home, const Source& source) {
     }
     const bool variable = variableRate(source);
     std::string picture = "color=c=black:size=160x120:rate=" + (variable ? "30" : source.rate) +
-                          ",drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='" + flashes +
-                          "'";
+                          ",drawbox=x=0:y=0:w=iw:h=ih:color=white:t=fill:enable='" + flashes + "'";
     if (variable)
         picture += ",settb=1/1000,setpts='round((N/30+0.004*sin(N))*1000)/1000/TB'";
     picture += ",setpts=PTS+" + std::to_string(videoStartTicks(source));
@@ -108,13 +106,29 @@ std::string makeSource(const TempDir& home, const Source& source) {
     std::vector<std::string> format = {"-c:v", "ffv1", "-c:a", "pcm_s16le"};
     std::string extension = variable ? ".mkv" : ".nut";
     if (source.timestampsFrom > 0) {
-        format = {"-output_ts_offset", fixed(source.timestampsFrom), "-c:v", "mpeg2video",
-                  "-q:v", "2", "-c:a", "mp2", "-b:a", "192k"};
+        format = {"-output_ts_offset",
+                  fixed(source.timestampsFrom),
+                  "-c:v",
+                  "mpeg2video",
+                  "-q:v",
+                  "2",
+                  "-c:a",
+                  "mp2",
+                  "-b:a",
+                  "192k"};
         extension = ".ts";
     }
-    std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f",
-                                          "lavfi", "-i", picture + "[out0];" + sound + "[out1]",
-                                          "-t", fixed(sourceSeconds)};
+    std::vector<std::string> arguments = {"ffmpeg",
+                                          "-nostdin",
+                                          "-v",
+                                          "error",
+                                          "-y",
+                                          "-f",
+                                          "lavfi",
+                                          "-i",
+                                          picture + "[out0];" + sound + "[out1]",
+                                          "-t",
+                                          fixed(sourceSeconds)};
     arguments.insert(arguments.end(), format.begin(), format.end());
     const std::string path = home.file(source.name + extension);
     arguments.push_back(path);
@@ -125,8 +139,7 @@ std::string makeSource(const TempDir& home, const Source& source) {
 
 // Times (seconds, on the title's clock) at which a frame or block turns on, given per line
 // "time,value" and the test that tells on from off.
-template <typename IsOn>
-std::vector<double> onsets(const std::string& csv, IsOn isOn) {
+template <typename IsOn> std::vector<double> onsets(const std::string& csv, IsOn isOn) {
     std::vector<double> times;
     bool wasOn = false;
     std::istringstream lines(csv);
@@ -183,14 +196,16 @@ protected:
         });
 
         std::string report;
-        bool inStep = flashes.size() == beeps.size() &&
-                      flashes.size() == sources.size() * eventTimes.size();
+        bool inStep =
+            flashes.size() == beeps.size() && flashes.size() == sources.size() * eventTimes.size();
         for (size_t i = 0; i < std::min(flashes.size(), beeps.size()); ++i) {
             const double offset = (flashes[i] - beeps[i]) * 1000.0;
             char line[160];
-            std::snprintf(line, sizeof line, "%s onto %s, event %zu: flash %.4f s, beep %.4f s, sound %+.1f ms\n",
+            std::snprintf(line, sizeof line,
+                          "%s onto %s, event %zu: flash %.4f s, beep %.4f s, sound %+.1f ms\n",
                           sources[std::min(i / eventTimes.size(), sources.size() - 1)].name.c_str(),
-                          standard.c_str(), i % eventTimes.size() + 1, flashes[i], beeps[i], offset);
+                          standard.c_str(), i % eventTimes.size() + 1, flashes[i], beeps[i],
+                          offset);
             report += line;
             inStep = inStep && std::fabs(offset) <= allowedMilliseconds;
         }
