@@ -71,8 +71,8 @@ make_source() {
       -preset ultrafast -pix_fmt yuv420p -c:a aac
     ffmpeg -nostdin -v error -y -i "$work/media/stored.mp4" -c copy -metadata:s:v:0 rotate=90 \
       "$work/media/phone.mp4" ;;
-  dark) # a dim, low-contrast scene drifting slowly, with grain: where banding and blocks show
-    lavfi dark.mkv "gradients=size=1280x720:rate=25:speed=0.02:c0=0x101418:c1=0x28202a:c2=0x181c30,noise=alls=5:allf=t+u" \
+  dark) # a dim, low-contrast scene, slowly moving, with grain: where banding and blocks show
+    lavfi dark.mkv "mandelbrot=size=1280x720:rate=25:end_scale=0.02,eq=contrast=0.3:brightness=-0.25,noise=alls=3:allf=t" \
       -c:v ffv1 -c:a flac ;;
   film) # 23.976 pictures with a moving camera and grain
     lavfi film.mkv "mandelbrot=size=1280x720:rate=24000/1001:end_scale=0.05:inner=mincol,noise=alls=8:allf=t+u" \
