@@ -3,6 +3,7 @@
 #include "platform/CommandLine.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace mavora {
 
@@ -133,15 +134,8 @@ std::string scalerOption(std::uint8_t) {
     return " -sws_flags bicubic";
 }
 
-std::string tuningOptions(std::uint8_t quality) {
-    switch (quality) {
-    case 1:
-        return " -mbd rd";
-    case 2:
-        return {};
-    default:
-        return " -mbd rd -trellis 1";
-    }
+std::string tuningOptions(std::uint8_t, std::int64_t) {
+    return {};
 }
 
 std::string sourcePictureOption(const ILDVDAuthorMovie& movie) {
@@ -160,7 +154,8 @@ std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& 
                              const std::string& rateText, std::uint8_t quality,
                              const std::string& pipeName) {
     return "-i " + quoteArgument(movie.filePath()) + " " + target.targetOption + " " + " -b " +
-           rateText + " -ab 320k" + scalerOption(quality) + tuningOptions(quality) +
+           rateText + " -ab 320k" + scalerOption(quality) +
+           tuningOptions(quality, std::atoll(rateText.c_str())) +
            sizeOptions(target, movie.videoWidth, movie.videoHeight, movie.videoAspectRatio) +
            sourcePictureOption(movie) + " " + pipeName;
 }
