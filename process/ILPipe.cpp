@@ -63,10 +63,13 @@ std::string processIdentity(pid_t pid) {
     return {};
 }
 
-// What a run folder may hold: its FIFOs and its owner file.
+// What a run folder may hold: its FIFOs and its owner file, and the folder "menu" with the
+// menu pages' pictures and descriptions that the menu stage writes there.
 bool isRunFolderEntry(int depth, const std::string& name, const struct stat& facts) {
-    return depth == 0 &&
-           (S_ISFIFO(facts.st_mode) || (S_ISREG(facts.st_mode) && name == ownerFileName));
+    if (depth == 0)
+        return S_ISFIFO(facts.st_mode) || (S_ISREG(facts.st_mode) && name == ownerFileName) ||
+               (S_ISDIR(facts.st_mode) && name == "menu");
+    return depth == 1 && (S_ISREG(facts.st_mode) || S_ISFIFO(facts.st_mode));
 }
 
 // The owner line of a run folder: "PID STARTTIME DEVICE INODE", the run and the folder it
