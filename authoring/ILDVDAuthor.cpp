@@ -104,7 +104,7 @@ bool ILDVDAuthor::run() {
         return failStart("There is no video to convert.");
     auto run = std::make_unique<Run>();
     if (!run->folder.valid())
-        return failStart("Cannot make a folder for the pipes of the conversion in /tmp.");
+        return failStart(run->folder.problem());
 
     videoFormat = resolveVideoFormat(videoFormat, movies);
     screenFormat = resolveScreenFormat(screenFormat, movies);
@@ -115,8 +115,6 @@ bool ILDVDAuthor::run() {
 
     progress.assign(movies.size(), 0.0);
     std::vector<std::string> subtitleLanguages;
-    if (!run->folder.valid())
-        return failStart(run->folder.problem());
     if (!preparePipes(*run) || !prepareSubtitleStages(*run, subtitleLanguages))
         return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
     prepareEncoders(*run);
