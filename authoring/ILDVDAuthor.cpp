@@ -10,6 +10,7 @@
 #include "platform/Text.h"
 #include "process/EncoderTurns.h"
 #include "process/ILPipe.h"
+#include "process/RunVerdict.h"
 
 #include <algorithm>
 #include <sys/statvfs.h>
@@ -33,13 +34,22 @@ struct ILDVDAuthor::Run {
     ILDVDProcess authoringProcess;
 
     std::mutex problemsMutex;
-    std::vector<std::string> problems;
+    // The failures of the run's programs: the first cause is the one furthest upstream.
+    RunVerdict problems;
     std::vector<std::string> authoringErrors;
     std::atomic<bool> ended{false};
 
-    void addProblem(const std::string& problem) {
+    // The stages of the run's chain: each video's encoder, then its subtitle stage, in the
+    // order of the videos; then the authoring program that reads them all; then the run.
+    int videoStage(size_t video, VideoProgram program) const {
+        return static_cast<int>(2 * video) + (program == VideoProgram::subtitles ? 1 : 0);
+    }
+    int authoringStage() const { return static_cast<int>(2 * encoderProcesses.size()); }
+    int runStage() const { return authoringStage() + 1; }
+
+    void addProblem(int stage, const std::string& problem) {
         std::lock_guard lock(problemsMutex);
-        problems.push_back(problem);
+        problems.fail(stage, problem);
     }
 };
 
@@ -262,6 +272,13 @@ void ILDVDAuthor::sendProjectDescription(Run& run,
     run.projectPipe->close();
 }
 
+namespace {
+
+// How long an encoder may take to end on its own once the authoring program has read all.
+constexpr std::chrono::milliseconds endingGrace{5000};
+
+} // namespace
+
 void ILDVDAuthor::stopPrograms(Run& run) {
     run.turns->stop();
     for (const auto& process : run.encoderProcesses)
@@ -280,8 +297,8 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
     }
     if (!wasCancelled) {
         if (!status) {
-            run.addProblem("The authoring program could not be started (" +
-                           joinPath(toolsFolder, "dvdauthor") + ").");
+            run.addProblem(run.authoringStage(), "The authoring program could not be started (" +
+                                                     joinPath(toolsFolder, "dvdauthor") + ").");
         } else if (*status != 0 || !errors.empty()) {
             std::string problem = "The authoring program failed";
             problem += *status != 0 ? " (exit status " + std::to_string(*status) + ")" : "";
@@ -289,21 +306,24 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
                 problem += ": " + full + (errors.empty() ? "" : " (" + errors.front() + ")");
             else if (!errors.empty())
                 problem += ": " + errors.front();
-            run.addProblem(problem);
+            run.addProblem(run.authoringStage(), problem);
         }
     }
 
     // Nothing of the run may go on waiting: the description pipe, relays whose programs
     // never came, encoders waiting for their turn, and encoders still running once the
-    // authoring program has gone.
+    // authoring program has gone. After an authoring program that read everything, the
+    // encoders are closing on their own: they get a few seconds to end as they would, so
+    // that none ends with a stop signal (and says so) after a run that succeeded.
+    const bool authored = !wasCancelled && status && *status == 0 && errors.empty();
     run.turns->stop();
     run.projectPipe->release();
     for (const auto& relay : run.relays)
         relay->release();
     for (const auto& process : run.encoderProcesses)
-        process->kill();
+        authored ? process->killAfter(endingGrace) : process->kill();
     for (const auto& process : run.subtitleProcesses)
-        process->kill();
+        authored ? process->killAfter(endingGrace) : process->kill();
     for (const auto& process : run.encoderProcesses)
         process->join();
     for (const auto& process : run.subtitleProcesses)
@@ -313,24 +333,21 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
     run.folder.remove();
     peakAheadBytes_ = run.ahead->peakBytes();
 
-    std::vector<std::string> problems;
+    const std::string index = joinPath(outputFolder, "VIDEO_TS/VIDEO_TS.IFO");
+    RunVerdict problems;
     {
         std::lock_guard lock(run.problemsMutex);
         problems = run.problems;
     }
-    const std::string index = joinPath(outputFolder, "VIDEO_TS/VIDEO_TS.IFO");
-    if (!wasCancelled && problems.empty() && !fileExists(index))
-        problems.push_back("The DVD folder is incomplete: " + index + " is missing.");
+    if (!wasCancelled && !problems.failed() && !fileExists(index))
+        problems.fail(run.runStage(), "The DVD folder is incomplete: " + index + " is missing.");
 
     run.ended = true;
-    if (problems.empty()) {
+    if (!problems.failed()) {
         finish(true, "Success");
         return;
     }
-    std::string reason;
-    for (const std::string& problem : problems)
-        reason += (reason.empty() ? "" : "\n") + problem;
-    finish(false, reason);
+    finish(false, problems.reason());
 }
 
 void ILDVDAuthor::cancel() {
@@ -408,10 +425,18 @@ size_t ILDVDAuthor::encodingVideo() const {
     return movies.empty() ? 0 : movies.size() - 1;
 }
 
-void ILDVDAuthor::reportFailure(const ILDVDAuthorMovie*, const std::string& reason) {
+void ILDVDAuthor::reportFailure(const ILDVDAuthorMovie* movie, VideoProgram program,
+                                const std::string& reason) {
     std::lock_guard lock(runMutex_);
-    if (run_)
-        run_->addProblem(reason);
+    if (!run_)
+        return;
+    const auto video =
+        std::find_if(movies.begin(), movies.end(),
+                     [movie](const ILDVDAuthorMovie& item) { return &item == movie; });
+    run_->addProblem(video == movies.end()
+                         ? run_->runStage()
+                         : run_->videoStage(static_cast<size_t>(video - movies.begin()), program),
+                     reason);
 }
 
 void ILDVDAuthor::clearMovies() {

@@ -48,6 +48,9 @@ public:
     // Ends the running program (its whole process group); a program not started yet will
     // not start. Returns at once.
     virtual void kill();
+    // Lets a program that is ending on its own end, and stops it if it is still running
+    // after `delay`. Returns at once.
+    void killAfter(std::chrono::milliseconds delay) { stopper_.stopAfter(delay); }
     void join();
     bool killed() const { return stopper_.stopped(); }
 
@@ -66,6 +69,9 @@ protected:
 
     ProcessGroupStopper stopper_;
     std::thread thread_;
+    // Whether the last runProgram() tried to start its program (a stop came first if not).
+    enum class Launch { notTried, tried };
+    Launch launch_ = Launch::notTried;
 };
 
 class ILFFMPEGProcess : public ILDVDProcess {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace mavora {
 
@@ -58,9 +59,36 @@ std::string aspectRatioRowText(float aspectRatio) {
 }
 
 std::string frameRateRowText(std::int32_t numerator, std::int32_t denominator) {
-    const std::int64_t rate =
-        denominator != 0 ? static_cast<std::int64_t>(numerator) / denominator : numerator;
-    return "Frame per second : " + std::to_string(rate);
+    // The rate as the file has it, to two decimals (29.97, 23.98, 25).
+    const double rate = denominator != 0 ? static_cast<double>(numerator) / denominator
+                                         : static_cast<double>(numerator);
+    const double rounded = std::round(std::abs(rate) * 100.0) / 100.0;
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 2);
+    std::string text(buffer, result.ptr);
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
+    return "Frame per second : " + text;
+}
+
+std::string clockText(double seconds) {
+    double left = seconds >= 0.0 ? std::min(seconds, 1e12) : 0.0;
+    const auto whole = static_cast<std::int64_t>(left);
+    const std::int64_t hours = whole / 3600;
+    const std::int64_t minutes = whole / 60 % 60;
+    const std::int64_t rest = whole % 60;
+    const auto twoDigits = [](std::int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    return hours > 0 ? std::to_string(hours) + ":" + twoDigits(minutes) + ":" + twoDigits(rest)
+                     : std::to_string(minutes) + ":" + twoDigits(rest);
+}
+
+std::string movieRowWithLengthText(const ILDVDAuthorMovie& movie) {
+    if (!(movie.videoDuration > 0.0))
+        return movieRowText(movie);
+    return movieRowText(movie) + "  (" + clockText(movie.videoDuration) + ")";
 }
 
 std::array<std::string, 4> movieDetailRowTexts(const ILDVDAuthorMovie& movie) {

@@ -23,8 +23,13 @@ std::string durationRowText(double seconds);
 std::string videoFormatRowText(std::int32_t width, std::int32_t height);
 // "Input aspect ratio :  4:3 (1.33333)" or "Input aspect ratio : 1.77778"
 std::string aspectRatioRowText(float aspectRatio);
-// "Frame per second : 29" (whole frames per second)
+// "Frame per second : 29.97": the rate as the file has it, to two decimals ("25" when whole).
 std::string frameRateRowText(std::int32_t numerator, std::int32_t denominator);
+// A length as a clock shows it: "0:05", "12:30", "1:02:05" (whole seconds).
+std::string clockText(double seconds);
+// The file name with the video's length beside it, "film.mkv  (1:02:05)"; the name alone for
+// a file that could not be read.
+std::string movieRowWithLengthText(const ILDVDAuthorMovie& movie);
 
 // The four detail rows in their order: duration, format, aspect ratio, frame rate.
 std::array<std::string, 4> movieDetailRowTexts(const ILDVDAuthorMovie& movie);

@@ -42,7 +42,7 @@ DiscDialogs commandLineDialogs(Mavora& engine, bool force) {
                     std::printf("%s\n", question.text.c_str());
                     return true;
                 }
-                if (question.text == replaceFolderQuestion().text) {
+                if (question.caption == replaceFolderCaption) {
                     if (force)
                         return true;
                     std::fprintf(stderr,

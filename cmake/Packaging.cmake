@@ -1,8 +1,16 @@
-# Desktop entry, icon and the Debian package.
+# Desktop entry, icon, software-centre description, manual pages, shell completion and the
+# Debian package.
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/mavora.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/mavora.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${CMAKE_SOURCE_DIR}/desktop/com.pellund.mavora.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${CMAKE_SOURCE_DIR}/man/mavora.1 ${CMAKE_SOURCE_DIR}/man/mavora-cli.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/desktop/mavora-cli.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME mavora-cli)
 
 set(CPACK_PACKAGE_NAME "mavora-lite")
 set(CPACK_PACKAGE_VENDOR "pellund")

@@ -96,6 +96,23 @@ std::string discLabelProblem(const std::string& label) {
     return {};
 }
 
+std::string discLabelFromName(const std::string& name) {
+    // An ISO 9660 volume name: capitals, digits and '_' (its d-characters), 32 at most.
+    std::string label;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80 && std::isalnum(byte))
+            label.push_back(static_cast<char>(std::toupper(byte)));
+        else if (!label.empty() && label.back() != '_')
+            label.push_back('_');
+    }
+    if (label.size() > maxDiscLabelBytes)
+        label.resize(maxDiscLabelBytes);
+    while (!label.empty() && label.back() == '_')
+        label.pop_back();
+    return label.empty() ? fallbackTitle : label;
+}
+
 std::string inputProblem(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0)

@@ -25,6 +25,9 @@ std::string defaultOutputFolder(const std::string& workingFolder, const std::str
 
 // Why the label cannot be used; empty when it can.
 std::string discLabelProblem(const std::string& label);
+// The disc label of a compilation whose label was left empty, made from its name (the
+// folder's): "Summer trip 2024" gives "SUMMER_TRIP_2024"; a name with nothing usable "DVD".
+std::string discLabelFromName(const std::string& name);
 
 // Why a video cannot be read for a run (missing, a folder, a FIFO, a device, a socket);
 // empty when it is a regular file.

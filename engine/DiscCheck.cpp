@@ -32,7 +32,7 @@ DiscMessage insertDiscMessage() {
 DiscMessage eraseDiscQuestion() {
     return {"The target DVD disk seems contain datas. if you continue, all datas will be erased "
             "and replaced by your great video!",
-            "Erase DVD disk.", iconQuestion | okCancel};
+            "Erase DVD disk.", iconQuestion | okCancel | defaultCancel};
 }
 
 DiscMessage insertDiscQuestion() {
@@ -50,16 +50,17 @@ DiscMessage folderTooBigMessage() {
             "Movie to big to burn.", iconWarning};
 }
 
-DiscMessage replaceFolderQuestion() {
-    return {"The working folder seems to already contain a video DVD. If you continue the "
-            "working folder will be deleted.",
-            "Delete working folder.", iconQuestion | okCancel};
+DiscMessage replaceFolderQuestion(const std::string& folder) {
+    return {"The folder " + folder +
+                " already holds a video DVD. If you continue, that DVD folder will be deleted "
+                "and replaced by the new one.",
+            replaceFolderCaption, iconQuestion | okCancel | defaultCancel};
 }
 
 DiscMessage folderNotRemovedMessage(const std::string& folder, const std::string& reason) {
     return {"The folder " + folder + " could not be deleted. Choose another working folder." +
                 (reason.empty() ? "" : "\n" + reason),
-            "Delete working folder.", iconError};
+            replaceFolderCaption, iconError};
 }
 
 bool checkDisc(Mavora& engine, const DiscDialogs& dialogs) {

@@ -21,6 +21,8 @@ inline constexpr unsigned iconError = 0x10;
 inline constexpr unsigned iconQuestion = 0x20;
 inline constexpr unsigned iconWarning = 0x30;
 inline constexpr unsigned okCancel = 0x01;
+// Cancel, the second button, is the default: for every question whose OK removes something.
+inline constexpr unsigned defaultCancel = 0x100;
 
 DiscMessage wrongMediumMessage(const std::string& type);
 DiscMessage insertDiscMessage();
@@ -28,8 +30,9 @@ DiscMessage eraseDiscQuestion();
 DiscMessage insertDiscQuestion();
 DiscMessage missingFolderMessage();
 DiscMessage folderTooBigMessage();
-// Asked before an existing DVD folder of the compilation is replaced.
-DiscMessage replaceFolderQuestion();
+inline constexpr const char* replaceFolderCaption = "Replace DVD folder.";
+// Asked before the existing DVD folder `folder` of the compilation is replaced.
+DiscMessage replaceFolderQuestion(const std::string& folder);
 DiscMessage folderNotRemovedMessage(const std::string& folder, const std::string& reason);
 
 struct DiscDialogs {

@@ -66,6 +66,9 @@ public:
     // and the user agrees, and with `burn` the disc is checked. Sets the output folder; false
     // when the run must not start (the reason has been told).
     bool prepareConversion(const DiscDialogs& dialogs, bool burn, const std::string& folder = {});
+    // The videos of the list that could not be read (no duration), each named by its path,
+    // in one refusal; empty when every video can be read.
+    std::string invalidVideosProblem() const;
     // A burn of the output folder alone: it exists, the label fits, the folder is locked,
     // the disc is usable and the folder fits on it.
     bool prepareBurn(const DiscDialogs& dialogs);

@@ -4,6 +4,7 @@
 
 #include "burning/ILMedia.h"
 #include "burning/ImageFile.h"
+#include "engine/Compilation.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -57,7 +58,10 @@ void Mavora::burn() {
             onBurnFinished(0, "No DVD writer is chosen.");
         return;
     }
-    drive.writeSpeed = settings.burnerSpeed;
+    // "Max" is the fastest speed the writer offers for the medium it holds now.
+    drive.writeSpeed = settings.burnerSpeed == maxBurnerSpeed && !drive.speeds.empty()
+                           ? drive.speeds.front().speed
+                           : settings.burnerSpeed;
     drive.onJobFinished = onBurnFinished;
     drive.onJobLine = onBurnLine;
     if (!drive.imageFile.empty()) {
@@ -73,7 +77,13 @@ void Mavora::burn() {
                 finished(ok, std::move(text));
         };
     }
-    drive.burnFolder(outputFolder(), discLabel());
+    // An empty label would leave the image builder's own ("CDROM"): the disc takes the
+    // compilation's name.
+    const std::string label =
+        discLabel().empty()
+            ? discLabelFromName(fileNamePart(withoutTrailingSeparator(outputFolder())))
+            : discLabel();
+    drive.burnFolder(outputFolder(), label);
 }
 
 } // namespace mavora

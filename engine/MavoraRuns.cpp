@@ -9,10 +9,32 @@
 
 namespace mavora {
 
+std::string Mavora::invalidVideosProblem() const {
+    std::string named;
+    size_t count = 0;
+    for (size_t i = 0; i < movieCount(); ++i) {
+        if (movie(i).videoDuration > 0.0)
+            continue;
+        named += "\n" + moviePath(i);
+        ++count;
+    }
+    if (count == 0)
+        return {};
+    return std::string(count == 1 ? "This file is not a video that Mavora lite can read"
+                                  : "These files are not videos that Mavora lite can read") +
+           "; remove " + (count == 1 ? "it" : "them") +
+           " from the list to convert the others:" + named;
+}
+
 bool Mavora::prepareConversion(const DiscDialogs& dialogs, bool burn, const std::string& folder) {
     compilation_.reset();
     if (movieCount() == 0)
         return false;
+    // Nothing runs for a list that cannot make a disc.
+    if (const std::string problem = invalidVideosProblem(); !problem.empty()) {
+        dialogs.tell({problem, "Invalid video file.", iconError});
+        return false;
+    }
     std::vector<std::string> videos;
     for (size_t i = 0; i < movieCount(); ++i) {
         videos.push_back(moviePath(i));
@@ -31,16 +53,16 @@ bool Mavora::prepareConversion(const DiscDialogs& dialogs, bool burn, const std:
         folder.empty() ? defaultOutputFolder(settings.workingFolder, videos.front()) : folder;
     auto compilation = std::make_unique<Compilation>(output, videos, settings.workingFolder);
     if (const std::string problem = compilation->open(); !problem.empty()) {
-        dialogs.tell({problem, replaceFolderQuestion().caption, iconError});
+        dialogs.tell({problem, replaceFolderCaption, iconError});
         return false;
     }
     setOutputFolder(compilation->folder());
     if (compilation->holdsData()) {
         if (const std::string refusal = compilation->replaceRefusal(); !refusal.empty()) {
-            dialogs.tell({refusal, replaceFolderQuestion().caption, iconError});
+            dialogs.tell({refusal, replaceFolderCaption, iconError});
             return false;
         }
-        if (!dialogs.ask(replaceFolderQuestion()))
+        if (!dialogs.ask(replaceFolderQuestion(compilation->folder())))
             return false;
         if (const std::string problem = compilation->clear(); !problem.empty()) {
             dialogs.tell(folderNotRemovedMessage(output, problem));

@@ -15,8 +15,15 @@ public:
 
     // Ends the attached process groups; programs attached later are ended at once.
     void stop();
+    // Lets the programs end on their own until `delay` has passed, then stops them (checked
+    // by killOverdue, which the runner's wait calls).
+    void stopAfter(std::chrono::milliseconds delay);
     bool stopped() const;
-    // Sends SIGKILL to the attached groups when stop() is older than the grace period.
+    // Whether stop() reached a program that was still running. A program that had already
+    // ended on its own when the stop came was not ended by it: its failure is its own.
+    bool interrupted() const;
+    // Sends SIGKILL to the attached groups when stop() is older than the grace period, and
+    // stops them once a stopAfter delay has passed.
     void killOverdue();
 
     // The running program's group: attach after starting, detach before reaping.
@@ -24,10 +31,15 @@ public:
     void detach(int pid);
 
 private:
+    void stopLocked();
+
     mutable std::mutex mutex_;
     std::vector<int> pids_;
     bool stopped_ = false;
+    bool interrupted_ = false;
     Clock::time_point stoppedAt_{};
+    bool stopPending_ = false;
+    Clock::time_point stopDue_{};
 };
 
 } // namespace mavora

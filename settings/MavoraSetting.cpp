@@ -27,8 +27,10 @@ void MavoraSetting::load(const std::string& path) {
     vistaTheme = value("Window", "vistaTheme").readBool(true);
     checkVersion = value("Window", "checkVersion").readBool(true);
     checkVersionRemind = value("Window", "checkVersionRemind").readBool(true);
-    videoFormat = low8(value("Format", "videoFormat").readInt(2));
-    screenFormat = low8(value("Format", "screenFormat").readInt(1));
+    // A first start (no file) or a file without these keys gets Automatic, as a fresh object
+    // has: a fixed standard or shape makes a wrong disc for most users.
+    videoFormat = low8(value("Format", "videoFormat").readInt(0));
+    screenFormat = low8(value("Format", "screenFormat").readInt(0));
     quality = low8(value("Format", "quality").readInt(0));
     // Files from before chapters came have no key: they get the default.
     chapterMinutes = std::clamp(value("Format", "chapterMinutes").readInt(5), 0, 30);
@@ -38,7 +40,7 @@ void MavoraSetting::load(const std::string& path) {
     aheadBufferMegabytes =
         std::clamp(value("Encoding", "aheadBufferMegabytes").readInt(512), 0, 16384);
     burnerIndex = value("Burner", "burnerIndex").readInt(0);
-    burnerSpeed = value("Burner", "burnerSpeed").readInt(5644);
+    burnerSpeed = value("Burner", "burnerSpeed").readInt(maxBurnerSpeed);
     burnEnabled = value("Burner", "burnEnabled").readBool(true);
     removeFiles = value("Burner", "removeFiles").readBool(true);
     eject = value("Burner", "eject").readBool(true);

@@ -6,6 +6,10 @@
 
 namespace mavora {
 
+// The burnerSpeed of the "Max" choice: kept as such, so that it follows the medium in the
+// writer rather than the speed the last medium offered.
+inline constexpr std::int32_t maxBurnerSpeed = 0;
+
 class MavoraSetting {
 public:
     MavoraSetting();
@@ -27,6 +31,7 @@ public:
     std::uint8_t quality = 0;        // 0 high, 1 standard, 2 low
     std::int32_t chapterMinutes = 5; // a chapter every so many minutes (0 to 30); 0: one per video
     std::int32_t burnerIndex = 0;
+    // The write speed in x (a DVD's 1385 kB/s); maxBurnerSpeed: the fastest the medium takes.
     std::int32_t burnerSpeed = 706;
     bool burnEnabled = true;
     bool removeFiles = true;

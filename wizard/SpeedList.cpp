@@ -1,5 +1,7 @@
 #include "wizard/SpeedList.h"
 
+#include "settings/MavoraSetting.h"
+
 #include <cstdlib>
 
 namespace mavora {
@@ -10,7 +12,7 @@ SpeedChoice speedChoice(const std::vector<int>& speeds, int storedSpeed) {
         return choice;
     const auto textOf = [](int speed) { return std::to_string(speed) + "x"; };
     const int first = speeds.front();
-    choice.entries.push_back({"Max", first});
+    choice.entries.push_back({"Max", maxBurnerSpeed});
     choice.entries.push_back({textOf(first), first});
     std::string previous = textOf(first);
     for (size_t i = 1; i < speeds.size(); ++i) {
@@ -19,6 +21,11 @@ SpeedChoice speedChoice(const std::vector<int>& speeds, int storedSpeed) {
             continue; // equal texts in a row show once
         choice.entries.insert(choice.entries.begin() + 1, {text, speeds[i]});
         previous = text;
+    }
+    if (storedSpeed == maxBurnerSpeed) {
+        choice.selected = 0;
+        choice.speed = maxBurnerSpeed;
+        return choice;
     }
     // The stored speed when the medium offers it, else the nearest (the slower on a tie):
     // the entry shown is the speed the burn uses.
@@ -31,7 +38,7 @@ SpeedChoice speedChoice(const std::vector<int>& speeds, int storedSpeed) {
             (distance(speed) == distance(nearest) && speed < nearest))
             nearest = speed;
     choice.speed = nearest;
-    for (size_t i = 0; i < choice.entries.size(); ++i) {
+    for (size_t i = 1; i < choice.entries.size(); ++i) {
         if (choice.entries[i].speed == nearest) {
             choice.selected = static_cast<int>(i);
             break;

@@ -1,7 +1,7 @@
 #pragma once
 // The entries of the speed list of a writer: "Max", then each distinct speed text from
-// the slowest to the fastest, and the entry of the stored speed or, when the medium does
-// not offer it, of the nearest speed it offers.
+// the slowest to the fastest, and the entry of the stored speed: "Max" for maxBurnerSpeed,
+// else its own or, when the medium does not offer it, the nearest speed it offers.
 
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@ namespace mavora {
 
 struct SpeedEntry {
     std::string text;
-    int speed = 0;
+    int speed = 0; // maxBurnerSpeed for "Max"
 };
 
 struct SpeedChoice {

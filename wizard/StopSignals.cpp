@@ -38,16 +38,16 @@ void catchStopSignals() {
         sigaction(signal, &action, nullptr);
 }
 
-void closeOnStopSignals(QWidget& window) {
+void closeOnStopSignals(QWidget& window, std::function<void()> close) {
     catchStopSignals();
     if (signalReadEnd < 0)
         return;
     auto* notifier = new QSocketNotifier(signalReadEnd, QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [close = std::move(close)] {
         char bytes[16];
         while (::read(signalReadEnd, bytes, sizeof bytes) > 0) {
         }
-        window.close();
+        close();
     });
 }
 

@@ -176,7 +176,12 @@ void TfrmMain::buildVideosPage(QWidget* page) {
     vst_movie->setObjectName(QStringLiteral("vst_movie"));
     videoList = new VideoListModel(engine_, this);
     vst_movie->setModel(videoList);
-    placeAnchored(vst_movie, QRect(0, 0, 335, 193), designPage, anchorsAll);
+    placeAnchored(vst_movie, QRect(0, 0, 335, 176), designPage, anchorsAll);
+    // One line under the list: its total length and the picture rate that gives.
+    lb_listSummary = makeLabel(QString(), page);
+    lb_listSummary->setObjectName(QStringLiteral("lb_listSummary"));
+    placeAnchored(lb_listSummary, QRect(4, 180, 331, 15), designPage,
+                  anchorsLeftBottom | Anchor::Right);
     using look::Glyph;
     const auto light = look::Ground::Light;
     const auto bottomButton = [&](Glyph glyph, int x, const char* hint) {
@@ -273,9 +278,10 @@ void TfrmMain::buildStartPage(QWidget* page) {
 }
 
 void TfrmMain::buildProgressPage(QWidget* page) {
+    // The remaining time goes under the messages, clear of the heading above the bars.
     lb_time = makeLabel(QString(), page);
+    lb_time->setObjectName(QStringLiteral("lb_time"));
     setTextColour(lb_time, QColor(0xB8, 0xC4, 0xD2));
-    lb_time->move(9, 4);
     lb_action = makeLabel(QStringLiteral("Encoding"), page);
     // 13 pixels: the longest status ("Operations terminated. Click Next to continue.") fits
     // the width of the bars.
@@ -296,7 +302,8 @@ void TfrmMain::buildProgressPage(QWidget* page) {
     st_message = new QListWidget(page);
     st_message->setObjectName(QStringLiteral("st_message"));
     st_message->setUniformItemSizes(true);
-    placeAnchored(st_message, QRect(10, 99, 324, 94), designPage, anchorsAll);
+    placeAnchored(st_message, QRect(10, 99, 324, 76), designPage, anchorsAll);
+    placeAnchored(lb_time, QRect(10, 178, 324, 15), designPage, anchorsLeftBottom | Anchor::Right);
 }
 
 void TfrmMain::buildWhatNextPage(QWidget* page) {

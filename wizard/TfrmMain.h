@@ -8,6 +8,7 @@
 #include "version/VersionCheck.h"
 #include "wizard/RunMessages.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -62,6 +63,10 @@ public:
     void fillSpeeds();
     void setBurnOnly(bool flag);
     bool burnOnly() const { return burnOnly_; }
+    // Burn-only mode on a folder the user picked ("Burn an existing compilation"): "Remove
+    // data after burn" never removes it, so the box is off and greyed while it is chosen.
+    void setPickedFolder(bool picked);
+    bool pickedFolder() const { return pickedFolder_; }
     // Copies all settings into the controls and the other forms.
     void applySettings();
 
@@ -85,8 +90,14 @@ public:
     void onMovieAdded();
     // Adds files the way a drop does (burn-only mode stays).
     void vst_movieDragDrop(const QStringList& paths);
-    // Probes the files side by side and adds them to the list in their order.
+    // Probes the files side by side and adds them to the list in their order. Files that are
+    // in the list already are added again only if the user says so.
     void addMovies(const QStringList& paths);
+    // The total length under the list, the picture rate it gives the videos and a warning
+    // when that rate is too low for a good picture on a TV.
+    void updateListSummary();
+    // A conversion that has run this long is stopped only after the user agreed.
+    int stopQuestionAfterMs = 5000;
 
     // Hooks of the run: the two starts. On success a start shows the progress page with
     // Next reading "Cancel"; on failure the caller shows page 2.
@@ -145,6 +156,7 @@ public:
     QProgressBar* pb_burn;
     QLabel* lb_time;
     QListWidget* st_message;
+    QLabel* lb_listSummary;
     QLabel* lb_what;
     QRadioButton* rb_close;
     QRadioButton* rb_new;
@@ -215,6 +227,8 @@ private:
     void volumeChanged(const std::string& device);
     // Ends a run whose stage failed, with the reason in the list and the log.
     void failRun(const std::string& reason);
+    // The progress page once a run is over: the heading, Next, no remaining time.
+    void endRunDisplay(const QString& action);
     void showVersionReminder(VersionCheckPoint point);
 
     ILTimeEstimer estimator_;
@@ -239,6 +253,13 @@ private:
     void showProperties(int page);
     void goNextIfFolderOrVideos(int next);
     void finishWhatNext();
+    // Before a conversion starts: a list holding a file that is no readable video is
+    // refused, naming each such file, and the list is shown. True when refused.
+    bool refuseInvalidVideos();
+    // Asks before a conversion that has run a while is stopped; true to stop it.
+    bool confirmStop();
+    // Cancels the run if the user agrees.
+    void cancelRunOnRequest();
     void cb_speedsChange();
     void cb_burnEnabledClick();
     int writerCount() const;
@@ -248,7 +269,10 @@ private:
     int page_ = 0;
     bool burnOnly_ = false;
     bool lastBurnSucceeded_ = false;
+    bool pickedFolder_ = false;
+    bool cancelRequested_ = false;
     bool fillingSpeeds_ = false;
+    QElapsedTimer runClock_;
 };
 
 } // namespace mavora

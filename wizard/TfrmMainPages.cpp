@@ -1,7 +1,9 @@
 // The page state machine of the wizard and the handlers of its controls.
 
+#include "authoring/EncoderParameters.h"
 #include "authoring/MovieRowTexts.h"
 #include "engine/Compilation.h"
+#include "engine/DiscCheck.h"
 #include "engine/Mavora.h"
 #include "platform/Paths.h"
 #include "wizard/ShellOpen.h"
@@ -25,10 +27,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
 
 namespace mavora {
+
+namespace {
+
+// Below this video rate a DVD's picture looks soft and blocky on a TV.
+constexpr std::int64_t lowestGoodTvRateKilobits = 3000;
+
+} // namespace
 
 void TfrmMain::connectHandlers() {
     connect(bt_next, &QPushButton::clicked, this, &TfrmMain::bt_nextClick);
@@ -54,6 +64,17 @@ void TfrmMain::connectHandlers() {
     connect(bt_up, &TVistaButton::clicked, this, &TfrmMain::bt_upClick);
     connect(bt_down, &TVistaButton::clicked, this, &TfrmMain::bt_downClick);
     connect(vst_movie, &VideoListView::deletePressed, this, &TfrmMain::bt_deleteClick);
+    connect(vst_movie, &VideoListView::moveUpPressed, this, &TfrmMain::bt_upClick);
+    connect(vst_movie, &VideoListView::moveDownPressed, this, &TfrmMain::bt_downClick);
+    // Ctrl+O and Insert add videos from every page but the running one.
+    for (const QKeySequence& keys :
+         {QKeySequence(QKeySequence::Open), QKeySequence(Qt::Key_Insert)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] {
+            if (page_ == ProgressPage)
+                return;
+            setPage(VideosPage);
+            bt_addClick();
+        });
     connect(vst_movie, &VideoListView::emptyListClicked, this, &TfrmMain::bt_addClick);
     connect(vst_movie, &VideoListView::filesDropped, this, &TfrmMain::vst_movieDragDrop);
     connect(vst_movie, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -126,6 +147,14 @@ void TfrmMain::updateControls() {
         control->setEnabled(on);
     // A writer without speeds keeps its speed list greyed.
     cb_speeds->setEnabled(on && cb_speeds->count() > 0);
+    // A folder the user picked is never removed: the box shows it, off and greyed.
+    const bool removable = !(burnOnly_ && pickedFolder_);
+    cb_removeAfterBurn->setEnabled(on && removable);
+    cb_removeAfterBurn->setChecked(removable && s.removeFiles);
+    cb_removeAfterBurn->setToolTip(removable ? QString()
+                                             : QStringLiteral("A folder you picked is never "
+                                                              "removed; only what Mavora made."));
+    updateListSummary();
 
     const QString label = QString::fromStdString(engine_.discLabel());
     if (ed_diskLabel->text() != label)
@@ -154,7 +183,14 @@ void TfrmMain::updateControls() {
     }
 }
 
+void TfrmMain::setPickedFolder(bool picked) {
+    pickedFolder_ = picked;
+    updateControls();
+}
+
 void TfrmMain::setBurnOnly(bool flag) {
+    if (!flag)
+        pickedFolder_ = false;
     if (flag == burnOnly_)
         return;
     // The flag changes first, so that the check box's handler leaves the setting alone.
@@ -268,13 +304,15 @@ void TfrmMain::bt_nextClick() {
         goNextIfFolderOrVideos(page_ + 1);
         break;
     case StartPage:
+        if (refuseInvalidVideos())
+            break;
         // The start checks the disc itself, so the erase question comes once.
         if (!(burnOnly_ ? launchBurn() : launchConversion()))
             setPage(BurnPage);
         break;
     case ProgressPage:
         if (runIsGoing())
-            engine_.cancel();
+            cancelRunOnRequest();
         else
             setPage(WhatNextPage);
         break;
@@ -288,12 +326,47 @@ void TfrmMain::bt_nextClick() {
 
 void TfrmMain::bt_prevClick() {
     if (runIsGoing())
-        engine_.cancel();
+        cancelRunOnRequest();
     else
         setPage(page_ - 1);
 }
 
+bool TfrmMain::refuseInvalidVideos() {
+    if (burnOnly_)
+        return false;
+    const std::string problem = engine_.invalidVideosProblem();
+    if (problem.empty())
+        return false;
+    showMessage({problem, "Invalid video file.", iconError});
+    setPage(VideosPage); // where the file can be removed
+    return true;
+}
+
+bool TfrmMain::confirmStop() {
+    if (!engine_.conversionRunning() || !runClock_.isValid() ||
+        runClock_.elapsed() < stopQuestionAfterMs)
+        return true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Stop the conversion"),
+                    QStringLiteral("Stop the conversion? The work done so far is thrown away."),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("stopQuestion"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("&Stop"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("&Go on"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TfrmMain::cancelRunOnRequest() {
+    // The run may have ended while the question was open.
+    if (confirmStop() && runIsGoing()) {
+        cancelRequested_ = engine_.conversionRunning();
+        engine_.cancel();
+    }
+}
+
 void TfrmMain::bt_convertClick() {
+    if (refuseInvalidVideos())
+        return;
     const bool started = burnOnly_ ? launchBurn() : launchConversion();
     setPage(started ? ProgressPage : BurnPage);
 }
@@ -302,8 +375,9 @@ void TfrmMain::finishWhatNext() {
     const MavoraSetting& s = settings();
     const bool newOrClose = rb_new->isChecked() || rb_close->isChecked();
     // The authored folder goes only once it is safely on a disc.
-    if (newOrClose && (s.burnEnabled || burnOnly_) && s.removeFiles && lastBurnSucceeded_ &&
-        fileExists(engine_.outputFolder())) {
+    const bool madeByThisProgram = !(burnOnly_ && pickedFolder_);
+    if (newOrClose && madeByThisProgram && (s.burnEnabled || burnOnly_) && s.removeFiles &&
+        lastBurnSucceeded_ && fileExists(engine_.outputFolder())) {
         // Only a DVD folder that this program made in the working folder goes.
         if (const std::string kept = engine_.removeBurnedFolder(); !kept.empty())
             showMessage({kept, "Remove data after burn.", iconWarning});
@@ -315,6 +389,7 @@ void TfrmMain::finishWhatNext() {
     } else if (rb_burn->isChecked()) {
         setBurnOnly(true); // the authored folder stays the folder to burn
         setPage(BurnPage);
+        updateControls();
     } else if (rb_close->isChecked()) {
         close();
     }
@@ -328,7 +403,7 @@ void TfrmMain::mi_burnClick() {
         videoList->resetVideos();
         engine_.setOutputFolder(folder.toStdString());
         setBurnOnly(true);
-        updateControls();
+        setPickedFolder(true);
     }
     update();
 }
@@ -380,18 +455,79 @@ void TfrmMain::vst_movieDragDrop(const QStringList& paths) {
 }
 
 void TfrmMain::addMovies(const QStringList& paths) {
+    std::vector<std::string> listed;
+    for (size_t i = 0; i < engine_.movieCount(); ++i)
+        listed.push_back(canonicalPath(engine_.moviePath(i)));
     std::vector<std::string> files;
-    for (const QString& path : paths)
+    QStringList again;
+    for (const QString& path : paths) {
         files.push_back(path.toStdString());
+        if (std::find(listed.begin(), listed.end(), canonicalPath(files.back())) != listed.end())
+            again << path;
+    }
+    if (!again.isEmpty()) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Video already in the list"),
+                        (again.size() == 1 ? QStringLiteral("This video is in the list already. "
+                                                            "Add it once more?\n")
+                                           : QStringLiteral("These videos are in the list already. "
+                                                            "Add them once more?\n")) +
+                            again.join(QLatin1Char('\n')),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setObjectName(QStringLiteral("duplicateQuestion"));
+        box.setDefaultButton(QMessageBox::No);
+        if (box.exec() != QMessageBox::Yes)
+            std::erase_if(files, [&](const std::string& file) {
+                return again.contains(QString::fromStdString(file));
+            });
+    }
+    const int first = videoList->rowCount();
     engine_.addMovies(files);
+    // The keys of the list act on what was just added.
+    if (videoList->rowCount() > first) {
+        vst_movie->setCurrentIndex(videoList->index(first, 0));
+        vst_movie->setFocus();
+    }
+    updateListSummary();
+}
+
+void TfrmMain::updateListSummary() {
+    const double total = engine_.totalDuration();
+    if (!(total > 0.0)) {
+        lb_listSummary->clear();
+        lb_listSummary->setToolTip(QString());
+        return;
+    }
+    // The rate the conversion will give every video: the disc is shared by their total.
+    const std::int64_t kilobits = videoBitRate(total) / 1024;
+    const bool tooLow = kilobits < lowestGoodTvRateKilobits;
+    QString text = QStringLiteral("Total %1 \u00b7 picture %2 Mbit/s")
+                       .arg(QString::fromStdString(clockText(total)))
+                       .arg(static_cast<double>(kilobits) / 1000.0, 0, 'f', 1);
+    if (tooLow)
+        text += QStringLiteral(", too low: looks soft on a TV");
+    lb_listSummary->setText(text);
+    QPalette palette = lb_listSummary->palette();
+    palette.setColor(QPalette::WindowText, tooLow ? QColor(0xB0, 0x30, 0x00) : QColor(Qt::black));
+    lb_listSummary->setPalette(palette);
+    lb_listSummary->setToolTip(
+        tooLow
+            ? QStringLiteral("All videos share the disc: the longer their total, the lower the "
+                             "picture rate. Below %1 Mbit/s the picture looks soft and blocky on "
+                             "a TV; fewer videos on this disc look better.")
+                  .arg(lowestGoodTvRateKilobits / 1000.0, 0, 'f', 1)
+            : QStringLiteral("All videos share the disc: the longer their total, the lower the "
+                             "picture rate."));
 }
 
 void TfrmMain::onMovieAdded() {
     videoList->videoAppended();
+    updateListSummary();
     const size_t count = engine_.movieCount();
     if (count > 0 && !(engine_.movie(count - 1).videoDuration > 0)) {
         QMessageBox box(QMessageBox::Critical, QString::fromLatin1(invalidVideoCaption),
-                        QString::fromLatin1(invalidVideoMessage), QMessageBox::Ok, this);
+                        QString::fromStdString(engine_.moviePath(count - 1)) +
+                            QStringLiteral(":\n") + QString::fromLatin1(invalidVideoMessage),
+                        QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("invalidVideoBox"));
         box.exec();
     }
@@ -404,6 +540,7 @@ void TfrmMain::bt_deleteClick() {
             break; // nothing selected, or a detail row: nothing to remove
         videoList->removeVideo(first.row());
     }
+    updateListSummary();
 }
 
 void TfrmMain::bt_upClick() {

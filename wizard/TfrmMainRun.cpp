@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 namespace mavora {
 
@@ -33,6 +34,7 @@ const QString burningText = QStringLiteral("Burning...");
 const QString terminatedText = QStringLiteral("Operations terminated. Click Next to continue.");
 const QString cancelledText = QStringLiteral("Operations cancelled. Click Next to continue.");
 const QString failedText = QStringLiteral("Operations failed. Click Next to continue.");
+const char* const cancelledMessage = "You cancelled the conversion.";
 
 QMessageBox::Icon boxIcon(unsigned flags) {
     switch (flags & 0xF0) {
@@ -63,7 +65,7 @@ bool TfrmMain::askUser(const DiscMessage& message) {
                     QString::fromStdString(message.text), QMessageBox::Ok | QMessageBox::Cancel,
                     this);
     box.setObjectName(QStringLiteral("runMessageBox"));
-    box.setDefaultButton(QMessageBox::Ok);
+    box.setDefaultButton((message.flags & defaultCancel) ? QMessageBox::Cancel : QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
 }
 
@@ -77,6 +79,7 @@ DiscDialogs TfrmMain::runDialogs() {
 bool TfrmMain::launchConversion() {
     setPage(ProgressPage);
     burnOnly_ = false;
+    pickedFolder_ = false; // the run makes its own folder
     writeConversionBanner(engine_.log);
     lb_action->setText(QStringLiteral("Encoding..."));
     if (!engine_.prepareConversion(runDialogs(), settings().burnEnabled))
@@ -92,8 +95,11 @@ bool TfrmMain::launchConversion() {
     clearMessages();
     if (!engine_.log.problem().empty())
         appendMessage("Warning : " + engine_.log.problem());
+    lb_time->clear();
+    cancelRequested_ = false;
     lastBurnSucceeded_ = false;
     totalSeconds_ = static_cast<float>(total);
+    runClock_.start();
     // A run that cannot start reports its failure through the events like any other end.
     engine_.startConversion();
     return true;
@@ -114,7 +120,9 @@ bool TfrmMain::launchBurn() {
     pb_burn->setValue(0);
     pb_burn->setEnabled(true);
     clearMessages();
+    lb_time->clear();
     lastBurnSucceeded_ = false;
+    runClock_.invalidate();
     // The disc is made ready as before a burn that follows a conversion: a used rewritable
     // disc that the user agreed to erase is blanked first.
     engine_.prepareDisc();
@@ -155,7 +163,10 @@ void TfrmMain::handleRunMessage(const WindowMessage& message) {
     case WM_ENCODE_LINE:
         if (const auto filtered = filterEncoderLine(message.text())) {
             engine_.log.write(filtered->logged);
-            appendMessage(filtered->shown);
+            // What the programs print as they are stopped on the user's word is no error
+            // of theirs: the log keeps it, the list says "cancelled" instead.
+            if (!cancelRequested_)
+                appendMessage(filtered->shown);
         }
         break;
     case WM_ENCODE_DONE:
@@ -197,7 +208,6 @@ void TfrmMain::encodeProgress(float seconds) {
     }
     pb_encode->setValue(static_cast<int>(seconds));
     lb_time->setText(remaining);
-    lb_time->adjustSize();
     const int percent = total > 0.0f ? static_cast<int>(100.0f * seconds / total) : 0;
     setWindowTitle(titleAtWork + QLatin1Char(' ') + QString::number(percent) + QLatin1Char('%'));
     update();
@@ -226,8 +236,19 @@ void TfrmMain::conversionDone(const WindowMessage& message) {
 void TfrmMain::conversionCancelled() {
     estimator_.stop();
     setWindowTitle(titleAtWork);
-    lb_action->setText(cancelledText);
+    // The programs' last lines tell of their stop; the list says why in words.
+    appendMessage(cancelledMessage);
+    engine_.log.write(cancelledMessage);
+    endRunDisplay(cancelledText);
+}
+
+void TfrmMain::endRunDisplay(const QString& action) {
+    runClock_.invalidate();
+    lb_time->clear();
+    lb_action->setText(action);
     bt_next->setText(nextCaption);
+    // "Click Next to continue": Enter does.
+    bt_next->setFocus();
     update();
 }
 
@@ -278,19 +299,23 @@ void TfrmMain::runDone(const WindowMessage& message) {
             engine_.cdRecord.ejectDisc(drive);
         appendMessage("Birn finished");
     }
-    lb_action->setText(terminatedText);
-    bt_next->setText(nextCaption);
+    setWindowTitle(titleAtWork);
+    endRunDisplay(terminatedText);
 }
 
 void TfrmMain::failRun(const std::string& reason) {
-    if (!reason.empty()) {
-        appendMessage(reason);
-        engine_.log.write(reason);
+    // The first cause on the first line, the failures that followed from it after it: one
+    // message each.
+    for (size_t start = 0; start < reason.size();) {
+        const size_t end = std::min(reason.find('\n', start), reason.size());
+        if (end > start) {
+            appendMessage(reason.substr(start, end - start));
+            engine_.log.write(reason.substr(start, end - start));
+        }
+        start = end + 1;
     }
     setWindowTitle(titleAtWork);
-    lb_action->setText(failedText);
-    bt_next->setText(nextCaption);
-    update();
+    endRunDisplay(failedText);
 }
 
 void TfrmMain::volumeChanged(const std::string& device) {
@@ -348,7 +373,12 @@ void TfrmMain::showVersionReminder(VersionCheckPoint point) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (runIsGoing() && !confirmStop()) {
+        event->ignore();
+        return;
+    }
     if (runIsGoing()) {
+        cancelRequested_ = true;
         // The conversion's programs are stopped before the window goes; a burn cannot be
         // stopped and ends on its own.
         engine_.cancel();

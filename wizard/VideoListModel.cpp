@@ -115,7 +115,7 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         if (video)
-            return QString::fromStdString(movieRowText(movie));
+            return QString::fromStdString(movieRowWithLengthText(movie));
         if (index.row() >= detailRows)
             return QString::fromStdString(subtitleRowText(movie));
         return QString::fromStdString(movieDetailRowTexts(movie).at(index.row()));

@@ -99,6 +99,14 @@ void VideoListView::keyPressEvent(QKeyEvent* event) {
         emit deletePressed();
         return;
     }
+    if (event->modifiers() == Qt::ControlModifier &&
+        (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        if (event->key() == Qt::Key_Up)
+            emit moveUpPressed();
+        else
+            emit moveDownPressed();
+        return;
+    }
     QTreeView::keyPressEvent(event);
 }
 

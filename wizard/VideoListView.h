@@ -1,6 +1,6 @@
 #pragma once
 // The tree of the video list: a picture inviting to drop videos while it is empty, files
-// dropped from the desktop, the Delete key, and a click on the empty list.
+// dropped from the desktop, the Delete and Ctrl+Up/Down keys, and a click on the empty list.
 
 #include <QStringList>
 #include <QTreeView>
@@ -22,6 +22,9 @@ signals:
     // Local files dropped on the list, in the order the drop lists them.
     void filesDropped(const QStringList& paths);
     void deletePressed();
+    // Ctrl+Up and Ctrl+Down: move the selected video.
+    void moveUpPressed();
+    void moveDownPressed();
     // A click while the list is empty.
     void emptyListClicked();
 

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
+#include <limits>
 
 namespace {
 
@@ -45,7 +46,11 @@ int main(int argc, char* argv[]) {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
-    mavora::closeOnStopSignals(window);
+    // A logout or a closed terminal does not wait for an answer.
+    mavora::closeOnStopSignals(window, [&window] {
+        window.stopQuestionAfterMs = std::numeric_limits<int>::max();
+        window.close();
+    });
     // The start-up work runs once the window is up, as on its first activation; closing
     // the window saves the settings.
     QTimer::singleShot(0, &window, [&window] { window.ApplicationEventsActivate(); });

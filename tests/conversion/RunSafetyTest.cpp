@@ -58,6 +58,22 @@ TEST(OutputFolderRules, DiscLabelsAreMeasuredInBytes) {
 }
 
 // Each case builds a folder in `work/` and says whether it may be replaced.
+// An empty label gives the disc the compilation's name, as an ISO volume name holds it.
+TEST(OutputFolderRules, AnEmptyLabelTakesTheCompilationsName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"first", "FIRST"},
+        {"Summer trip 2024", "SUMMER_TRIP_2024"},
+        {"été à Nice!", "T_NICE"},
+        {"a--b  c", "A_B_C"},
+        {"...", "DVD"},
+        {"", "DVD"},
+        {"a very long name of a holiday film from the year 2024",
+         "A_VERY_LONG_NAME_OF_A_HOLIDAY_FI"},
+    };
+    for (const auto& [name, label] : cases)
+        EXPECT_EQ(discLabelFromName(name), label) << name;
+}
+
 TEST(OutputFolderRules, OnlyADvdFolderWithoutTheVideosMayBeReplaced) {
     TempDir dir;
     const std::string work = dir.file("work");

@@ -55,13 +55,14 @@ TEST_F(SettingsTest, ConstructionValues) {
                                                 0, 0, 0, 706, true, true, true));
 }
 
+// A first start: the standard and the shape are Automatic, the speed is "Max".
 TEST_F(SettingsTest, NoFileGivesTheLoadValues) {
     MavoraSetting settings;
     settings.vistaTheme = settings.eject = false;
     settings.workingFolder = "/elsewhere";
     settings.load(path);
-    EXPECT_EQ(fields(settings), std::make_tuple(true, true, true, home.file("Documents/Mavora"), 2,
-                                                1, 0, 0, 5644, true, true, true));
+    EXPECT_EQ(fields(settings), std::make_tuple(true, true, true, home.file("Documents/Mavora"), 0,
+                                                0, 0, 0, maxBurnerSpeed, true, true, true));
 }
 
 TEST_F(SettingsTest, SavingAFreshInstallationWritesTheWholeFile) {
@@ -71,7 +72,7 @@ TEST_F(SettingsTest, SavingAFreshInstallationWritesTheWholeFile) {
     EXPECT_EQ(readFile(path), "[Burner]\r\n"
                               "burnEnabled=true\r\n"
                               "burnerIndex=0\r\n"
-                              "burnerSpeed=5644\r\n"
+                              "burnerSpeed=0\r\n"
                               "eject=true\r\n"
                               "removeFiles=true\r\n"
                               "\r\n"
@@ -84,8 +85,8 @@ TEST_F(SettingsTest, SavingAFreshInstallationWritesTheWholeFile) {
                                   "[Format]\r\n"
                                   "chapterMinutes=5\r\n"
                                   "quality=0\r\n"
-                                  "screenFormat=1\r\n"
-                                  "videoFormat=2\r\n"
+                                  "screenFormat=0\r\n"
+                                  "videoFormat=0\r\n"
                                   "\r\n"
                                   "[Window]\r\n"
                                   "checkVersion=true\r\n"
@@ -190,8 +191,8 @@ TEST_F(SettingsTest, KeysTheProgramDoesNotKnowAreGoneAfterASave) {
     const std::string saved = readFile(path);
     EXPECT_EQ(saved.find("mine"), std::string::npos);
     EXPECT_EQ(saved.find("[Mine]"), std::string::npos);
-    EXPECT_EQ(saved.find("[Format]\r\nchapterMinutes=5\r\nquality=0\r\nscreenFormat=1\r\n"
-                         "videoFormat=2\r\n\r\n"),
+    EXPECT_EQ(saved.find("[Format]\r\nchapterMinutes=5\r\nquality=0\r\nscreenFormat=0\r\n"
+                         "videoFormat=0\r\n\r\n"),
               saved.find("[Format]"));
 }
 

@@ -21,6 +21,28 @@ done
 grep -qx "Exec=mavora" "$prefix/share/applications/mavora.desktop" || fail "desktop entry does not start mavora"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/mavora.svg" ] || fail "icon missing"
 
+# What a Linux desktop expects of a program: its description for software centres (valid),
+# manual pages that read without warnings, and completion of mavora-cli's words in bash.
+metainfo="$prefix/share/metainfo/com.pellund.mavora.metainfo.xml"
+[ -f "$metainfo" ] || fail "metainfo missing"
+grep -q "<launchable type=\"desktop-id\">mavora.desktop</launchable>" "$metainfo" ||
+  fail "metainfo does not name the desktop entry"
+appstreamcli validate --no-net --pedantic "$metainfo" >"$work/validate.txt" 2>&1 ||
+  { cat "$work/validate.txt"; fail "metainfo does not validate"; }
+for page in mavora mavora-cli; do
+  file="$prefix/share/man/man1/$page.1"
+  [ -f "$file" ] || fail "manual page $page.1 missing"
+  warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null) || fail "man cannot read $page.1"
+  [ -z "$warnings" ] || fail "$page.1: $warnings"
+done
+completion="$prefix/share/bash-completion/completions/mavora-cli"
+[ -f "$completion" ] || fail "bash completion missing"
+completed=$(bash -c 'source "$1"
+  COMP_WORDS=(mavora-cli con); COMP_CWORD=1; _mavora_cli; echo "${COMPREPLY[*]}"
+  COMP_WORDS=(mavora-cli convert --quality ""); COMP_CWORD=3; _mavora_cli; echo "${COMPREPLY[*]}"
+  COMP_WORDS=(mavora-cli burn --e); COMP_CWORD=2; _mavora_cli; echo "${COMPREPLY[*]}"' _ "$completion")
+[ "$completed" = $'convert\nhigh standard low\n--eject' ] || fail "completion gave: $completed"
+
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=160x120:rate=25 -t 1 "$work/clip.mp4"
 export HOME="$work/home" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" TMPDIR="$work"
 mkdir -p "$HOME"

@@ -42,7 +42,7 @@ TEST(ProbeCommand, PrintsTheRowsOfEachVideoAndReportsTheInvalidOnes) {
                                  "  Duration : 0 hour 1 minute 1 second \n"
                                  "  Input video format : 64x48\n"
                                  "  Input aspect ratio :  4:3 (1.33333)\n"
-                                 "  Frame per second : 29\n"
+                                 "  Frame per second : 29.97\n"
                                  "mavora-cli: " +
                                  empty + invalid + "mavora-cli: " + folder.file("gone.avi") +
                                  ": No such file or directory\n");

@@ -42,11 +42,22 @@ TEST(RowTexts, AspectRatioShowsFourByThreeOnlyNearIt) {
 
 TEST(RowTexts, FormatAndFrameRate) {
     EXPECT_EQ(videoFormatRowText(720, 576), "Input video format : 720x576");
-    EXPECT_EQ(frameRateRowText(30000, 1001), "Frame per second : 29");
+    EXPECT_EQ(frameRateRowText(30000, 1001), "Frame per second : 29.97");
     EXPECT_EQ(frameRateRowText(25, 1), "Frame per second : 25");
     EXPECT_EQ(frameRateRowText(25, 0), "Frame per second : 25");
+    EXPECT_EQ(frameRateRowText(24000, 1001), "Frame per second : 23.98");
+    EXPECT_EQ(frameRateRowText(50, 2), "Frame per second : 25");
     EXPECT_EQ(frameRateRowText(std::numeric_limits<std::int32_t>::min(), -1),
               "Frame per second : 2147483648");
+}
+
+TEST(RowTexts, ALengthReadsAsAClock) {
+    const std::pair<double, const char*> cases[] = {
+        {0.0, "0:00"},       {5.9, "0:05"},         {750.0, "12:30"},
+        {3725.4, "1:02:05"}, {36000.0, "10:00:00"}, {-3.0, "0:00"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(clockText(seconds), text) << seconds;
 }
 
 TEST(RowTexts, AMovieGivesItsNameAndFourDetailRows) {
@@ -60,10 +71,14 @@ TEST(RowTexts, AMovieGivesItsNameAndFourDetailRows) {
     EXPECT_EQ(movieRowText(movie), "Holiday 2024.mkv");
     // A backslash is part of the name.
     EXPECT_EQ(movieRowText(ILDVDAuthorMovie("/v/my\\clip.mp4")), "my\\clip.mp4");
+    EXPECT_EQ(movieRowWithLengthText(movie), "Holiday 2024.mkv  (1:35)");
+    movie.videoDuration = 0.0; // unreadable: the name alone
+    EXPECT_EQ(movieRowWithLengthText(movie), "Holiday 2024.mkv");
+    movie.videoDuration = 95.5;
     EXPECT_EQ(movieDetailRowTexts(movie),
               (std::array<std::string, 4>{
                   "Duration : 0 hour 1 minute 35 seconds ", "Input video format : 1280x720",
-                  "Input aspect ratio : 1.77778", "Frame per second : 29"}));
+                  "Input aspect ratio : 1.77778", "Frame per second : 29.97"}));
 }
 
 } // namespace

@@ -10,12 +10,16 @@
 #include "tests/wizard/TextFit.h"
 #include "tests/wizard/WizardTestSupport.h"
 #include "wizard/TfrmMain.h"
+#include "wizard/VideoListModel.h"
+#include "wizard/VideoListView.h"
 #include "wizard/dialogs/TFrmNewVersionReminder.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,8 +43,12 @@ const QString terminated = QStringLiteral("Operations terminated. Click Next to 
 const QString failed = QStringLiteral("Operations failed. Click Next to continue.");
 const QString cancelled = QStringLiteral("Operations cancelled. Click Next to continue.");
 
-// Answers the next message boxes in order (OK or Cancel) and notes their titles and texts.
-// Each answer waits for a box other than the one answered before.
+// The button that Enter presses in each box answered, in order.
+std::vector<QMessageBox::StandardButton> boxDefaults;
+
+// Answers the next message boxes in order (OK or Cancel) and notes their titles and texts
+// (and their default buttons in boxDefaults). Each answer waits for a box other than the one
+// answered before.
 void answerBoxes(std::vector<QMessageBox::StandardButton> answers, QStringList* texts,
                  QPointer<QWidget> answered = nullptr) {
     if (answers.empty())
@@ -60,6 +68,8 @@ void answerBoxes(std::vector<QMessageBox::StandardButton> answers, QStringList* 
         if (!fresh)
             return;
         texts->append(box->windowTitle() + QStringLiteral(" | ") + box->text());
+        boxDefaults.push_back(box->defaultButton() ? box->standardButton(box->defaultButton())
+                                                   : QMessageBox::NoButton);
         const QMessageBox::StandardButton answer = answers.front();
         answers.erase(answers.begin());
         answerBoxes(answers, texts, box);
@@ -191,11 +201,14 @@ TEST_F(RunWindow, ConvertsTwoVideosAndBurnsThemOntoABlankDvd) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Mavora Zere"));
     EXPECT_TRUE(window->lastBurnSucceeded());
     EXPECT_EQ(test::clippedTexts(window.get()).join('\n').toStdString(), "");
-    // The writer ran at the speed the list showed: the stored default is no speed of the
-    // medium, so the list showed the nearest, "Max" (16x), and that was stored.
+    EXPECT_EQ(test::overlappingTexts(window.get()).join('\n').toStdString(), "");
+    // No program of the run was stopped: none says it received a signal.
+    EXPECT_EQ(messageDump().find("signal"), std::string::npos) << messageDump();
+    // A first start shows "Max"; the writer ran at the fastest speed of the medium (16x),
+    // and "Max" stays what is stored, for the next medium and the next start.
     EXPECT_EQ(window->cb_speeds->currentText(), QStringLiteral("Max"));
-    EXPECT_EQ(engine->settings.burnerSpeed, 16);
     EXPECT_NE(messageDump().find("at speed 16.0 "), std::string::npos) << messageDump();
+    EXPECT_EQ(engine->settings.burnerSpeed, maxBurnerSpeed);
 
     const test::DvdInfo disc = test::readDvd(image());
     ASSERT_TRUE(disc.readable) << disc.report;
@@ -232,6 +245,7 @@ TEST_F(RunWindow, BlanksAUsedDvdRwBeforeBurningAndBurnsAnotherCopyOnADvdPlusRw) 
     ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Erase DVD disk. | ")));
+    EXPECT_EQ(boxDefaults.back(), QMessageBox::Cancel);
     const auto& list = window->messages();
     EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const std::string& m) {
         return m.rfind("Blanking", 0) == 0;
@@ -355,7 +369,12 @@ TEST_F(RunWindow, AnExistingCompilationIsDeletedOnlyWhenTheUserAgrees) {
     next();
     EXPECT_EQ(window->page(), TfrmMain::BurnPage);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Delete working folder. | ")));
+    // The question names the folder it replaces, and Enter keeps it.
+    EXPECT_EQ(boxes[0], QStringLiteral("Replace DVD folder. | The folder ") +
+                            QString::fromStdString(outputFolder()) +
+                            QStringLiteral(" already holds a video DVD. If you continue, that DVD "
+                                           "folder will be deleted and replaced by the new one."));
+    EXPECT_EQ(boxDefaults.back(), QMessageBox::Cancel);
     EXPECT_EQ(test::readFile(outputFolder() + "/VIDEO_TS/VIDEO_TS.IFO"), "old");
 
     next();
@@ -393,44 +412,138 @@ TEST_F(RunWindow, AFolderThatIsNotADvdFolderIsNeverReplaced) {
 }
 
 // "Burn an existing compilation" onto a used DVD-RW: one question, the disc is blanked, then
-// written. "Remove data after burn" leaves the folder the user picked outside the working
-// folder alone.
-TEST_F(RunWindow, BurnsAnExistingCompilationOntoAUsedDvdRwAndKeepsTheFolder) {
-    const std::string folder = temp.file("picked/My disc");
-    const test::RunResult made = test::runProgram(
-        {test::binFolder() + "/mavora-cli", "convert", "--output", folder, video("old.mp4")});
-    ASSERT_EQ(made.status, 0) << made.output;
-    test::writeFile(temp.file("picked/photo.jpg"), "p");
-    environment.set("MAVORA_VIRTUAL_MEDIUM", "dvd-rw-used");
+// written. The folder the user picked stays, with "Remove data after burn" ticked in the
+// settings, wherever it lies: outside or inside the working folder. The box shows it greyed
+// and off, and no question or message comes at the end.
+TEST_F(RunWindow, BurnsAPickedCompilationOntoAUsedDvdRwAndKeepsTheFolder) {
+    const std::pair<std::string, std::string> places[] = {{"picked/My disc", "MY_DISC"},
+                                                          {"work/Holiday 2024", "HOLIDAY_2024"}};
+    for (const auto& [place, label] : places) {
+        SCOPED_TRACE(place);
+        const std::string folder = temp.file(place);
+        const test::RunResult made = test::runProgram(
+            {test::binFolder() + "/mavora-cli", "convert", "--output", folder, video("old.mp4")});
+        ASSERT_EQ(made.status, 0) << made.output;
+        test::writeFile(folder + "/../photo.jpg", "p");
+        environment.set("MAVORA_VIRTUAL_MEDIUM", "dvd-rw-used");
+        startProgram();
+        engine->settings.removeFiles = true;
+        window->applySettings();
+        // The folder is picked through the menu's folder dialog.
+        test::onNextModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_EQ(dialog, window->sd_burn);
+            dialog->setDirectory(QString::fromStdString(temp.file(place + "/..")));
+            dialog->selectFile(QString::fromStdString(folder));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        window->mi_burnClick();
+        ASSERT_TRUE(window->burnOnly());
+        ASSERT_TRUE(window->pickedFolder());
+        ASSERT_EQ(engine->outputFolder(), folder);
+        window->setPage(TfrmMain::BurnPage);
+        EXPECT_FALSE(window->cb_removeAfterBurn->isChecked());
+        EXPECT_FALSE(window->cb_removeAfterBurn->isEnabled());
+        QStringList boxes;
+        answerBoxes({QMessageBox::Ok}, &boxes);
+        ASSERT_TRUE(window->launchBurn()) << boxes.join('\n').toStdString();
+        ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Erase DVD disk. | ")));
+        EXPECT_EQ(boxDefaults.back(), QMessageBox::Cancel);
+        const auto& list = window->messages();
+        EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const std::string& m) {
+            return m.rfind("Blanking", 0) == 0;
+        })) << messageDump();
+        EXPECT_TRUE(listed("Birn finished")) << messageDump();
+        EXPECT_TRUE(window->lastBurnSucceeded());
+        // The label was left empty: the disc is named after the compilation.
+        const std::string name = place.substr(place.find('/') + 1);
+        const test::RunResult iso = test::runProgram({"isoinfo", "-d", "-i", image(name + ".iso")});
+        EXPECT_NE(iso.output.find("Volume id: " + label + "\n"), std::string::npos) << iso.output;
+
+        next();
+        ASSERT_EQ(window->page(), TfrmMain::WhatNextPage);
+        window->rb_new->click();
+        boxes.clear();
+        answerBoxes({QMessageBox::Ok}, &boxes);
+        next();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+        EXPECT_TRUE(test::readDvd(folder).readable);
+        EXPECT_EQ(test::readFile(folder + "/../photo.jpg"), "p");
+        EXPECT_TRUE(engine->settings.removeFiles) << "the user's setting stays as it was";
+        window->close();
+    }
+}
+
+// A list holding a file that is no video is refused before anything runs, naming the file;
+// the wizard shows the list, where it can be removed, and then the run starts.
+TEST_F(RunWindow, AListWithAnUnreadableFileIsRefusedBeforeAnythingRuns) {
     startProgram();
-    engine->settings.removeFiles = true;
-    window->applySettings();
-    engine->setOutputFolder(folder);
-    window->setBurnOnly(true);
+    const std::string broken = temp.file("broken.avi");
+    test::writeFile(broken, "not a video");
     QStringList boxes;
     answerBoxes({QMessageBox::Ok}, &boxes);
-    ASSERT_TRUE(window->launchBurn()) << boxes.join('\n').toStdString();
-    ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
+    window->vst_movieDragDrop(
+        {QString::fromStdString(video("first.mp4")), QString::fromStdString(broken)});
+    ASSERT_EQ(engine->movieCount(), 2u);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Erase DVD disk. | ")));
-    const auto& list = window->messages();
-    EXPECT_TRUE(std::any_of(list.begin(), list.end(), [](const std::string& m) {
-        return m.rfind("Blanking", 0) == 0;
-    })) << messageDump();
-    EXPECT_TRUE(listed("Birn finished")) << messageDump();
-    EXPECT_TRUE(window->lastBurnSucceeded());
+    EXPECT_TRUE(boxes[0].contains(QString::fromStdString(broken))) << boxes[0].toStdString();
 
+    // Both starts: Next on the start page and the big button.
+    for (const bool bigButton : {false, true}) {
+        walkToStart();
+        boxes.clear();
+        answerBoxes({QMessageBox::Ok}, &boxes);
+        if (bigButton)
+            window->bt_convertClick();
+        else
+            next();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0], QStringLiteral("Invalid video file. | This file is not a video that "
+                                           "Mavora lite can read; remove it from the list to "
+                                           "convert the others:\n") +
+                                QString::fromStdString(broken));
+        EXPECT_EQ(window->page(), TfrmMain::VideosPage);
+        EXPECT_FALSE(engine->conversionRunning());
+        EXPECT_FALSE(fileExists(outputFolder()));
+        EXPECT_EQ(test::readFile(engine->log.path()).find("Start new compilation"),
+                  std::string::npos);
+    }
+
+    window->vst_movie->selectionModel()->select(window->videoList->index(1, 0),
+                                                QItemSelectionModel::ClearAndSelect);
+    window->bt_deleteClick();
+    walkToStart();
     next();
-    ASSERT_EQ(window->page(), TfrmMain::WhatNextPage);
-    window->rb_new->click();
-    boxes.clear();
-    answerBoxes({QMessageBox::Ok}, &boxes);
-    next();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("not in the working folder")))
-        << boxes[0].toStdString();
-    EXPECT_TRUE(test::readDvd(folder).readable);
-    EXPECT_EQ(test::readFile(temp.file("picked/photo.jpg")), "p");
+    ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
+    EXPECT_TRUE(test::readDvd(image()).readable);
+}
+
+// A first start shows Automatic for the standard and the shape, and "Max" for the speed;
+// "Max" stays "Max" from one medium to the next and across a restart.
+TEST_F(RunWindow, AFirstStartShowsAutomaticAndMaxStaysMax) {
+    environment.set("MAVORA_VIRTUAL_MEDIUM", "dvd-rw-used");
+    ASSERT_FALSE(fileExists(settingsFilePath()));
+    startProgram();
+    EXPECT_EQ(window->cb_videoFormat->currentText(), QStringLiteral("Automatic"));
+    EXPECT_EQ(window->cb_TVScreen->currentText(), QStringLiteral("Automatic"));
+    EXPECT_EQ(window->cb_speeds->currentText(), QStringLiteral("Max"));
+    const int rewritableTop = window->cb_speeds->itemData(window->cb_speeds->count() - 1).toInt();
+    window->close();
+    EXPECT_EQ(MavoraSetting().burnerSpeed, 706) << "a fresh object keeps its value";
+    MavoraSetting saved;
+    saved.load(settingsFilePath());
+    EXPECT_EQ(saved.burnerSpeed, maxBurnerSpeed);
+    EXPECT_EQ(saved.videoFormat, 0);
+    EXPECT_EQ(saved.screenFormat, 0);
+
+    // Another medium with other speeds, after a restart.
+    environment.unset("MAVORA_VIRTUAL_MEDIUM");
+    startProgram();
+    EXPECT_EQ(window->cb_speeds->currentText(), QStringLiteral("Max"));
+    EXPECT_NE(window->cb_speeds->itemData(window->cb_speeds->count() - 1).toInt(), rewritableTop);
+    EXPECT_EQ(engine->settings.burnerSpeed, maxBurnerSpeed);
 }
 
 TEST_F(RunWindow, TheLabelFieldTakesNoMoreThanADiscLabelHolds) {
@@ -511,6 +624,7 @@ TEST_F(RunWindow, ClosingDuringAConversionCancelsItAndSavesTheSettings) {
            clock.elapsed() < 120000)
         QTest::qWait(10);
     ASSERT_TRUE(engine->conversionRunning());
+    window->stopQuestionAfterMs = 600000; // no question: see the test below
     window->close();
     EXPECT_FALSE(engine->conversionRunning());
     MavoraSetting saved;
@@ -519,6 +633,57 @@ TEST_F(RunWindow, ClosingDuringAConversionCancelsItAndSavesTheSettings) {
     EXPECT_FALSE(saved.burnEnabled);
     EXPECT_EQ(saved.workingFolder, temp.file("work"));
     window.reset();
+}
+
+// A conversion that has run a while is stopped only when the user says so, whichever way
+// they ask: "< Prev", Cancel, or closing the window (its close button, Alt+F4). Enter keeps
+// it going. After the stop, the list says it in words, without the programs' stop lines.
+TEST_F(RunWindow, StoppingAConversionThatRunsAWhileAsksFirst) {
+    startProgram();
+    engine->settings.burnEnabled = false;
+    engine->settings.quality = 2;
+    window->applySettings();
+    window->vst_movieDragDrop({QString::fromStdString(video("long.mp4", 60.0))});
+    walkToStart();
+    window->stopQuestionAfterMs = 0;
+    next();
+    ASSERT_EQ(window->page(), TfrmMain::ProgressPage);
+    QElapsedTimer clock;
+    clock.start();
+    while (!window->windowTitle().startsWith(QStringLiteral("Mavora Zere ")) &&
+           clock.elapsed() < 120000)
+        QTest::qWait(10);
+    ASSERT_TRUE(engine->conversionRunning());
+
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"< Prev", [&] { window->bt_prev->click(); }},
+        {"Cancel", [&] { next(); }},
+        {"close", [&] { window->close(); }},
+    };
+    for (const auto& [way, ask] : ways) {
+        QStringList boxes;
+        answerBoxes({QMessageBox::No}, &boxes);
+        ask();
+        ASSERT_EQ(boxes.size(), 1) << way;
+        EXPECT_EQ(boxes[0], QStringLiteral("Stop the conversion | Stop the conversion? The work "
+                                           "done so far is thrown away."))
+            << way;
+        EXPECT_EQ(boxDefaults.back(), QMessageBox::No) << way;
+        EXPECT_TRUE(engine->conversionRunning()) << way;
+        EXPECT_TRUE(window->isVisible()) << way;
+        EXPECT_EQ(window->bt_next->text(), QStringLiteral("Cancel")) << way;
+    }
+
+    QStringList boxes;
+    answerBoxes({QMessageBox::Yes}, &boxes);
+    next();
+    ASSERT_EQ(waitForRunEnd(), cancelled) << messageDump();
+    EXPECT_TRUE(listed("You cancelled the conversion.")) << messageDump();
+    EXPECT_EQ(messageDump().find("signal"), std::string::npos) << messageDump();
+    EXPECT_EQ(messageDump().find("Immediate exit"), std::string::npos) << messageDump();
+    EXPECT_TRUE(window->lb_time->text().isEmpty());
+    EXPECT_EQ(test::overlappingTexts(window.get()).join('\n').toStdString(), "");
+    EXPECT_FALSE(fileExists(outputFolder()));
 }
 
 TEST_F(RunWindow, StartUpLoadsTheSettingsAndShowsTheReminderForANewerVersion) {

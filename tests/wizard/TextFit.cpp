@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -142,7 +144,94 @@ void checkComboBox(const QComboBox* box, const QWidget* window, QStringList& cli
     }
 }
 
+QString nameOf(const QWidget* widget) {
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                          : widget->objectName();
+}
+
+// Where the widget draws its text, in its own coordinates; empty for one without text.
+QRect textArea(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (label->text().isEmpty())
+            return {};
+        const QRect room = label->contentsRect();
+        const QFontMetrics metrics(label->font());
+        const QRect bounds = metrics.boundingRect(
+            QRect(0, 0, label->wordWrap() ? room.width() : 100000, 100000),
+            int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0), label->text());
+        return QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                   bounds.size().boundedTo(room.size()), room);
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        if (button->text().isEmpty())
+            return {};
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+        if (qobject_cast<const QCheckBox*>(button))
+            contents = QStyle::SE_CheckBoxContents;
+        else if (qobject_cast<const QRadioButton*>(button))
+            contents = QStyle::SE_RadioButtonContents;
+        else if (!qobject_cast<const QPushButton*>(button))
+            return {};
+        const QRect room = button->style()->subElementRect(contents, &option, button);
+        QString text = button->text();
+        text.remove(QLatin1Char('&'));
+        const QSize needed(QFontMetrics(button->font()).horizontalAdvance(text),
+                           QFontMetrics(button->font()).height());
+        const Qt::Alignment align = contents == QStyle::SE_PushButtonContents
+                                        ? Qt::AlignCenter
+                                        : Qt::AlignLeft | Qt::AlignVCenter;
+        return QStyle::alignedRect(button->layoutDirection(), align, needed.boundedTo(room.size()),
+                                   room);
+    }
+    if (qobject_cast<const QComboBox*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+        qobject_cast<const QListWidget*>(widget))
+        return widget->rect();
+    return {};
+}
+
+bool holds(const QWidget* outer, const QWidget* inner) {
+    for (const QWidget* w = inner; w; w = w->parentWidget())
+        if (w == outer)
+            return true;
+    return false;
+}
+
 } // namespace
+
+QStringList overlappingTexts(const QWidget* window) {
+    struct Drawn {
+        const QWidget* widget;
+        QRect area;
+    };
+    QList<Drawn> drawn;
+    for (const QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window))
+            continue;
+        const QRect area = textArea(widget);
+        if (area.isEmpty())
+            continue;
+        const QRect shown = visiblePart(widget, area, window);
+        if (!shown.isEmpty())
+            drawn.append({widget, shown.translated(widget->mapTo(window, QPoint(0, 0)))});
+    }
+    QStringList overlapping;
+    for (qsizetype i = 0; i < drawn.size(); ++i)
+        for (qsizetype j = i + 1; j < drawn.size(); ++j) {
+            const Drawn& a = drawn[i];
+            const Drawn& b = drawn[j];
+            if (holds(a.widget, b.widget) || holds(b.widget, a.widget))
+                continue;
+            if (a.area.intersects(b.area))
+                overlapping << QStringLiteral("%1 over %2 at (%3, %4)")
+                                   .arg(nameOf(a.widget), nameOf(b.widget))
+                                   .arg(a.area.intersected(b.area).x())
+                                   .arg(a.area.intersected(b.area).y());
+        }
+    return overlapping;
+}
 
 QStringList clippedTexts(const QWidget* window) {
     QStringList clipped;

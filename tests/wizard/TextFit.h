@@ -13,5 +13,8 @@ namespace mavora::test {
 // One line per text that does not fit, "objectName or class "text": needs W x H, has W x H";
 // empty when everything fits.
 QStringList clippedTexts(const QWidget* window);
+// One line per pair of shown texts that are drawn over each other (where each text is drawn,
+// in the window's coordinates, neither control holding the other); empty when none are.
+QStringList overlappingTexts(const QWidget* window);
 
 } // namespace mavora::test

@@ -1,5 +1,5 @@
-// No text of the wizard is cut: every page in each of its states, and every dialog, with the
-// fonts the package depends on, the window's own frame on and off.
+// No text of the wizard is cut or drawn over another: every page in each of its states, and
+// every dialog, with the fonts the package depends on, the window's own frame on and off.
 
 #include "tests/wizard/TextFit.h"
 #include "tests/wizard/WizardTestSupport.h"
@@ -29,12 +29,16 @@ protected:
         addWriter("Disc image writer", {16, 8, 4});
         addWriter("[sr0] HL-DT-ST DVDRAM GH24NSD1", {24, 16, 12, 8, 6, 4});
         makeWindow();
+        // Ten hours: the line under the list shows its longest text, the low-rate warning.
+        addRecord(test::videoRecord("/videos/a holiday film with a rather long name.mkv", 36000));
     }
     // Notes what does not fit in the window in the state just set up.
     void measure(const QWidget* form, const QString& state) {
         QApplication::processEvents();
         for (const QString& text : test::clippedTexts(form))
             clipped << state + QStringLiteral(": ") + text;
+        for (const QString& pair : test::overlappingTexts(form))
+            overlapping << state + QStringLiteral(": ") + pair;
     }
     void send(RunMessageCode code, const std::string& text, bool succeeded = true) {
         WindowMessage event(code, text, succeeded);
@@ -49,6 +53,8 @@ protected:
         window->setPage(TfrmMain::BurnPage);
         window->setBurnOnly(true);
         measure(window.get(), look + QStringLiteral(" burning page, burning a folder"));
+        window->setPickedFolder(true);
+        measure(window.get(), look + QStringLiteral(" burning page, burning a picked folder"));
         window->setPage(TfrmMain::StartPage);
         measure(window.get(), look + QStringLiteral(" start page, burning a folder"));
         window->setBurnOnly(false);
@@ -103,6 +109,7 @@ protected:
     }
 
     QStringList clipped;
+    QStringList overlapping;
 };
 
 TEST_F(TextFit, TheFormsUseAFontThePackageDependsOn) {
@@ -121,6 +128,7 @@ TEST_F(TextFit, EveryTextOfEveryPageStateAndDialogFits) {
         measureDialogs(look);
     }
     EXPECT_TRUE(clipped.isEmpty()) << clipped.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(overlapping.isEmpty()) << overlapping.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -9,10 +9,12 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
@@ -64,12 +66,12 @@ TEST_F(VideoList, RowsShowTheFileAndFourDetails) {
     addRecord(videoRecord("/videos/holiday film.avi", 3725.4, 720, 576, 1.78f, 30000, 1001,
                           {"Stream #0"}));
     ASSERT_EQ(window->videoList->rowCount(), 1);
-    EXPECT_EQ(text(row(0)), QStringLiteral("holiday film.avi"));
+    EXPECT_EQ(text(row(0)), QStringLiteral("holiday film.avi  (1:02:05)"));
     ASSERT_EQ(window->videoList->rowCount(row(0)), 4);
     EXPECT_EQ(text(detail(0, 0)), QStringLiteral("Duration : 1 hour 2 minutes 5 seconds "));
     EXPECT_EQ(text(detail(0, 1)), QStringLiteral("Input video format : 720x576"));
     EXPECT_EQ(text(detail(0, 2)), QStringLiteral("Input aspect ratio : 1.78"));
-    EXPECT_EQ(text(detail(0, 3)), QStringLiteral("Frame per second : 29"));
+    EXPECT_EQ(text(detail(0, 3)), QStringLiteral("Frame per second : 29.97"));
     EXPECT_EQ(window->videoList->rowCount(detail(0, 0)), 0);
     const auto image = [](const QModelIndex& index) {
         return index.data(Qt::DecorationRole).value<QPixmap>().toImage();
@@ -101,7 +103,7 @@ TEST_F(VideoList, DetailTextsFollowTheProbedValues) {
     };
     const Case cases[] = {
         {3725.4, 1.3333f, 30000, 1001, "Duration : 1 hour 2 minutes 5 seconds ",
-         "Input aspect ratio :  4:3 (1.3333)", "Frame per second : 29"},
+         "Input aspect ratio :  4:3 (1.3333)", "Frame per second : 29.97"},
         {60, 1.34f, 25, 1, "Duration : 0 hour 1 minute 0 second ", "Input aspect ratio : 1.34",
          "Frame per second : 25"},
         {7322, 1.78f, 24, 0, "Duration : 2 hours 2 minutes 2 seconds ", "Input aspect ratio : 1.78",
@@ -126,10 +128,12 @@ TEST_F(VideoList, AnUnreadableFileIsReportedOnceAndStays) {
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
         box->accept();
     });
-    engine->addMovie(notAVideo("notes.avi"));
+    const std::string path = notAVideo("notes.avi");
+    engine->addMovie(path);
     EXPECT_EQ(title, QStringLiteral("Invalid video file format."));
     EXPECT_EQ(message,
-              QStringLiteral("Invalid video file format is not recognized by Mavora lite."));
+              QString::fromStdString(path) +
+                  QStringLiteral(":\nInvalid video file format is not recognized by Mavora lite."));
     ASSERT_EQ(window->videoList->rowCount(), 1);
     EXPECT_EQ(row(0).data(Qt::DecorationRole).value<QPixmap>().toImage(),
               look::rowImage(6).toImage());
@@ -176,7 +180,7 @@ TEST_F(VideoList, ADroppedVideoIsProbedByTheEngine) {
     dropOnList(data);
     EXPECT_TRUE(unexpected.isEmpty()) << "a readable video shows no message";
     ASSERT_EQ(window->videoList->rowCount(), 1);
-    EXPECT_EQ(text(row(0)), QStringLiteral("clip.mkv"));
+    EXPECT_EQ(text(row(0)), QStringLiteral("clip.mkv  (0:02)"));
     EXPECT_EQ(text(detail(0, 0)), QStringLiteral("Duration : 0 hour 0 minute 2 seconds "));
     EXPECT_EQ(text(detail(0, 1)), QStringLiteral("Input video format : 160x120"));
     EXPECT_EQ(text(detail(0, 2)), QStringLiteral("Input aspect ratio : 1.77778"));
@@ -230,14 +234,82 @@ TEST_F(VideoList, MovesAtTheEndsChangeNothing) {
     window->bt_upClick();
     EXPECT_EQ(enginePaths(),
               (std::vector<std::string>{"/videos/B.mkv", "/videos/A.avi", "/videos/C.mp4"}));
-    EXPECT_EQ(text(row(0)), QStringLiteral("B.mkv"));
+    EXPECT_EQ(text(row(0)), QStringLiteral("B.mkv  (0:20)"));
     // The selection moves with the video, so a second press moves it on.
     select({row(1)});
     window->bt_downClick();
     EXPECT_EQ(enginePaths(),
               (std::vector<std::string>{"/videos/B.mkv", "/videos/C.mp4", "/videos/A.avi"}));
-    EXPECT_EQ(text(row(2)), QStringLiteral("A.avi"));
+    EXPECT_EQ(text(row(2)), QStringLiteral("A.avi  (0:10)"));
     EXPECT_EQ(text(detail(2, 0)), QStringLiteral("Duration : 0 hour 0 minute 10 seconds "));
+}
+
+// The keys of the list: Ctrl+Down and Ctrl+Up move the selected video, Delete removes it.
+TEST_F(VideoList, TheKeysOfTheListMoveAndRemoveVideos) {
+    addThree();
+    window->vst_movie->setFocus();
+    window->vst_movie->setCurrentIndex(row(0));
+    QTest::keyClick(window->vst_movie, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(window->vst_movie, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(enginePaths(),
+              (std::vector<std::string>{"/videos/B.mkv", "/videos/C.mp4", "/videos/A.avi"}));
+    QTest::keyClick(window->vst_movie, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(enginePaths(),
+              (std::vector<std::string>{"/videos/B.mkv", "/videos/A.avi", "/videos/C.mp4"}));
+    QTest::keyClick(window->vst_movie, Qt::Key_Delete);
+    EXPECT_EQ(enginePaths(), (std::vector<std::string>{"/videos/B.mkv", "/videos/C.mp4"}));
+}
+
+// Under the list: the total length, the picture rate the disc gives it, and a warning when
+// that rate looks soft on a TV.
+TEST_F(VideoList, TheLineUnderTheListTellsTheTotalAndThePictureRate) {
+    const std::pair<double, QString> cases[] = {
+        {240, QStringLiteral("Total 4:00 \u00b7 picture 8.5 Mbit/s")},
+        {7200, QStringLiteral("Total 2:00:00 \u00b7 picture 4.4 Mbit/s")},
+        {10800,
+         QStringLiteral("Total 3:00:00 \u00b7 picture 2.7 Mbit/s, too low: looks soft on a TV")},
+    };
+    EXPECT_TRUE(window->lb_listSummary->text().isEmpty());
+    for (const auto& [seconds, text] : cases) {
+        addRecord(videoRecord("/videos/A.avi", seconds));
+        EXPECT_EQ(window->lb_listSummary->text(), text) << seconds;
+        window->videoList->resetVideos();
+    }
+    addRecord(videoRecord("/videos/A.avi", 200));
+    addRecord(videoRecord("/videos/B.avi", 40));
+    EXPECT_EQ(window->lb_listSummary->text(), std::get<1>(cases[0]));
+    select({row(0), row(1)});
+    window->bt_deleteClick();
+    EXPECT_TRUE(window->lb_listSummary->text().isEmpty());
+}
+
+// A file that is in the list already is added again only when the user says so; Enter
+// says no.
+TEST_F(VideoList, AddingAFileTwiceAsksFirst) {
+    const std::string path = notAVideo("twice.avi");
+    const auto acceptAll = [](QWidget* modal) { qobject_cast<QMessageBox*>(modal)->accept(); };
+    onNextModal(acceptAll);
+    window->addMovies({QString::fromStdString(path)});
+    ASSERT_EQ(engine->movieCount(), 1u);
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QString question;
+        onNextModal([&, answer](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            question = box->text();
+            EXPECT_EQ(box->defaultButton(),
+                      static_cast<QPushButton*>(box->button(QMessageBox::No)));
+            if (answer == QMessageBox::Yes)
+                onNextModal([](QWidget* next) { qobject_cast<QMessageBox*>(next)->accept(); });
+            box->button(answer)->click();
+        });
+        // The same file by another spelling of its path.
+        window->addMovies({QString::fromStdString(temp.path() + "/./twice.avi")});
+        EXPECT_EQ(question,
+                  QStringLiteral("This video is in the list already. Add it once more?\n") +
+                      QString::fromStdString(temp.path() + "/./twice.avi"));
+    }
+    EXPECT_EQ(engine->movieCount(), 2u);
 }
 
 TEST_F(VideoList, ADetailRowStopsDeleteMovesAndFileInformations) {

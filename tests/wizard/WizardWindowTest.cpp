@@ -198,10 +198,13 @@ TEST_F(WizardWindow, SpeedsListTheSlowestFirstAndSelectTheStoredSpeed) {
     EXPECT_EQ(window->cb_speeds->currentText(), QStringLiteral("8x"));
     EXPECT_EQ(engine->settings.burnerSpeed, 8);
 
-    // Choosing "Max" stores the writer's first speed.
+    // Choosing "Max" stores "Max", not the speed this medium offers: it stays "Max" for the
+    // next medium and the next start.
     window->cb_speeds->setCurrentIndex(0);
     window->cb_speeds->activated(0);
-    EXPECT_EQ(engine->settings.burnerSpeed, 16);
+    EXPECT_EQ(engine->settings.burnerSpeed, maxBurnerSpeed);
+    window->fillSpeeds();
+    EXPECT_EQ(window->cb_speeds->currentText(), QStringLiteral("Max"));
 
     // A writer without speeds leaves the list empty and greyed.
     window->cb_burnerList->setCurrentIndex(1);
@@ -218,12 +221,13 @@ TEST_F(WizardWindow, AStoredSpeedTheMediumLacksBecomesTheNearestShownAndStored) 
         int used;
     };
     const Case cases[] = {
-        {5644, "Max", 16}, // the stored default: far above every speed
+        {5644, "16x", 16}, // far above every speed
         {2, "4x", 4},      // below every speed
         {11, "8x", 8},     // between two speeds, nearer the slower
-        {13, "Max", 16},   // nearer the faster
+        {13, "16x", 16},   // nearer the faster
         {6, "4x", 4},      // a tie goes to the slower
-        {0, "4x", 4},      {-1, "4x", 4},
+        {maxBurnerSpeed, "Max", maxBurnerSpeed},
+        {-1, "4x", 4},
     };
     for (const Case& c : cases) {
         engine->settings.burnerSpeed = c.stored;

@@ -5,8 +5,9 @@
 # start page, convert and burn onto the disc image writer, "Burn another copy" onto a new
 # image, then "Close the application". It checks the exact titles the X server holds for
 # the windows and dialogs, the two images (read back with lsdvd), the speed the writer was
-# started at against the stored one, and that nothing but the settings file was written
-# into the configuration folder. With PICTURES it saves the pages as the README shows them
+# started at against the stored one ("Max"), and that nothing but the settings file was
+# written into the configuration folder. Then the same with the keyboard alone: Ctrl+O,
+# Ctrl+Down to reorder, Enter through the pages, Tab to "Convert now!", Enter, Enter to close. With PICTURES it saves the pages as the README shows them
 # (wizard.png, wizard-page1.png ... wizard-page5.png) into that folder.
 set -euo pipefail
 
@@ -192,5 +193,46 @@ written=$(cd "$XDG_CONFIG_HOME" && find . -type f | sort | tr '\n' ' ')
 [ "$written" = "./pellund/Mavora/settings.ini " ] ||
   fail "the configuration folder holds $written"
 speed=$(sed -n 's/^burnerSpeed=\([0-9-]*\).*/\1/p' "$XDG_CONFIG_HOME/pellund/Mavora/settings.ini")
-[ "$speed" = 16 ] || fail "stored speed $speed, but the list showed Max (16x)"
+[ "$speed" = 0 ] || fail "stored speed $speed, but the list showed Max (stored as 0)"
+
+# ---- the keyboard alone ------------------------------------------------------------------
+# Ctrl+O adds the two videos, Ctrl+Down moves the first below the second, Shift+Tab goes
+# from the list round to Next, Enter three times reaches the start page, Tab reaches
+# "Convert now!" and Enter starts the run; Next has the focus when it ends.
+"$program" &
+pid=$!
+main=$(window_titled "mavora lite")
+sleep 1
+xdotool windowfocus --sync "$main"
+xdotool key ctrl+o
+dialog=$(window_titled "Open")
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 20 '"first.mp4" "second.mkv"'
+xdotool key Return
+settle
+expect_no_dialog "adding the videos with the keyboard"
+xdotool key ctrl+Down
+sleep 0.3
+xdotool key shift+Tab Return
+sleep 0.3
+xdotool key Return
+sleep 0.3
+xdotool key Return
+sleep 0.3
+expect_no_dialog "Enter to the start page"
+xdotool key Tab Return
+# The second video comes first now: the compilation and its image are named after it, and
+# the disc, its label left empty, too.
+expect_image "$work/second.iso"
+lsdvd "$work/second.iso" 2>/dev/null | grep -q "^Disc Title: SECOND" ||
+  fail "the disc is not named after the compilation: $(lsdvd "$work/second.iso" 2>&1 | head -n 3)"
+xdotool key Return # Next, to the last page
+sleep 0.3
+xdotool key Return # "Close the application", the choice already made
+status=0
+timeout 60 tail --pid="$pid" -f /dev/null || fail "the program did not end after Enter on Close"
+wait "$pid" || status=$?
+pid=
+[ $status -eq 0 ] || fail "the program ended with status $status"
+step "the keyboard alone converted and closed"
 step "done"

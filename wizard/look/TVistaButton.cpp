@@ -1,6 +1,7 @@
 #include "wizard/look/TVistaButton.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -9,6 +10,7 @@ namespace mavora {
 TVistaButton::TVistaButton(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::TabFocus);
     poll_.setInterval(10);
     connect(&poll_, &QTimer::timeout, this, &TVistaButton::DoTimer);
 }
@@ -51,13 +53,18 @@ void TVistaButton::paintEvent(QPaintEvent*) {
     if (picture_.isNull())
         return;
     int tile = state_;
-    if (state_ == 0 && checked_)
+    if (state_ == 0 && (checked_ || hasFocus()))
         tile = 1;
     tile = std::min(tile, tiles_ - 1);
     QPainter painter(this);
     if (!isEnabled())
         painter.setOpacity(0.4);
     painter.drawPixmap(0, -tile * tileHeight(), picture_);
+    if (hasFocus()) {
+        painter.setOpacity(1.0);
+        painter.setPen(QPen(QColor(0x3C, 0x8C, 0xE6), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void TVistaButton::mousePressEvent(QMouseEvent* event) {
@@ -95,6 +102,27 @@ void TVistaButton::enterEvent(QEnterEvent* event) {
     if (!poll_.isActive())
         poll_.start();
     QWidget::enterEvent(event);
+}
+
+void TVistaButton::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (event->modifiers() & ~Qt::KeypadModifier ||
+        (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    emit mouseDown();
+    emit clicked();
+}
+
+void TVistaButton::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TVistaButton::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void TVistaButton::DoTimer() {

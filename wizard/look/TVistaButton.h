@@ -1,7 +1,9 @@
 #pragma once
 // A picture button drawn from a vertical strip of equal tiles: tile 0 normal, tile 1 hot
 // (mouse over) or checked, tile 2 pressed. While the mouse is over it, a 10 ms timer
-// follows the cursor so that the hot state also ends when the mouse leaves quickly.
+// follows the cursor so that the hot state also ends when the mouse leaves quickly. Tab
+// reaches it; with the focus it shows its hot tile and a dotted frame, and Space or Enter
+// press it as a click does.
 
 #include <QPixmap>
 #include <QTimer>
@@ -40,6 +42,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int tileHeight() const;

@@ -21,6 +21,8 @@ TVistaManifest::TVistaManifest(QWidget* form, QWidget* panel)
     for (auto& button : buttons_) {
         button = new TVistaButton(form_);
         button->setTiles(4);
+        // The caption's buttons are the mouse's, as a window manager's are; Alt+F4 closes.
+        button->setFocusPolicy(Qt::NoFocus);
         button->hide();
     }
     connect(captionButton(CaptionButton::Icon), &TVistaButton::clicked, form_, &QWidget::close);
