@@ -22,7 +22,7 @@ namespace mavora {
 
 // A private folder (mode 0700) for the FIFOs of one run in $TMPDIR (else /tmp), removed with
 // them at the end: by identity, through the temporary folder held open since the run made it,
-// and taking nothing but FIFOs and its owner file.
+// and taking nothing but the FIFOs, files and folders made in it.
 class PipeFolder {
 public:
     PipeFolder();
