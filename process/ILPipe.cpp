@@ -63,10 +63,14 @@ std::string processIdentity(pid_t pid) {
     return {};
 }
 
-// What a run folder may hold: its FIFOs and its owner file.
+// What a run folder may hold: its FIFOs, its owner file, and its files folder with the
+// regular files in it.
 bool isRunFolderEntry(int depth, const std::string& name, const struct stat& facts) {
+    if (depth == 1)
+        return S_ISREG(facts.st_mode);
     return depth == 0 &&
-           (S_ISFIFO(facts.st_mode) || (S_ISREG(facts.st_mode) && name == ownerFileName));
+           (S_ISFIFO(facts.st_mode) || (S_ISREG(facts.st_mode) && name == ownerFileName) ||
+            (S_ISDIR(facts.st_mode) && name == PipeFolder::filesFolderName));
 }
 
 // The owner line of a run folder: "PID STARTTIME DEVICE INODE", the run and the folder it

@@ -30,6 +30,9 @@ public:
     PipeFolder(const PipeFolder&) = delete;
     PipeFolder& operator=(const PipeFolder&) = delete;
     const std::string& path() const { return path_; }
+    // The one subfolder a run may make for its small files (the disc menu's pictures and
+    // descriptions); it goes with the folder, with the regular files in it.
+    static constexpr const char* filesFolderName = "files";
     bool valid() const { return !path_.empty(); }
     // Removes the folder and every FIFO in it now.
     void remove();
