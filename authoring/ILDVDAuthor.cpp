@@ -50,11 +50,13 @@ struct ILDVDAuthor::Run {
     std::atomic<bool> stoppedByFailure{false};
 
     // The stages of the run's chain: each video's encoder, then its subtitle stage, in the
-    // order of the videos; then the authoring program that reads them all; then the run.
+    // order of the videos; then what else feeds the authoring program (the menu, the
+    // relays); then the authoring program that reads them all; then the run.
     int videoStage(size_t video, VideoProgram program) const {
         return static_cast<int>(2 * video) + (program == VideoProgram::subtitles ? 1 : 0);
     }
-    int authoringStage() const { return static_cast<int>(2 * encoderProcesses.size()); }
+    int feederStage() const { return static_cast<int>(2 * encoderProcesses.size()); }
+    int authoringStage() const { return feederStage() + 1; }
     int runStage() const { return authoringStage() + 1; }
 
     void addProblem(int stage, const std::string& problem) {
@@ -148,7 +150,7 @@ bool ILDVDAuthor::run() {
         return failStart("There is no video to convert.");
     auto run = std::make_unique<Run>();
     if (!run->folder.valid())
-        return failStart("Cannot make a folder for the pipes of the conversion in /tmp.");
+        return failStart(run->folder.problem());
 
     videoFormat = resolveVideoFormat(videoFormat, movies);
     screenFormat = resolveScreenFormat(screenFormat, movies);
@@ -159,8 +161,6 @@ bool ILDVDAuthor::run() {
 
     progress.assign(movies.size(), 0.0);
     std::vector<std::string> subtitleLanguages;
-    if (!run->folder.valid())
-        return failStart(run->folder.problem());
     if (!preparePipes(*run) || !prepareSubtitleStages(*run, subtitleLanguages) ||
         !prepareMenu(*run))
         return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
@@ -529,7 +529,7 @@ void ILDVDAuthor::reportFailure(const ILDVDAuthorMovie* movie, VideoProgram prog
         std::find_if(movies.begin(), movies.end(),
                      [movie](const ILDVDAuthorMovie& item) { return &item == movie; });
     run_->addProblem(video == movies.end()
-                         ? run_->runStage()
+                         ? run_->feederStage()
                          : run_->videoStage(static_cast<size_t>(video - movies.begin()), program),
                      reason);
     // The run has failed: nothing is gained by encoding the rest, and a program left

@@ -16,7 +16,7 @@
 #   - at the cap, the default quality (high) costs at most 1.05x the plain encoder's time;
 #   - every quality's picture is at least the plain encoder's (PSNR -0.05 dB, SSIM -0.0005);
 #   - high >= standard >= low in PSNR and SSIM, and the reverse in processor time (5 %
-#     slack in time where two qualities run the same options);
+#     slack; qualities that run the same encoder commands count as equal in time);
 #   - where a quality spends more time than low, it buys at least 0.3 dB and SSIM over low.
 #   bench/quality.sh               uses build/ (a release build, made when missing)
 #   MAVORA_BUILD_DIR=DIR bench/quality.sh
@@ -150,6 +150,9 @@ program_command() { # SOURCE QUALITY SECONDS
 # Results: psnr, ssim and cpu by "rate row" and "source rate row".
 declare -A psnr_of ssim_of cpu_of
 declare -A rate_text
+# The encoder commands of each rate and row over all sources: rows that ran the same
+# commands are the same encode, and their times differ by noise only.
+declare -A commands
 rows=(plain "${qualities[@]}")
 for t in "${tries[@]}"; do rows+=("low $t"); done
 for seconds in "${run_lengths[@]}"; do
@@ -164,6 +167,7 @@ for seconds in "${run_lengths[@]}"; do
         command=("${command[@]:0:${#command[@]}-1}" "${extra[@]}" "${command[-1]}")
       fi
       rm -f "$work/out.mpg"
+      commands["$seconds $row"]+="${command[*]:1:${#command[@]}-2}|"
       MAVORA_SYSTEM_FFMPEG=$work/record-encoder timed "${command[@]}"
       filter=$(recorded -vf)
       scale=$(tr ',' '\n' <<<"$filter" | grep '^scale=' || true)
@@ -219,9 +223,9 @@ for seconds in "${run_lengths[@]}"; do
   done
 done
 
-failed=0
+# verdict runs in a command substitution: a missed goal leaves a mark in a file.
 verdict() { # CONDITION-PROGRAM (awk, exit 0 when met)
-  if awk "BEGIN { exit !($1) }"; then echo met; else failed=1; echo missed; fi
+  if awk "BEGIN { exit !($1) }"; then echo met; else touch "$work/missed"; echo missed; fi
 }
 for seconds in "${run_lengths[@]}"; do
   rate=${rate_text[$seconds]}
@@ -230,7 +234,9 @@ for seconds in "${run_lengths[@]}"; do
     mean_psnr[$row]=$(sum "$seconds $row" psnr)
     mean_ssim[$row]=$(sum "$seconds $row" ssim)
     time_of[$row]=$(sum "$seconds $row" cpu)
-    echo "at $rate ($seconds s of video on a DVD-5), $row: mean PSNR ${mean_psnr[$row]} dB" \
+    run="$seconds s of video on a DVD-5"
+    [ "$seconds" = 0 ] && run="a short disc"
+    echo "at $rate ($run), $row: mean PSNR ${mean_psnr[$row]} dB" \
       "($(awk -v a="${mean_psnr[$row]}" -v b="${mean_psnr[plain]}" 'BEGIN { printf "%+.2f", a - b }') against plain)," \
       "mean SSIM ${mean_ssim[$row]}, processor time $(awk -v c="${time_of[$row]}" 'BEGIN { printf "%.1f", c / 1000 }') s" \
       "($(awk -v a="${time_of[$row]}" -v b="${time_of[plain]}" 'BEGIN { printf "%.2f", a / b }')x plain)"
@@ -245,16 +251,24 @@ for seconds in "${run_lengths[@]}"; do
       "SSIM ${mean_ssim[$quality]} vs ${mean_ssim[plain]}; goal >= plain" \
       "($(verdict "${mean_psnr[$quality]} >= ${mean_psnr[plain]} - 0.05 && ${mean_ssim[$quality]} >= ${mean_ssim[plain]} - 0.0005"))"
   done
+  # Time order, where two qualities run different commands.
+  time_order="1"
+  [ "${commands["$seconds high"]}" = "${commands["$seconds standard"]}" ] ||
+    time_order+=" && ${time_of[high]} >= 0.95 * ${time_of[standard]}"
+  [ "${commands["$seconds standard"]}" = "${commands["$seconds low"]}" ] ||
+    time_order+=" && ${time_of[standard]} >= 0.95 * ${time_of[low]}"
   echo "at $rate, order of the qualities: PSNR high ${mean_psnr[high]} >= standard ${mean_psnr[standard]}" \
     ">= low ${mean_psnr[low]}, time high ${time_of[high]} ms >= standard ${time_of[standard]} ms >= low ${time_of[low]} ms" \
-    "($(verdict "${mean_psnr[high]} >= ${mean_psnr[standard]} - 0.02 && ${mean_psnr[standard]} >= ${mean_psnr[low]} - 0.02 && ${mean_ssim[high]} >= ${mean_ssim[standard]} - 0.0003 && ${mean_ssim[standard]} >= ${mean_ssim[low]} - 0.0003 && ${time_of[high]} >= 0.95 * ${time_of[standard]} && ${time_of[standard]} >= 0.95 * ${time_of[low]}"))"
+    "($(verdict "${mean_psnr[high]} >= ${mean_psnr[standard]} - 0.02 && ${mean_psnr[standard]} >= ${mean_psnr[low]} - 0.02 && ${mean_ssim[high]} >= ${mean_ssim[standard]} - 0.0003 && ${mean_ssim[standard]} >= ${mean_ssim[low]} - 0.0003 && $time_order"))"
   for quality in high standard; do
     # Effort must show: a quality that costs clearly more than low buys 0.3 dB and SSIM.
-    if awk "BEGIN { exit !(${time_of[$quality]} > 1.08 * ${time_of[low]}) }"; then
+    if [ "${commands["$seconds $quality"]}" = "${commands["$seconds low"]}" ]; then
+      echo "at $rate, $quality runs the same encoder commands as low"
+    elif awk "BEGIN { exit !(${time_of[$quality]} > 1.08 * ${time_of[low]}) }"; then
       echo "at $rate, $quality spends $(awk -v a="${time_of[$quality]}" -v b="${time_of[low]}" 'BEGIN { printf "%.2f", a / b }')x low's time" \
         "for $(awk -v a="${mean_psnr[$quality]}" -v b="${mean_psnr[low]}" 'BEGIN { printf "%+.2f", a - b }') dB;" \
         "goal >= +0.30 dB and SSIM up ($(verdict "${mean_psnr[$quality]} >= ${mean_psnr[low]} + 0.3 && ${mean_ssim[$quality]} > ${mean_ssim[low]}"))"
     fi
   done
 done
-exit "$failed"
+[ ! -e "$work/missed" ]

@@ -63,19 +63,15 @@ std::string processIdentity(pid_t pid) {
     return {};
 }
 
-// What a run folder may hold: its FIFOs, its owner file, and its files folder with the
-// regular files in it.
-bool isRunFolderEntry(int depth, const std::string& name, const struct stat& facts) {
-    if (depth == 1)
-        return S_ISREG(facts.st_mode);
-    return depth == 0 &&
-           (S_ISFIFO(facts.st_mode) || (S_ISREG(facts.st_mode) && name == ownerFileName) ||
-            (S_ISDIR(facts.st_mode) && name == PipeFolder::filesFolderName));
+// What a run folder (private to this user, mode 0700) may hold: its FIFOs, its owner file and
+// what its programs write there (the menu's pictures), folders of it included.
+bool isRunFolderEntry(int, const std::string&, const struct stat& facts) {
+    return S_ISFIFO(facts.st_mode) || S_ISREG(facts.st_mode) || S_ISDIR(facts.st_mode);
 }
 
-// The owner line of a run folder: "PID STARTTIME DEVICE INODE", the run and the folder it
-// made. A later run removes the folder only when the folder found under that name is the one
-// the line names and its run is gone.
+// The owner file of a run folder: "PID STARTTIME" (the run; the first line alone, as earlier
+// versions read it) and "DEVICE INODE" (the folder it made). A later run removes the folder
+// only when the folder found under that name is the one the file names and its run is gone.
 bool isAbandoned(int base, const std::string& name) {
     const FileHandle folder(
         openat(base, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -165,7 +161,7 @@ PipeFolder::PipeFolder() {
     FileHandle owner;
     if (made.valid() && fstat(made.get(), &facts) == 0 &&
         MadeEntry::makeFile(made.get(), ownerFileName, 0600, O_WRONLY, owner).recorded()) {
-        const std::string line = processIdentity(getpid()) + " " + std::to_string(facts.st_dev) +
+        const std::string line = processIdentity(getpid()) + "\n" + std::to_string(facts.st_dev) +
                                  " " + std::to_string(facts.st_ino) + "\n";
         if (::write(owner.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
             error_ = std::strerror(errno); // a folder a later run could not tell is no folder

@@ -22,7 +22,7 @@ namespace mavora {
 
 // A private folder (mode 0700) for the FIFOs of one run in $TMPDIR (else /tmp), removed with
 // them at the end: by identity, through the temporary folder held open since the run made it,
-// and taking nothing but FIFOs and its owner file.
+// and taking nothing but the FIFOs, files and folders made in it.
 class PipeFolder {
 public:
     PipeFolder();
@@ -30,8 +30,7 @@ public:
     PipeFolder(const PipeFolder&) = delete;
     PipeFolder& operator=(const PipeFolder&) = delete;
     const std::string& path() const { return path_; }
-    // The one subfolder a run may make for its small files (the disc menu's pictures and
-    // descriptions); it goes with the folder, with the regular files in it.
+    // The subfolder of a run's small files (the disc menu's pictures and descriptions).
     static constexpr const char* filesFolderName = "files";
     bool valid() const { return !path_.empty(); }
     // Removes the folder and every FIFO in it now.
