@@ -7,7 +7,9 @@ bool ILConverter::run() {
     return true;
 }
 
-void ILConverter::cancel() { cancelled = true; }
+void ILConverter::cancel() {
+    cancelled = true;
+}
 
 void ILConverter::reportProgress(const ILDVDAuthorMovie*, double seconds) {
     if (onProgress)
@@ -33,6 +35,6 @@ void ILConverter::finish(bool ok, const std::string& text) {
     }
 }
 
-void ILConverter::reportFailure(const ILDVDAuthorMovie*, const std::string&) {}
+void ILConverter::reportFailure(const ILDVDAuthorMovie*, VideoProgram, const std::string&) {}
 
 } // namespace mavora

@@ -10,6 +10,9 @@ namespace mavora {
 
 class ILDVDAuthorMovie;
 
+// The programs of one video, in the order its data flows through them.
+enum class VideoProgram { encoder, subtitles };
+
 class ILConverter {
 public:
     virtual ~ILConverter() = default;
@@ -23,7 +26,8 @@ public:
     // The run has ended: onCancelled after a cancel, otherwise onFinished.
     virtual void finish(bool ok, const std::string& text);
     // A program of the run failed; the reason is carried by the end report.
-    virtual void reportFailure(const ILDVDAuthorMovie* movie, const std::string& reason);
+    virtual void reportFailure(const ILDVDAuthorMovie* movie, VideoProgram program,
+                               const std::string& reason);
 
     std::function<void(double seconds)> onProgress;
     std::function<void(bool ok, std::string text)> onFinished;

@@ -10,8 +10,10 @@
 #include "platform/Text.h"
 #include "process/EncoderTurns.h"
 #include "process/ILPipe.h"
+#include "process/RunVerdict.h"
 
 #include <algorithm>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -32,13 +34,22 @@ struct ILDVDAuthor::Run {
     ILDVDProcess authoringProcess;
 
     std::mutex problemsMutex;
-    std::vector<std::string> problems;
+    // The failures of the run's programs: the first cause is the one furthest upstream.
+    RunVerdict problems;
     std::vector<std::string> authoringErrors;
     std::atomic<bool> ended{false};
 
-    void addProblem(const std::string& problem) {
+    // The stages of the run's chain: each video's encoder, then its subtitle stage, in the
+    // order of the videos; then the authoring program that reads them all; then the run.
+    int videoStage(size_t video, VideoProgram program) const {
+        return static_cast<int>(2 * video) + (program == VideoProgram::subtitles ? 1 : 0);
+    }
+    int authoringStage() const { return static_cast<int>(2 * encoderProcesses.size()); }
+    int runStage() const { return authoringStage() + 1; }
+
+    void addProblem(int stage, const std::string& problem) {
         std::lock_guard lock(problemsMutex);
-        problems.push_back(problem);
+        problems.fail(stage, problem);
     }
 };
 
@@ -72,6 +83,24 @@ std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inpu
     return description;
 }
 
+namespace {
+
+// The program's own words for a full disk may be "Error 0 -- Success": when the output
+// folder's file system has less room than one more write needs, that is named instead.
+std::string noSpaceLeft(const std::string& folder) {
+    struct statvfs facts {};
+    if (statvfs(folder.c_str(), &facts) != 0)
+        return {};
+    const unsigned long long room =
+        static_cast<unsigned long long>(facts.f_bavail) * facts.f_frsize;
+    if (room >= 256 * 1024)
+        return {};
+    return "no space left on the disk of " + folder + " (" + std::to_string(room / 1024) +
+           " KB free)";
+}
+
+} // namespace
+
 bool ILDVDAuthor::failStart(const std::string& reason) {
     if (onFinished)
         onFinished(false, reason);
@@ -96,6 +125,8 @@ bool ILDVDAuthor::run() {
 
     progress.assign(movies.size(), 0.0);
     std::vector<std::string> subtitleLanguages;
+    if (!run->folder.valid())
+        return failStart(run->folder.problem());
     if (!preparePipes(*run) || !prepareSubtitleStages(*run, subtitleLanguages))
         return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
     prepareEncoders(*run);
@@ -268,14 +299,16 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
     }
     if (!wasCancelled) {
         if (!status) {
-            run.addProblem("The authoring program could not be started (" +
-                           joinPath(toolsFolder, "dvdauthor") + ").");
+            run.addProblem(run.authoringStage(), "The authoring program could not be started (" +
+                                                     joinPath(toolsFolder, "dvdauthor") + ").");
         } else if (*status != 0 || !errors.empty()) {
             std::string problem = "The authoring program failed";
             problem += *status != 0 ? " (exit status " + std::to_string(*status) + ")" : "";
-            if (!errors.empty())
+            if (const std::string full = noSpaceLeft(outputFolder); !full.empty())
+                problem += ": " + full + (errors.empty() ? "" : " (" + errors.front() + ")");
+            else if (!errors.empty())
                 problem += ": " + errors.front();
-            run.addProblem(problem);
+            run.addProblem(run.authoringStage(), problem);
         }
     }
 
@@ -302,24 +335,21 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
     run.folder.remove();
     peakAheadBytes_ = run.ahead->peakBytes();
 
-    std::vector<std::string> problems;
+    const std::string index = joinPath(outputFolder, "VIDEO_TS/VIDEO_TS.IFO");
+    RunVerdict problems;
     {
         std::lock_guard lock(run.problemsMutex);
         problems = run.problems;
     }
-    const std::string index = joinPath(outputFolder, "VIDEO_TS/VIDEO_TS.IFO");
-    if (!wasCancelled && problems.empty() && !fileExists(index))
-        problems.push_back("The DVD folder is incomplete: " + index + " is missing.");
+    if (!wasCancelled && !problems.failed() && !fileExists(index))
+        problems.fail(run.runStage(), "The DVD folder is incomplete: " + index + " is missing.");
 
     run.ended = true;
-    if (problems.empty()) {
+    if (!problems.failed()) {
         finish(true, "Success");
         return;
     }
-    std::string reason;
-    for (const std::string& problem : problems)
-        reason += (reason.empty() ? "" : "\n") + problem;
-    finish(false, reason);
+    finish(false, problems.reason());
 }
 
 void ILDVDAuthor::cancel() {
@@ -397,10 +427,18 @@ size_t ILDVDAuthor::encodingVideo() const {
     return movies.empty() ? 0 : movies.size() - 1;
 }
 
-void ILDVDAuthor::reportFailure(const ILDVDAuthorMovie*, const std::string& reason) {
+void ILDVDAuthor::reportFailure(const ILDVDAuthorMovie* movie, VideoProgram program,
+                                const std::string& reason) {
     std::lock_guard lock(runMutex_);
-    if (run_)
-        run_->addProblem(reason);
+    if (!run_)
+        return;
+    const auto video =
+        std::find_if(movies.begin(), movies.end(),
+                     [movie](const ILDVDAuthorMovie& item) { return &item == movie; });
+    run_->addProblem(video == movies.end()
+                         ? run_->runStage()
+                         : run_->videoStage(static_cast<size_t>(video - movies.begin()), program),
+                     reason);
 }
 
 void ILDVDAuthor::clearMovies() {

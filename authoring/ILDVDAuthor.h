@@ -38,7 +38,8 @@ public:
     void reportProgress(const ILDVDAuthorMovie* movie, double seconds) override;
     void reportLine(const ILDVDAuthorMovie* movie, const std::string& text) override;
     void itemFinished(const ILDVDAuthorMovie* movie) override;
-    void reportFailure(const ILDVDAuthorMovie* movie, const std::string& reason) override;
+    void reportFailure(const ILDVDAuthorMovie* movie, VideoProgram program,
+                       const std::string& reason) override;
 
     // The list; it must not change while a run goes on.
     void clearMovies();

@@ -2,11 +2,32 @@
 
 #include "platform/Paths.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace mavora {
+
+namespace {
+
+// Why a file cannot be made in `folder`: the first part of its path that is no folder, else
+// the error of the attempt.
+std::string whatBlocks(const std::string& folder, int error) {
+    for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+        const std::string part = folder.substr(0, end);
+        struct stat info {};
+        if (lstat(part.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+            !(S_ISLNK(info.st_mode) && isDirectory(part)))
+            return part + " is not a folder";
+        if (end == std::string::npos)
+            break;
+    }
+    return std::strerror(error);
+}
+
+} // namespace
 
 std::string logFilePath(const std::string& subFolder, const std::string& programTitle) {
     const std::string title = programTitle.empty() ? fileTitle(programPath()) : programTitle;
@@ -28,8 +49,13 @@ ILLog::ILLog(const std::string& subFolder, const std::string& programTitle)
         fcntl(handle, F_SETFL, O_APPEND);
         file_ = fdopen(handle, "a");
     }
+    const int openError = errno;
     if (!file_ && handle >= 0)
         close(handle);
+    if (!file_)
+        problem_ = "The run log " + path_ + " cannot be written: " +
+                   (handle >= 0 ? "it is not a regular file" : whatBlocks(folder, openError)) +
+                   "; this run is not logged.";
 }
 
 ILLog::~ILLog() {

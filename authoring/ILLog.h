@@ -20,10 +20,14 @@ public:
     void write(const std::string& text);
     const std::string& path() const { return path_; }
     bool isOpen() const { return file_ != nullptr; }
+    // Why the log cannot be written, naming the place ($XDG_STATE_HOME or the home folder's);
+    // empty while it can.
+    const std::string& problem() const { return problem_; }
 
 private:
     std::string path_;
     std::string subFolder_;
+    std::string problem_;
     std::FILE* file_ = nullptr;
 };
 

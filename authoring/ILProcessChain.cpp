@@ -83,8 +83,10 @@ void ILDVDProcess::join() {
 
 std::optional<int> ILDVDProcess::runProgram(const std::string& line,
                                             const LineSplitter::LineHandler& handler) {
+    launch_ = Launch::notTried;
     if (stopper_.stopped())
         return std::nullopt;
+    launch_ = Launch::tried;
     std::optional<ChildProcess> child =
         ChildProcess::start({splitCommandLine(line), environment, true});
     if (!child)
@@ -150,18 +152,21 @@ void ILFFMPEGProcess::runEncoder() {
         if (converter)
             converter->reportLine(movie, "Encoder : " + widen(line));
     });
-    if (converter && !stopper_.stopped()) {
+    // An encoder that the run's end stopped (or kept from starting) did not fail by itself;
+    // one that had failed before the stop came did, whichever report arrives first.
+    const bool endedByTheRun = launch_ == Launch::notTried || stopper_.interrupted();
+    if (converter && !endedByTheRun) {
         const std::string file = movie ? movie->filePath() : std::string();
         if (!status) {
-            converter->reportFailure(movie, "The encoder could not be started for \"" + file +
-                                                "\" (" + splitCommandLine(commandLine).front() +
-                                                ")");
+            converter->reportFailure(movie, VideoProgram::encoder,
+                                     "The encoder could not be started for \"" + file + "\" (" +
+                                         splitCommandLine(commandLine).front() + ")");
         } else if (*status != 0) {
             std::string reason = "The encoder failed on \"" + file + "\" (exit status " +
                                  std::to_string(*status) + ")";
             if (!lastLines.empty())
                 reason += ": " + widen(lastLines.back());
-            converter->reportFailure(movie, reason);
+            converter->reportFailure(movie, VideoProgram::encoder, reason);
         }
     }
     // Judged even when the run's end has already stopped this runner: an encoder that ended
@@ -169,7 +174,7 @@ void ILFFMPEGProcess::runEncoder() {
     // ends right after it.
     if (converter && status && *status == 0 && !converter->cancelled)
         if (const auto shortfall = encodingShortfall(movie, encoded))
-            converter->reportFailure(movie, *shortfall);
+            converter->reportFailure(movie, VideoProgram::encoder, *shortfall);
 }
 
 } // namespace mavora

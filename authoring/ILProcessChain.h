@@ -69,6 +69,9 @@ protected:
 
     ProcessGroupStopper stopper_;
     std::thread thread_;
+    // Whether the last runProgram() tried to start its program (a stop came first if not).
+    enum class Launch { notTried, tried };
+    Launch launch_ = Launch::notTried;
 };
 
 class ILFFMPEGProcess : public ILDVDProcess {

@@ -94,8 +94,10 @@ void ILSubtitleProcess::multiplex() {
     }
     if (encoded)
         encoded->close();
-    if (converter && !failure.empty() && !stopper_.stopped())
-        converter->reportFailure(movie, failure);
+    // A stage that the run's end stopped did not fail by itself; one that had failed before
+    // the stop came did, whichever report arrives first.
+    if (converter && !failure.empty() && !stopper_.interrupted())
+        converter->reportFailure(movie, VideoProgram::subtitles, failure);
     // Nothing may go on waiting for this stage: the reader, the encoder, the two feeds.
     if (pipe)
         pipe->endInput();

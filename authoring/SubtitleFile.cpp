@@ -186,33 +186,42 @@ std::optional<SubtitleFile> findSubtitleFile(const std::string& videoPath) {
     const std::string title = fileTitle(videoPath);
     if (title.empty())
         return std::nullopt;
-    std::optional<SubtitleFile> plain;
-    std::vector<SubtitleFile> withLanguage;
+    // The names beside the video that begin with its title, and which of them are files.
+    std::vector<std::pair<std::string, bool>> names;
     std::error_code error;
     for (fs::directory_iterator it(folder.empty() ? "." : folder, error), end; !error && it != end;
          it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.size() < title.size() + 4 || name.compare(0, title.size(), title) != 0 ||
-            asciiLower(name.substr(name.size() - 4)) != ".srt")
-            continue;
         std::error_code typeError;
-        if (!it->is_regular_file(typeError))
+        if (name.compare(0, title.size(), title) == 0)
+            names.emplace_back(name, it->is_regular_file(typeError));
+    }
+    std::sort(names.begin(), names.end());
+    const auto isSubRip = [](const std::string& name) {
+        return name.size() >= 4 && asciiLower(name.substr(name.size() - 4)) == ".srt";
+    };
+    // A file NAME.LL.EXT (one extension, not .srt): a video whose own NAME.srt this one is.
+    const auto ownedByAnotherVideo = [&](const std::string& stem) {
+        return std::any_of(names.begin(), names.end(), [&](const auto& entry) {
+            const std::string& name = entry.first;
+            return entry.second && !isSubRip(name) && name.size() > stem.size() + 1 &&
+                   name.compare(0, stem.size() + 1, stem + ".") == 0 &&
+                   name.find('.', stem.size() + 1) == std::string::npos;
+        });
+    };
+    std::optional<SubtitleFile> withLanguage;
+    for (const auto& [name, isFile] : names) {
+        if (!isFile || name.size() < title.size() + 4 || !isSubRip(name))
             continue;
         const std::string middle = name.substr(title.size(), name.size() - 4 - title.size());
         const std::string path = joinPath(folder, name);
         if (middle.empty())
-            plain = SubtitleFile{path, ""};
-        else if (middle.size() == 3 && middle[0] == '.' && isAsciiLetter(middle[1]) &&
-                 isAsciiLetter(middle[2]))
-            withLanguage.push_back({path, asciiLower(middle.substr(1))});
+            return SubtitleFile{path, ""};
+        if (!withLanguage && middle.size() == 3 && middle[0] == '.' && isAsciiLetter(middle[1]) &&
+            isAsciiLetter(middle[2]) && !ownedByAnotherVideo(title + middle))
+            withLanguage = SubtitleFile{path, asciiLower(middle.substr(1))};
     }
-    if (plain)
-        return plain;
-    if (withLanguage.empty())
-        return std::nullopt;
-    return *std::min_element(
-        withLanguage.begin(), withLanguage.end(),
-        [](const SubtitleFile& a, const SubtitleFile& b) { return a.path < b.path; });
+    return withLanguage;
 }
 
 SubtitleText parseSubRip(std::string_view bytes) {

@@ -15,7 +15,10 @@ struct SubtitleFile {
 };
 
 // The subtitle file of a video NAME.EXT: NAME.srt beside it, else NAME.LL.srt with a
-// two-letter language code LL (the first in name order). The extension may be in capitals.
+// two-letter language code LL (the first in name order). The extension may be in capitals;
+// NAME is compared byte for byte (a backslash or a dot in it is part of the name). NAME.LL.srt
+// is not taken when another file NAME.LL.EXT lies beside it: it is that video's own NAME.srt
+// (`a.mp4` leaves `a.en.srt` to `a.en.mp4`).
 std::optional<SubtitleFile> findSubtitleFile(const std::string& videoPath);
 
 struct SubtitleCue {

@@ -8,6 +8,7 @@
 
 #include "engine/Mavora.h"
 #include "platform/ChildProcess.h"
+#include "platform/MadeEntry.h"
 #include "platform/Paths.h"
 #include "settings/MavoraSetting.h"
 #include "wizard/TfrmMain.h"
@@ -154,8 +155,14 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
     const std::string self = programPath();
     // A private home: no version check over the network, no settings of the user.
-    char pattern[] = "/tmp/mavora-wizard-bench-XXXXXX";
-    const std::string home = mkdtemp(pattern) ? pattern : "/tmp";
+    const FileHandle tmp = openFolder("/tmp");
+    MadeEntry madeHome =
+        MadeEntry::makeFolder(tmp.get(), "mavora-wizard-bench-" + std::to_string(getpid()), 0700);
+    if (!madeHome.recorded()) {
+        std::fprintf(stderr, "cannot make a private home in /tmp\n");
+        return 1;
+    }
+    const std::string home = "/tmp/" + madeHome.name();
     createDirectoryTree(home + "/config/pellund/Mavora");
     std::ofstream(home + "/config/pellund/Mavora/settings.ini")
         << "[Window]\r\ncheckVersion=false\r\ncheckVersionRemind=false\r\n";
@@ -199,7 +206,7 @@ int main(int argc, char** argv) {
         if (round == 0 || emptyPeak < emptyBest)
             emptyBest = emptyPeak;
     }
-    deletePath(home);
+    madeHome.remove();
     if (failed) {
         std::fprintf(stderr, "a wizard run failed\n");
         return 1;

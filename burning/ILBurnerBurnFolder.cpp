@@ -1,6 +1,7 @@
 // The burn: the image builder writes the ISO image of the folder into a relay, and the disc
 // writer reads it from there, so that no image file is made on the way.
 
+#include "burning/BurnVerdict.h"
 #include "burning/DiscWriterOutput.h"
 #include "burning/ILBurner.h"
 #include "burning/ILMkisofsSizeCommand.h"
@@ -24,25 +25,27 @@ bool canRun(const std::string& path) {
 }
 
 // What the two programs of one burn share until both have ended: the relay with its
-// folder, and what became of the image builder. The last runner to end frees it, which
-// closes the relay and removes its FIFOs.
+// folder, the stoppers of the programs and the verdict on their ends. The burn ends with
+// the second end, so that its report names the first cause whichever end came first. The
+// last runner to end frees it, which closes the relay and removes its FIFOs.
 class BurnPipeline {
 public:
-    BurnPipeline() : relay(std::make_unique<ILPipe>(folder)) {}
+    explicit BurnPipeline(const ILBurner::JobFinishedCallback& jobFinished)
+        : relay(std::make_unique<ILPipe>(folder)), jobFinished_(jobFinished) {}
     ~BurnPipeline() { relay.reset(); }
 
     // The image builder ended. One that failed ends the burn: nothing will come through
     // the relay, so the writer is not left waiting for it.
     void builderEnded(int started, int exitStatus) {
-        std::lock_guard lock(mutex_);
-        if (started && exitStatus == 0)
-            return;
-        builderFailure_ =
-            !started ? "The image builder could not be started."
-                     : "mkisofs failed (exit status " + std::to_string(exitStatus) + ")" +
-                           (builderLastLine_.empty() ? std::string(".") : ": " + builderLastLine_);
-        relay->release();
-        writerStopper->stop();
+        if (!started || exitStatus != 0) {
+            relay->release();
+            writerStopper->stop();
+        }
+        std::unique_lock lock(mutex_);
+        const BurnVerdict::BuilderEnd end{started != 0, exitStatus, builderStopper->interrupted(),
+                                          builderLastLine_};
+        if (verdict_.builderEnded(end))
+            finish(lock);
     }
 
     void builderLine(const std::string& line) {
@@ -52,15 +55,13 @@ public:
     }
 
     // The writer ended: whatever still runs has nothing left to do.
-    void writerEnded(bool succeeded) {
+    void writerEnded(bool succeeded, const std::string& failure) {
         relay->release();
         if (!succeeded)
             builderStopper->stop();
-    }
-
-    std::string builderFailure() const {
-        std::lock_guard lock(mutex_);
-        return builderFailure_;
+        std::unique_lock lock(mutex_);
+        if (verdict_.writerEnded({succeeded, writerStopper->interrupted(), failure}))
+            finish(lock);
     }
 
     PipeFolder folder;
@@ -69,9 +70,18 @@ public:
     std::shared_ptr<ProcessGroupStopper> writerStopper = std::make_shared<ProcessGroupStopper>();
 
 private:
-    mutable std::mutex mutex_;
-    std::string builderFailure_;
+    void finish(std::unique_lock<std::mutex>& lock) {
+        const int ok = verdict_.succeeded() ? 1 : 0;
+        const std::string reason = verdict_.reason();
+        lock.unlock();
+        if (jobFinished_)
+            jobFinished_(ok, reason);
+    }
+
+    std::mutex mutex_;
+    BurnVerdict verdict_;
     std::string builderLastLine_;
+    ILBurner::JobFinishedCallback jobFinished_;
 };
 
 // The first of the burn's two programs that cannot be started; empty when both can.
@@ -106,10 +116,10 @@ void startImageBuilder(const std::shared_ptr<BurnPipeline>& pipeline, const ILBu
     builder.runThreaded(drive.imageBuilderCommand(pipeline->relay->in.name(), videoFolder, label));
 }
 
-// The disc writer reads the image from the relay; its end is the end of the burn.
+// The disc writer reads the image from the relay.
 void startDiscWriter(const std::shared_ptr<BurnPipeline>& pipeline, const ILBurner& drive,
-                     std::optional<std::int32_t> sectors, const ILBurner::JobLineCallback& jobLine,
-                     const ILBurner::JobFinishedCallback& jobFinished) {
+                     std::optional<std::int32_t> sectors,
+                     const ILBurner::JobLineCallback& jobLine) {
     ILCommandLineProcess writer(drive.toolsFolder);
     writer.linePrefix = discWriterTag.text();
     writer.stopper = pipeline->writerStopper;
@@ -121,18 +131,12 @@ void startDiscWriter(const std::shared_ptr<BurnPipeline>& pipeline, const ILBurn
             jobLine(std::move(line));
     };
     writer.onExit = [verdict](int status) { verdict->exited(status); };
-    writer.onFinished = [pipeline, verdict, jobFinished,
+    writer.onFinished = [pipeline, verdict,
                          writerProgram = toolPath(drive.toolsFolder, "cdrecord")](int started,
                                                                                   std::string) {
-        const bool succeeded = started && verdict->succeeded();
-        pipeline->writerEnded(succeeded);
-        std::string reason = pipeline->builderFailure();
-        if (reason.empty())
-            reason = started ? verdict->reason("cdrecord")
-                             : "The disc writer could not be started: " + writerProgram;
-        if (jobFinished)
-            jobFinished(succeeded && pipeline->builderFailure().empty() ? 1 : 0,
-                        succeeded ? std::string() : reason);
+        pipeline->writerEnded(started && verdict->succeeded(),
+                              started ? verdict->reason("cdrecord")
+                                      : "The disc writer could not be started: " + writerProgram);
     };
     writer.runThreaded(drive.writerCommand(sectors, pipeline->relay->out.name()));
 }
@@ -170,7 +174,7 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
     // The writer may close its end while the relay still pushes into it (it has read the
     // whole track): that must end the copy, not the program.
     ignoreBrokenPipes();
-    auto pipeline = std::make_shared<BurnPipeline>();
+    auto pipeline = std::make_shared<BurnPipeline>(onJobFinished);
     if (!pipeline->folder.valid() || pipeline->relay->in.name().empty() ||
         pipeline->relay->out.name().empty())
         return fail("The pipes of the burn could not be made.");
@@ -178,7 +182,7 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
     pipeline->relay->start();
 
     startImageBuilder(pipeline, *this, videoFolder, label, onJobLine);
-    startDiscWriter(pipeline, *this, sectors, onJobLine, onJobFinished);
+    startDiscWriter(pipeline, *this, sectors, onJobLine);
 }
 
 } // namespace mavora

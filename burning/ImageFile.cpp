@@ -2,6 +2,8 @@
 
 #include "platform/Paths.h"
 
+#include <algorithm>
+#include <climits>
 #include <sys/stat.h>
 
 namespace mavora {
@@ -13,6 +15,16 @@ bool taken(const std::string& path) {
     return lstat(path.c_str(), &facts) == 0;
 }
 
+// `name` + `suffix`, the name cut (at a character's start) so that the whole stays within the
+// 255 bytes a Linux name may hold: a folder may carry the longest name, its image cannot.
+std::string fittingName(const std::string& name, const std::string& suffix) {
+    size_t length = std::min(name.size(), static_cast<size_t>(NAME_MAX) - suffix.size());
+    while (length > 0 && length < name.size() &&
+           (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+        --length;
+    return name.substr(0, length) + suffix;
+}
+
 } // namespace
 
 bool isStdioAddress(const std::string& address) {
@@ -22,12 +34,12 @@ bool isStdioAddress(const std::string& address) {
 std::string nextFreeImageFile(const std::string& folder, std::string name) {
     if (name.empty() || name == "." || name == "..")
         name = "disc";
-    const std::string first = joinPath(folder, name + ".iso");
+    const std::string first = joinPath(folder, fittingName(name, ".iso"));
     if (!taken(first))
         return first;
     for (int number = 2;; ++number) {
         const std::string candidate =
-            joinPath(folder, name + " (" + std::to_string(number) + ").iso");
+            joinPath(folder, fittingName(name, " (" + std::to_string(number) + ").iso"));
         if (!taken(candidate))
             return candidate;
     }

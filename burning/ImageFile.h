@@ -12,7 +12,8 @@ bool isStdioAddress(const std::string& address);
 
 // The first free name for an image of `name` in `folder`: "<name>.iso", then
 // "<name> (2).iso", "<name> (3).iso" ... An existing file is never chosen. An empty name
-// (or "." and "..") becomes "disc".
+// (or "." and "..") becomes "disc". A name too long for the suffix is cut so that the file's
+// name fits in NAME_MAX (255 bytes).
 std::string nextFreeImageFile(const std::string& folder, std::string name);
 
 } // namespace mavora

@@ -69,6 +69,8 @@ int burnCommand(const Arguments& arguments) {
     if (const int status = chooseWriter(engine, choice))
         return status;
     writeBurnBanner(engine.log);
+    if (!engine.log.problem().empty())
+        std::fprintf(stderr, "mavora-cli: warning: %s\n", engine.log.problem().c_str());
     return prepareAndBurn(engine, choice, true);
 }
 

@@ -32,16 +32,10 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     return names;
 }
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The names an authoring program writes into VIDEO_TS: VIDEO_TS.IFO/.BUP/.VOB and
-// VTS_nn_m.IFO/.BUP/.VOB.
-bool isDvdFileName(const std::string& name) {
-    const std::string n = upper(name);
+// VTS_nn_m.IFO/.BUP/.VOB, in capitals as they write them: on Linux "vts_01_1.vob" is another
+// name, and not theirs.
+bool isDvdFileName(const std::string& n) {
     if (n.size() < 4)
         return false;
     const std::string extension = n.substr(n.size() - 4);
@@ -75,6 +69,14 @@ std::string foreignEntry(const std::string& subfolder) {
             return path;
     }
     return {};
+}
+
+// What a removal may take from a DVD folder: its VIDEO_TS and AUDIO_TS and the files an
+// authoring program writes into them.
+bool isAuthoredEntry(int depth, const std::string& name, const struct stat& facts) {
+    if (depth == 0)
+        return S_ISDIR(facts.st_mode) && (name == "VIDEO_TS" || name == "AUDIO_TS");
+    return depth == 1 && S_ISREG(facts.st_mode) && isDvdFileName(name);
 }
 
 } // namespace
@@ -183,8 +185,11 @@ std::string removalAfterBurnRefusal(const std::string& folder, const std::string
 
 Compilation::Compilation(std::string folder, std::vector<std::string> videos,
                          std::string workingFolder)
-    : folder_(withoutTrailingSeparator(std::move(folder))), videos_(std::move(videos)),
-      workingFolder_(std::move(workingFolder)) {}
+    : folder_(std::move(folder)), videos_(std::move(videos)),
+      workingFolder_(std::move(workingFolder)) {
+    while (folder_.size() > 1 && folder_.back() == '/')
+        folder_.pop_back();
+}
 
 Compilation::~Compilation() {
     if (!kept_)
@@ -193,11 +198,24 @@ Compilation::~Compilation() {
 }
 
 std::string Compilation::open() {
+    if (const size_t length = absolutePath(folder_).size(); length > maxOutputFolderBytes)
+        return "The output folder " + folder_ + " has a path of " + std::to_string(length) +
+               " bytes; the authoring program (dvdauthor) takes at most " +
+               std::to_string(maxOutputFolderBytes) +
+               " (a longer one makes it write elsewhere). Choose a folder with a shorter path.";
+    const std::string parentPath = directoryPart(folder_);
+    name_ = fileNamePart(folder_);
+    if (name_.empty() || name_ == "." || name_ == "..")
+        return "The output folder " + folder_ + " names no folder of its own; choose another one.";
+    createDirectoryTree(withoutTrailingSeparator(parentPath));
+    parent_ = openFolder(parentPath.empty() ? "." : parentPath);
+    if (!parent_.valid())
+        return "The folder " + (parentPath.empty() ? std::string(".") : parentPath) +
+               " for the output cannot be opened: " + std::strerror(errno) + ".";
     struct stat info {};
-    if (lstat(folder_.c_str(), &info) != 0) {
-        createDirectoryTree(directoryPart(folder_));
-        made_ = mkdir(folder_.c_str(), 0777) == 0;
-        if (!made_ && errno != EEXIST)
+    if (fstatat(parent_.get(), name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        made_ = MadeEntry::makeFolder(parent_.get(), name_, 0777);
+        if (!made_.recorded() && errno != EEXIST)
             return "The output folder " + folder_ + " cannot be made: " + std::strerror(errno) +
                    ".";
     } else if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode)) {
@@ -205,17 +223,20 @@ std::string Compilation::open() {
         holdsData_ = true;
         return {};
     }
-    lockHandle_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (lockHandle_ < 0)
+    lockHandle_ = made_.recorded()
+                      ? made_.open()
+                      : FileHandle(openat(parent_.get(), name_.c_str(),
+                                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!lockHandle_.valid())
         return "The output folder " + folder_ + " cannot be opened: " + std::strerror(errno) + ".";
     // The lock is held on the folder itself, so nothing is left behind beside it.
-    if (flock(lockHandle_, LOCK_EX | LOCK_NB) != 0) {
+    if (flock(lockHandle_.get(), LOCK_EX | LOCK_NB) != 0) {
         unlock();
-        made_ = false;
+        made_.forget();
         return "Another run is writing into " + folder_ +
                " right now. Wait for it to end, or choose another folder.";
     }
-    holdsData_ = !made_ && !folderEntries(folder_).empty();
+    holdsData_ = !made_.recorded() && !folderEntries(folder_).empty();
     return {};
 }
 
@@ -223,34 +244,52 @@ std::string Compilation::replaceRefusal() const {
     return mavora::replaceRefusal(folder_, videos_, workingFolder_);
 }
 
+std::string Compilation::swappedRefusal() const {
+    struct stat held {};
+    struct stat named {};
+    if (lockHandle_.valid() && fstat(lockHandle_.get(), &held) == 0 &&
+        fstatat(parent_.get(), name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        return {};
+    return "The folder " + folder_ +
+           " is no longer the folder this run opened (it was moved or replaced); it is left "
+           "as it is.";
+}
+
 std::string Compilation::clear() {
     if (const std::string refusal = replaceRefusal(); !refusal.empty())
         return refusal;
-    for (const char* name : {"VIDEO_TS", "AUDIO_TS"}) {
-        const std::string path = joinPath(folder_, name);
-        const std::string keep[] = {workingFolder_};
-        if (fileExists(path) && !deletePath(path, keep))
-            return "The folder " + path + " could not be deleted.";
-    }
+    if (const std::string refusal = swappedRefusal(); !refusal.empty())
+        return refusal;
+    if (!removeFolderContents(lockHandle_.get(), isAuthoredEntry, std::nullopt))
+        return "The folder " + folder_ + " could not be emptied.";
     holdsData_ = false;
     return {};
 }
 
 void Compilation::discard() {
-    if (!made_ || kept_)
+    if (kept_)
         return;
-    // Only what the authoring program wrote into a folder this run made.
-    if (mavora::replaceRefusal(folder_, videos_, workingFolder_).empty()) {
-        const std::string keep[] = {workingFolder_};
-        deletePath(folder_, keep);
-    }
-    made_ = false;
+    // Only what the authoring program wrote into the folder this run made, and only while
+    // its name still leads to that folder.
+    made_.remove(isAuthoredEntry);
+}
+
+std::string Compilation::removeAfterBurn() {
+    if (const std::string refusal = removalAfterBurnRefusal(folder_, workingFolder_);
+        !refusal.empty())
+        return refusal;
+    if (const std::string refusal = swappedRefusal(); !refusal.empty())
+        return refusal;
+    if (!removeFolderContents(lockHandle_.get(), isAuthoredEntry, std::nullopt) ||
+        !swappedRefusal().empty() || unlinkat(parent_.get(), name_.c_str(), AT_REMOVEDIR) != 0)
+        return "The folder " + folder_ + " could not be deleted.";
+    made_.forget();
+    return {};
 }
 
 void Compilation::unlock() {
-    if (lockHandle_ >= 0)
-        close(lockHandle_);
-    lockHandle_ = -1;
+    lockHandle_ = FileHandle();
 }
 
 } // namespace mavora

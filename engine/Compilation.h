@@ -4,6 +4,8 @@
 // keeps a second run out of it, the inputs and the disc label, and what may be removed after
 // the run. Nothing here asks the user; the front ends ask and report.
 
+#include "platform/MadeEntry.h"
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,11 @@ namespace mavora {
 
 // The image builder takes a volume label of at most 32 bytes.
 inline constexpr size_t maxDiscLabelBytes = 32;
+
+// The authoring program keeps the names it writes in buffers of 1000 bytes: a longer name is
+// cut and its file lands in another folder. With "/VIDEO_TS/VTS_01_1.VOB" and room to
+// spare, the output folder's absolute path may hold this many bytes.
+inline constexpr size_t maxOutputFolderBytes = 960;
 
 // The default DVD folder: the first video's title inside the working folder. A title that
 // would lead out of it ('.', '..', nothing but dots or blanks, empty) gives "DVD".
@@ -35,7 +42,11 @@ std::string replaceRefusal(const std::string& folder, const std::vector<std::str
 
 // The DVD folder of one run: locked for the whole run so that no second run (of this or
 // another process) writes into it, made when missing, emptied only when the rules allow it,
-// and removed again after a failed run if this run made it.
+// and removed again after a failed run if this run made it. The folder it lies in and the
+// folder itself are held open from the start: every removal goes through them, takes only
+// what an authoring program writes (VIDEO_TS and AUDIO_TS with their DVD files), and happens
+// only while the name still leads to the folder opened then. A folder put in its place
+// meanwhile is never touched.
 class Compilation {
 public:
     Compilation(std::string folder, std::vector<std::string> videos, std::string workingFolder);
@@ -60,15 +71,22 @@ public:
     // The run failed or was cancelled: a folder this run made goes now, one that was there
     // before stays.
     void discard();
+    // Removes the burned folder ("Remove data after burn"), when removalAfterBurnRefusal
+    // allows it and it is still the folder this run opened. Empty, or why not.
+    std::string removeAfterBurn();
 
 private:
     void unlock();
+    // Why the held folder may not be touched any more: its name leads elsewhere now.
+    std::string swappedRefusal() const;
 
     std::string folder_;
     std::vector<std::string> videos_;
     std::string workingFolder_;
-    int lockHandle_ = -1;
-    bool made_ = false;
+    FileHandle parent_;
+    std::string name_;
+    MadeEntry made_;
+    FileHandle lockHandle_;
     bool holdsData_ = false;
     bool kept_ = false;
 };

@@ -104,13 +104,11 @@ void Mavora::endRun() {
 }
 
 std::string Mavora::removeBurnedFolder() {
-    const std::string folder = outputFolder();
-    if (const std::string refusal = removalAfterBurnRefusal(folder, settings.workingFolder);
-        !refusal.empty())
+    // Only the folder this run opened, reached through the handles it holds.
+    if (!compilation_)
+        return "The folder " + outputFolder() + " belongs to no run of this window; it is kept.";
+    if (std::string refusal = compilation_->removeAfterBurn(); !refusal.empty())
         return refusal;
-    const std::string keep[] = {settings.workingFolder};
-    if (!deletePath(folder, keep))
-        return "The folder " + folder + " could not be deleted.";
     compilation_.reset();
     return {};
 }

@@ -1,24 +1,21 @@
 #include "platform/Paths.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace mavora {
 
 namespace {
 
+// Only '/' separates the parts of a path: a backslash, a colon or a dot is an ordinary
+// character of a name.
 bool isSeparator(char c) {
-    return c == '/' || c == '\\';
+    return c == '/';
 }
 
 std::string environmentValue(const char* name) {
@@ -32,96 +29,6 @@ std::string xdgFolder(const char* variable, const char* fallbackBelowHome) {
         return withoutTrailingSeparator(value);
     const std::string home = homeFolder();
     return home.empty() ? std::string() : joinPath(home, fallbackBelowHome);
-}
-
-// The mount points of this process (field 5 of /proc/self/mountinfo, with its octal escapes
-// of blanks and the like undone).
-std::vector<std::string> mountPoints() {
-    std::vector<std::string> points;
-    std::ifstream table("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, device, root, raw;
-        if (!(fields >> id >> parent >> device >> root >> raw))
-            continue;
-        std::string point;
-        for (size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] == '\\' && i + 3 < raw.size()) {
-                point.push_back(
-                    static_cast<char>(std::strtol(raw.substr(i + 1, 3).c_str(), nullptr, 8)));
-                i += 3;
-            } else {
-                point.push_back(raw[i]);
-            }
-        }
-        points.push_back(point);
-    }
-    return points;
-}
-
-// True when the folder `name` in `parent` is the root of a mount: another file system, or a
-// bind mount of the same one, which only the kernel's mount attribute (or the mount table)
-// tells apart from an ordinary folder.
-bool isMountRoot(int parent, const char* name, const std::string& path, dev_t parentDevice,
-                 const struct stat& info) {
-    if (info.st_dev != parentDevice)
-        return true;
-    struct statx facts {};
-    if (statx(parent, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &facts) ==
-            0 &&
-        (facts.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
-        return (facts.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    for (const std::string& point : mountPoints())
-        if (point == path)
-            return true;
-    return false;
-}
-
-// Removes everything in the open folder `folder` (at `path`) without following a link and
-// without entering a mount; true when it is empty afterwards.
-bool removeContents(int folder, const std::string& path, dev_t device) {
-    const int listing = dup(folder);
-    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
-    if (!entries) {
-        if (listing >= 0)
-            close(listing);
-        return false;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(entries)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(entries);
-    bool empty = true;
-    for (const std::string& name : names) {
-        struct stat info {};
-        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            empty = false;
-            continue;
-        }
-        if (!S_ISDIR(info.st_mode)) {
-            empty = unlinkat(folder, name.c_str(), 0) == 0 && empty;
-            continue;
-        }
-        const std::string childPath = path + "/" + name;
-        if (isMountRoot(folder, name.c_str(), childPath, device, info)) {
-            empty = false; // a wall: nothing behind it is ours to remove
-            continue;
-        }
-        const int child =
-            openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child < 0) {
-            empty = false;
-            continue;
-        }
-        removeContents(child, childPath, device);
-        close(child);
-        empty = unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 && empty;
-    }
-    return empty;
 }
 
 } // namespace
@@ -177,8 +84,9 @@ std::string fileNamePart(const std::string& path) {
 
 std::string fileTitle(const std::string& path) {
     const std::string name = fileNamePart(path);
+    // A leading dot starts no extension: ".mp4" is a (hidden) name of its own.
     const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 std::string withTrailingBackslash(const std::string& path) {
@@ -238,62 +146,6 @@ std::int64_t folderSize(const std::string& path) {
         }
     }
     return total;
-}
-
-bool deletePath(const std::string& requested, std::span<const std::string> protectedFolders) {
-    // "link/" names the folder a link points to; without the trailing '/' it names the link.
-    std::string path = requested;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    if (path.empty() || !fileExists(path))
-        return !path.empty();
-    struct stat info {};
-    lstat(path.c_str(), &info);
-    if (!S_ISDIR(info.st_mode))
-        return unlink(path.c_str()) == 0; // a file or a link: never what it points to
-
-    // Never the home folder, the current folder or a protected folder, nor a folder that
-    // holds one of them ('/' holds them all).
-    const std::string target = canonicalPath(path);
-    const std::string targetFolder = withTrailingBackslash(target);
-    const auto holds = [&](const std::string& other) {
-        if (other.empty())
-            return false;
-        const std::string folder = withTrailingBackslash(canonicalPath(other));
-        return folder.compare(0, targetFolder.size(), targetFolder) == 0;
-    };
-    char current[PATH_MAX];
-    if (holds(homeFolder()) || (getcwd(current, sizeof current) && holds(current)))
-        return false;
-    for (const std::string& folder : protectedFolders)
-        if (holds(folder))
-            return false;
-
-    // A mount is a wall: neither the folder a file system is mounted on nor anything in a
-    // mount below it is removed, bind mounts of the same file system included.
-    const std::string parent = withoutTrailingSeparator(directoryPart(target));
-    const int parentFolder =
-        open(parent.empty() ? "/" : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parentFolder < 0)
-        return false;
-    struct stat parentInfo {};
-    fstat(parentFolder, &parentInfo);
-    const std::string name = fileNamePart(target);
-    const int folder =
-        openat(parentFolder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat folderInfo {};
-    if (folder < 0 || fstat(folder, &folderInfo) != 0 ||
-        isMountRoot(parentFolder, name.c_str(), target, parentInfo.st_dev, folderInfo)) {
-        if (folder >= 0)
-            close(folder);
-        close(parentFolder);
-        return false;
-    }
-    const bool empty = removeContents(folder, target, folderInfo.st_dev);
-    close(folder);
-    const bool removed = empty && unlinkat(parentFolder, name.c_str(), AT_REMOVEDIR) == 0;
-    close(parentFolder);
-    return removed;
 }
 
 std::string absolutePath(const std::string& path) {

@@ -1,9 +1,9 @@
 #pragma once
-// Path and file helpers. Paths are UTF-8 strings. When a path is taken apart both '/'
-// and '\' count as separators; the program itself joins paths with '/'.
+// Path and file helpers. Paths are byte strings (UTF-8 as a rule) with Linux's rules: '/' is
+// the only separator, and every other byte but NUL (a backslash, a colon, a leading dot, a
+// newline) is part of a name. Names may be NAME_MAX (255) bytes, paths longer than PATH_MAX.
 
 #include <cstdint>
-#include <span>
 #include <string>
 
 namespace mavora {
@@ -21,7 +21,7 @@ std::string homeFolder();
 std::string directoryPart(const std::string& path);
 // Everything after the last separator; the whole path if there is none.
 std::string fileNamePart(const std::string& path);
-// The file name without the text from its last '.' on.
+// The file name without the text from its last '.' on (a leading dot starts no extension).
 std::string fileTitle(const std::string& path);
 // The path with '/' appended, unless it is empty or already ends with a separator.
 std::string withTrailingBackslash(const std::string& path);
@@ -38,12 +38,6 @@ bool fileExists(const std::string& path);
 bool isDirectory(const std::string& path);
 // Total size in bytes of every file below the folder; what cannot be read adds 0.
 std::int64_t folderSize(const std::string& path);
-// Removes a file or a whole folder tree without following symbolic links out of it and
-// without entering a mount point (another file system or a bind mount of the same one). A trailing
-// '/' is ignored, so a link is removed as a link. Refuses the empty path, the home folder, the
-// current folder, every folder in `protectedFolders`, and every folder that holds one of them ('/'
-// among them). True when nothing is left.
-bool deletePath(const std::string& path, std::span<const std::string> protectedFolders = {});
 // A relative path joined to the current folder; an absolute or empty path as it stands.
 std::string absolutePath(const std::string& path);
 // The canonical form of an existing path (links and dots resolved), else the path as given.

@@ -1,15 +1,18 @@
 #include "process/ILPipe.h"
 
 #include "platform/ChildProcess.h"
+#include "platform/MadeEntry.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -21,13 +24,16 @@ namespace mavora {
 
 namespace {
 
-// A temporary folder without blanks in its path: some programs split names at blanks.
+// $TMPDIR, else /tmp; a value with blanks is passed over (some programs split names at
+// blanks). A TMPDIR that cannot be used is not passed over: the failure names it.
 std::string temporaryBase() {
     const char* base = std::getenv("TMPDIR");
     std::string folder = base && *base ? base : "/tmp";
-    if (folder.find_first_of(" \t\n\"'&<>") != std::string::npos || !isDirectory(folder))
+    if (folder.find_first_of(" \t\n\"'&<>") != std::string::npos)
         folder = "/tmp";
-    return withoutTrailingSeparator(folder);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
 }
 
 std::uint64_t counterNow() {
@@ -55,39 +61,66 @@ std::string processIdentity(pid_t pid) {
     return {};
 }
 
-// True when the run folder's owner is known and no longer runs.
-bool ownerIsGone(const std::string& folder) {
-    std::ifstream owner(joinPath(folder, ownerFileName));
-    std::string recorded;
-    if (!std::getline(owner, recorded))
-        return false; // no owner yet (just made) or made by a program that records none
-    const size_t blank = recorded.find(' ');
-    const std::string pidText = recorded.substr(0, blank);
-    if (pidText.empty() || pidText.size() > 9 ||
-        pidText.find_first_not_of("0123456789") != std::string::npos)
+// What a run folder may hold: its FIFOs and its owner file.
+bool isRunFolderEntry(int depth, const std::string& name, const struct stat& facts) {
+    return depth == 0 &&
+           (S_ISFIFO(facts.st_mode) || (S_ISREG(facts.st_mode) && name == ownerFileName));
+}
+
+// The owner line of a run folder: "PID STARTTIME DEVICE INODE", the run and the folder it
+// made. A later run removes the folder only when the folder found under that name is the one
+// the line names and its run is gone.
+bool isAbandoned(int base, const std::string& name) {
+    const FileHandle folder(
+        openat(base, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat facts {};
+    if (!folder.valid() || fstat(folder.get(), &facts) != 0 || facts.st_uid != getuid())
         return false;
-    return processIdentity(static_cast<pid_t>(std::stol(pidText))) != recorded;
+    const FileHandle ownerFile(
+        openat(folder.get(), ownerFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    char text[128] = {};
+    const ssize_t length =
+        ownerFile.valid() ? read(ownerFile.get(), text, sizeof text - 1) : ssize_t(-1);
+    if (length <= 0)
+        return false; // no owner yet (just made) or made by a program that records none
+    std::istringstream fields(std::string(text, static_cast<size_t>(length)));
+    long pid = 0;
+    std::string start;
+    unsigned long long device = 0, inode = 0;
+    if (!(fields >> pid >> start >> device >> inode) || pid <= 0)
+        return false;
+    if (device != facts.st_dev || inode != facts.st_ino)
+        return false; // the line names another folder: not one a run of ours made here
+    return processIdentity(static_cast<pid_t>(pid)) != std::to_string(pid) + " " + start;
 }
 
 // Removes the run folders of this user that a killed run left behind, and only those.
-void removeAbandonedRunFolders(const std::string& base) {
-    DIR* entries = opendir(base.c_str());
-    if (!entries)
+void removeAbandonedRunFolders(int base) {
+    const int listing = fcntl(base, F_DUPFD_CLOEXEC, 0);
+    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
+    if (!entries) {
+        if (listing >= 0)
+            close(listing);
         return;
+    }
     std::vector<std::string> abandoned;
     while (const dirent* entry = readdir(entries)) {
         const std::string name = entry->d_name;
-        if (name.rfind(runFolderPrefix, 0) != 0)
-            continue;
-        const std::string folder = joinPath(base, name);
-        struct stat info {};
-        if (lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
-            ownerIsGone(folder))
-            abandoned.push_back(folder);
+        if (name.rfind(runFolderPrefix, 0) == 0 && isAbandoned(base, name))
+            abandoned.push_back(name);
     }
     closedir(entries);
-    for (const std::string& folder : abandoned)
-        deletePath(folder);
+    for (const std::string& name : abandoned)
+        MadeEntry::record(base, name).remove(isRunFolderEntry);
+}
+
+std::string runFolderName() {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string name = runFolderPrefix;
+    for (int i = 0; i < 10; ++i)
+        name.push_back(letters[random() % (sizeof letters - 1)]);
+    return name;
 }
 
 void closeQuietly(int& fd) {
@@ -102,14 +135,39 @@ void closeQuietly(int& fd) {
 PipeFolder::PipeFolder() {
     // Writers into these pipes must see EPIPE when their reader goes, not die of SIGPIPE.
     ignoreBrokenPipes();
-    const std::string base = temporaryBase();
-    removeAbandonedRunFolders(base);
-    std::string pattern = base + "/" + runFolderPrefix + "XXXXXX";
-    if (!mkdtemp(pattern.data()))
+    base_ = temporaryBase();
+    const FileHandle base = openFolder(base_);
+    if (!base.valid()) {
+        error_ = std::strerror(errno);
         return;
-    path_ = pattern;
-    // Whose run this is, so that a later run can tell a folder left by a killed one.
-    std::ofstream(joinPath(path_, ownerFileName)) << processIdentity(getpid()) << "\n";
+    }
+    removeAbandonedRunFolders(base.get());
+    for (int attempt = 0; attempt < 100 && !folder_.recorded(); ++attempt) {
+        folder_ = MadeEntry::makeFolder(base.get(), runFolderName(), 0700);
+        if (!folder_.recorded() && errno != EEXIST)
+            break;
+    }
+    if (!folder_.recorded()) {
+        error_ = std::strerror(errno);
+        return;
+    }
+    path_ = joinPath(base_, folder_.name());
+    // Whose run this is and which folder it made, so that a later run can tell a folder
+    // left by a killed one.
+    const FileHandle made = folder_.open();
+    struct stat facts {};
+    FileHandle owner;
+    if (made.valid() && fstat(made.get(), &facts) == 0 &&
+        MadeEntry::makeFile(made.get(), ownerFileName, 0600, O_WRONLY, owner).recorded()) {
+        const std::string line = processIdentity(getpid()) + " " + std::to_string(facts.st_dev) +
+                                 " " + std::to_string(facts.st_ino) + "\n";
+        if (::write(owner.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            error_ = std::strerror(errno); // a folder a later run could not tell is no folder
+    }
+    if (!error_.empty()) {
+        remove();
+        path_.clear();
+    }
 }
 
 PipeFolder::~PipeFolder() {
@@ -117,8 +175,12 @@ PipeFolder::~PipeFolder() {
 }
 
 void PipeFolder::remove() {
-    if (!path_.empty())
-        deletePath(path_);
+    folder_.remove(isRunFolderEntry);
+}
+
+std::string PipeFolder::problem() const {
+    return "Cannot make the run's folder in the temporary folder " + base_ + ": " +
+           (error_.empty() ? std::string("unknown error") : error_) + ".";
 }
 
 std::string pipeLetters(std::uint64_t counter) {

@@ -4,6 +4,8 @@
 // (a writer program opens it) to an outbound end (a reader program opens it) with a copying
 // thread, so the writer may start before or after the reader arrives.
 
+#include "platform/MadeEntry.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -17,7 +19,9 @@
 
 namespace mavora {
 
-// A private folder (mode 0700) for the FIFOs of one run, removed with them at the end.
+// A private folder (mode 0700) for the FIFOs of one run in $TMPDIR (else /tmp), removed with
+// them at the end: by identity, through the temporary folder held open since the run made it,
+// and taking nothing but FIFOs and its owner file.
 class PipeFolder {
 public:
     PipeFolder();
@@ -28,9 +32,14 @@ public:
     bool valid() const { return !path_.empty(); }
     // Removes the folder and every FIFO in it now.
     void remove();
+    // Why the folder could not be made, naming the temporary folder tried.
+    std::string problem() const;
 
 private:
+    std::string base_;
     std::string path_;
+    std::string error_;
+    MadeEntry folder_;
 };
 
 // The letters of a pipe name: the decimal digits of the low and then the high 32 bits of

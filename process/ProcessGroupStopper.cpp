@@ -2,8 +2,20 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/wait.h>
 
 namespace mavora {
+
+namespace {
+
+// A child that has not ended yet; one that has ended is looked at without being reaped.
+bool stillRunning(int pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
+} // namespace
 
 void ProcessGroupStopper::stop() {
     std::lock_guard lock(mutex_);
@@ -15,8 +27,10 @@ void ProcessGroupStopper::stopLocked() {
         stopped_ = true;
         stoppedAt_ = Clock::now();
     }
-    for (const int pid : pids_)
+    for (const int pid : pids_) {
+        interrupted_ = interrupted_ || stillRunning(pid);
         kill(-pid, SIGTERM);
+    }
 }
 
 void ProcessGroupStopper::stopAfter(std::chrono::milliseconds delay) {
@@ -32,6 +46,11 @@ bool ProcessGroupStopper::stopped() const {
     return stopped_;
 }
 
+bool ProcessGroupStopper::interrupted() const {
+    std::lock_guard lock(mutex_);
+    return interrupted_;
+}
+
 void ProcessGroupStopper::killOverdue() {
     std::lock_guard lock(mutex_);
     if (!stopped_ && stopPending_ && Clock::now() >= stopDue_)
@@ -45,8 +64,10 @@ void ProcessGroupStopper::killOverdue() {
 void ProcessGroupStopper::attach(int pid) {
     std::lock_guard lock(mutex_);
     pids_.push_back(pid);
-    if (stopped_)
+    if (stopped_) {
+        interrupted_ = true;
         kill(-pid, SIGTERM);
+    }
 }
 
 void ProcessGroupStopper::detach(int pid) {

@@ -19,6 +19,9 @@ public:
     // by killOverdue, which the runner's wait calls).
     void stopAfter(std::chrono::milliseconds delay);
     bool stopped() const;
+    // Whether stop() reached a program that was still running. A program that had already
+    // ended on its own when the stop came was not ended by it: its failure is its own.
+    bool interrupted() const;
     // Sends SIGKILL to the attached groups when stop() is older than the grace period, and
     // stops them once a stopAfter delay has passed.
     void killOverdue();
@@ -33,6 +36,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<int> pids_;
     bool stopped_ = false;
+    bool interrupted_ = false;
     Clock::time_point stoppedAt_{};
     bool stopPending_ = false;
     Clock::time_point stopDue_{};

@@ -1,5 +1,6 @@
 #include "settings/ILIniFile.h"
 
+#include "platform/MadeEntry.h"
 #include "platform/Paths.h"
 
 #include <cerrno>
@@ -126,23 +127,32 @@ bool ILIniFile::save(const std::string& path) const {
             data += key + "=" + value.text() + "\r\n";
         data += "\r\n";
     }
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file)
-            return false;
-        file.write(data.data(), static_cast<std::streamsize>(data.size()));
-        file.flush();
-        if (!file) {
-            file.close();
-            unlink(temporary.c_str());
+    // Written beside the file under a temporary name of our own and renamed over it, so
+    // that a reader never sees half a file; a failed save removes only that temporary.
+    const std::string folder = directoryPart(path);
+    const FileHandle parent = openFolder(folder.empty() ? "." : folder);
+    FileHandle handle;
+    MadeEntry temporary;
+    if (parent.valid())
+        temporary =
+            MadeEntry::makeTemporaryFile(parent.get(), fileNamePart(path) + ".tmp", 0644, handle);
+    if (!temporary.recorded())
+        return false;
+    for (size_t written = 0; written < data.size();) {
+        const ssize_t count = ::write(handle.get(), data.data() + written, data.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            temporary.remove();
             return false;
         }
+        written += static_cast<size_t>(count);
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
+    if (close(handle.release()) != 0 || !temporary.rename(fileNamePart(path), 0)) {
+        temporary.remove();
         return false;
     }
+    temporary.forget();
     return true;
 }
 

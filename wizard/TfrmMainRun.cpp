@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 namespace mavora {
 
@@ -92,6 +93,8 @@ bool TfrmMain::launchConversion() {
     pb_burn->setValue(0);
     pb_burn->setEnabled(true);
     clearMessages();
+    if (!engine_.log.problem().empty())
+        appendMessage("Warning : " + engine_.log.problem());
     lb_time->clear();
     cancelRequested_ = false;
     lastBurnSucceeded_ = false;
@@ -301,9 +304,15 @@ void TfrmMain::runDone(const WindowMessage& message) {
 }
 
 void TfrmMain::failRun(const std::string& reason) {
-    if (!reason.empty()) {
-        appendMessage(reason);
-        engine_.log.write(reason);
+    // The first cause on the first line, the failures that followed from it after it: one
+    // message each.
+    for (size_t start = 0; start < reason.size();) {
+        const size_t end = std::min(reason.find('\n', start), reason.size());
+        if (end > start) {
+            appendMessage(reason.substr(start, end - start));
+            engine_.log.write(reason.substr(start, end - start));
+        }
+        start = end + 1;
     }
     setWindowTitle(titleAtWork);
     endRunDisplay(failedText);

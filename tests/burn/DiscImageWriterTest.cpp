@@ -309,13 +309,13 @@ TEST_F(DiscImageWriter, WritesOnlyIntoTheImageItIsGiven) {
     EXPECT_TRUE(contains(run.output, "No image file given")) << run.output;
     EXPECT_FALSE(fileExists(dir.file("work folder/Holiday.iso")));
 
-    // An image whose name is taken by a file that is not ours leaves that file alone.
+    // A file of the user's under the temporary name is left alone: another name is taken.
     const std::string image = dir.file("taken.iso");
     writeFile(image + ".part", "the user's");
     const RunResult taken = write(track(2), 2, {"MAVORA_IMAGE=" + image});
-    EXPECT_NE(taken.status, 0);
+    EXPECT_EQ(taken.status, 0) << taken.output;
     EXPECT_EQ(readFile(image + ".part"), "the user's");
-    EXPECT_FALSE(fileExists(image));
+    EXPECT_TRUE(fileExists(image));
 }
 
 TEST_F(DiscImageWriter, BadArgumentsAreRefused) {

@@ -2,6 +2,7 @@
 
 #include "engine/Mavora.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
@@ -174,7 +175,9 @@ TEST_F(Conversion, FailuresEndQuicklyWithAReasonThatNamesTheCause) {
     convert(media.file("no-encoder"));
     EXPECT_EQ(reports.finished, 2);
     EXPECT_FALSE(reports.ok);
-    EXPECT_NE(reports.text.find("encoder could not be started"), std::string::npos) << reports.text;
+    // The encoder's failure starved the authoring program: it is the first cause, whichever
+    // of the two ends arrived first.
+    EXPECT_TRUE(startsWith(reports.text, "The encoder could not be started")) << reports.text;
 
     // An encoder that fails on its input: a file that looked like a video but is not.
     engine->setToolsFolder(toolsFolder());
@@ -186,7 +189,7 @@ TEST_F(Conversion, FailuresEndQuicklyWithAReasonThatNamesTheCause) {
     convert(media.file("broken-out"));
     EXPECT_EQ(reports.finished, 3);
     EXPECT_FALSE(reports.ok);
-    EXPECT_NE(reports.text.find("encoder failed on"), std::string::npos) << reports.text;
+    EXPECT_TRUE(startsWith(reports.text, "The encoder failed on")) << reports.text;
     EXPECT_NE(reports.text.find("broken.mp4"), std::string::npos) << reports.text;
 
     // An output folder that cannot be made: it would lie below a file.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
@@ -43,19 +44,25 @@ TEST(EncoderTurns, StartInListOrderAndAtMostSoManyAtOnce) {
     for (const size_t atOnce : {size_t{1}, size_t{2}}) {
         EncoderTurns turns(atOnce);
         std::mutex mutex;
+        std::condition_variable changed;
         std::vector<size_t> order;
         size_t running = 0;
         size_t mostRunning = 0;
+        const size_t encoderCount = 5;
         const auto encoder = [&](size_t i) {
             ASSERT_TRUE(turns.waitForTurn(i));
             {
-                std::lock_guard lock(mutex);
+                // Each keeps its turn until as many have run at once as may (or none is
+                // left to come), so that the most at once is reached however the threads
+                // are scheduled.
+                std::unique_lock lock(mutex);
                 order.push_back(i);
                 mostRunning = std::max(mostRunning, ++running);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            {
-                std::lock_guard lock(mutex);
+                changed.notify_all();
+                EXPECT_TRUE(changed.wait_for(
+                    lock, std::chrono::seconds(60),
+                    [&] { return mostRunning >= atOnce || order.size() == encoderCount; }))
+                    << "encoder " << i << " waited for a companion that never came";
                 --running;
             }
             turns.finished();
@@ -75,7 +82,7 @@ TEST(EncoderTurns, StartInListOrderAndAtMostSoManyAtOnce) {
         EXPECT_EQ(mostRunning, atOnce);
         // One at a time the order is exact; two at once, a pair may note its start in
         // either order, but no encoder starts before the one two places earlier.
-        ASSERT_EQ(order.size(), 5u);
+        ASSERT_EQ(order.size(), encoderCount);
         for (size_t position = 0; position < order.size(); ++position)
             EXPECT_LE(order[position], position + atOnce - 1) << atOnce;
     }

@@ -36,7 +36,10 @@ TEST(OutputFolderRules, TheDefaultFolderAlwaysLiesInTheWorkingFolder) {
         {"/v/a.b.mkv", "/work/a.b"},
         {"/v/...mp4", "/work/DVD"},
         {"/v/..mp4", "/work/DVD"},
-        {"/v/.mp4", "/work/DVD"},
+        {"/v/.mp4", "/work/.mp4"},
+        {"/v/my\\clip.mp4", "/work/my\\clip"},
+        {"/v/..\\..\\x.mp4", "/work/..\\..\\x"},
+        {"/v/a\nb.mkv", "/work/a\nb"},
         {"/v/ . .avi", "/work/DVD"},
         {"/v/clip", "/work/clip"},
     };
@@ -170,6 +173,64 @@ TEST(OutputFolderRules, ACompilationIsLockedClearedAndRemovedOnlyWhenItMadeTheFo
     EXPECT_EQ(readFile(dir.file("work/kept/mine.txt")), "mine");
 }
 
+// The folder a run made is moved away and the user's own folder made under its name: neither
+// the run's cleanup nor a removal after a burn touches what is there now.
+TEST(OutputFolderRules, AFolderSwappedInUnderTheOutputNameIsNeverRemoved) {
+    TempDir dir;
+    const std::string work = dir.file("work");
+    createDirectoryTree(work);
+    // The user's own DVD folder, which the folder rules alone would let go.
+    const auto authored = [&](const std::string& folder, const std::string& whose) {
+        createDirectoryTree(folder + "/VIDEO_TS");
+        writeFile(folder + "/VIDEO_TS/VTS_01_1.VOB", whose);
+    };
+    for (const std::string name : {"dvd", "Photos\\2019", "Music\\.."}) {
+        const std::string folder = dir.file("work/" + name);
+        {
+            Compilation made(folder, {}, work);
+            ASSERT_EQ(made.open(), "") << name;
+            authored(folder, "the run's");
+            ASSERT_EQ(rename(folder.c_str(), (folder + ".moved").c_str()), 0);
+            authored(folder, "the user's disc");
+            made.discard();
+            EXPECT_EQ(readFile(folder + "/VIDEO_TS/VTS_01_1.VOB"), "the user's disc") << name;
+            EXPECT_EQ(readFile(folder + ".moved/VIDEO_TS/VTS_01_1.VOB"), "the run's") << name;
+        }
+        EXPECT_EQ(readFile(folder + "/VIDEO_TS/VTS_01_1.VOB"), "the user's disc") << name;
+        EXPECT_TRUE(isDirectory(work)) << name;
+    }
+    // A burned folder swapped before "Remove data after burn".
+    const std::string burned = dir.file("work/burned");
+    authored(burned, "burned");
+    Compilation compilation(burned, {}, work);
+    ASSERT_EQ(compilation.open(), "");
+    compilation.keep();
+    ASSERT_EQ(rename(burned.c_str(), (burned + ".moved").c_str()), 0);
+    authored(burned, "the user's disc");
+    EXPECT_TRUE(contains(compilation.removeAfterBurn(), "is no longer the folder this run opened"));
+    EXPECT_EQ(readFile(burned + "/VIDEO_TS/VTS_01_1.VOB"), "the user's disc");
+    EXPECT_EQ(readFile(burned + ".moved/VIDEO_TS/VTS_01_1.VOB"), "burned");
+}
+
+// The authoring program cuts names longer than its buffers and writes elsewhere: such a
+// folder is refused before anything is made.
+TEST(OutputFolderRules, AnOutputPathTheAuthoringProgramCannotTakeIsRefused) {
+    TempDir dir;
+    std::string deep = dir.path();
+    while (deep.size() < 3000)
+        deep += "/" + std::string(140, 'd');
+    Compilation compilation(deep, {}, dir.path());
+    const std::string refusal = compilation.open();
+    EXPECT_TRUE(contains(refusal, "bytes; the authoring program (dvdauthor) takes at most 960"))
+        << refusal;
+    EXPECT_FALSE(fileExists(dir.file(std::string(140, 'd'))));
+    std::string fits = dir.path();
+    while (fits.size() < 900)
+        fits += "/" + std::string(100, 'f');
+    Compilation fitting(fits, {}, dir.path());
+    EXPECT_EQ(fitting.open(), "");
+}
+
 TEST(OutputFolderRules, OnlyDvdFoldersOfTheWorkingFolderAreRemovedAfterABurn) {
     TempDir dir;
     createDirectoryTree(dir.file("work/disc/VIDEO_TS"));
@@ -281,6 +342,89 @@ TEST_F(RunSafetyCommand, AVideoCutShortFailsTheRunAndItsFolderGoes) {
     EXPECT_TRUE(contains(result.output, "should last 8.0 s")) << result.output;
     EXPECT_FALSE(contains(result.output, "Convertion terminated")) << result.output;
     EXPECT_FALSE(fileExists(media.file("dvd")));
+}
+
+// A backslash is part of a name: a failed run into 'Photos\2019' or 'Music\..' removes only
+// the folder it made under that name, never Photos/2019 or the folder above Music.
+TEST_F(RunSafetyCommand, AFailedRunIntoABackslashNameRemovesOnlyItsOwnFolder) {
+    const std::string whole = media.file("whole.mp4");
+    makeVideo(whole, "testsrc2=size=160x120:rate=25", 8, true, {"-movflags", "+faststart"});
+    const std::string cut = media.file("clip.mp4");
+    const std::string bytes = readFile(whole);
+    writeFile(cut, bytes.substr(0, bytes.size() * 4 / 10));
+    createDirectoryTree(media.file("Photos/2019"));
+    writeFile(media.file("Photos/2019/pic.jpg"), "picture");
+    createDirectoryTree(media.file("Music"));
+    writeFile(media.file("Music/song.mp3"), "la");
+    for (const std::string output : {"Photos\\2019", "Music\\..", "..\\..\\x", "a\nb"}) {
+        const RunResult result = cli({"convert", "--output", media.file(output), cut});
+        EXPECT_EQ(result.status, 1) << output << result.output;
+        EXPECT_FALSE(fileExists(media.file(output))) << output;
+        EXPECT_EQ(readFile(media.file("Photos/2019/pic.jpg")), "picture") << output;
+        EXPECT_EQ(readFile(media.file("Music/song.mp3")), "la") << output;
+        EXPECT_EQ(readFile(cut), bytes.substr(0, bytes.size() * 4 / 10)) << output;
+        EXPECT_TRUE(fileExists(whole)) << output;
+    }
+}
+
+// The user's folder put in place of the output folder while the run goes on is left alone.
+TEST_F(RunSafetyCommand, AnOutputFolderSwappedDuringTheRunIsLeftAlone) {
+    const std::string whole = media.file("whole.mp4");
+    makeVideo(whole, "testsrc2=size=160x120:rate=25", 8, true, {"-movflags", "+faststart"});
+    const std::string cut = media.file("clip.mp4");
+    const std::string bytes = readFile(whole);
+    writeFile(cut, bytes.substr(0, bytes.size() * 4 / 10));
+    const std::string output = media.file("Photos\\2019");
+    auto child = ChildProcess::start(
+        {{binFolder() + "/mavora-cli", "convert", "--output", output, cut}, environment(), true});
+    ASSERT_TRUE(child);
+    // Swapped as soon as the authoring program has begun writing into it.
+    std::string seen;
+    char buffer[4096];
+    while (!fileExists(output + "/VIDEO_TS")) {
+        const ssize_t count = read(child->outputFd(), buffer, sizeof buffer);
+        ASSERT_GT(count, 0) << "the run ended before it wrote anything: " << seen;
+        seen.append(buffer, static_cast<size_t>(count));
+    }
+    ASSERT_EQ(rename(output.c_str(), media.file("moved").c_str()), 0);
+    // The user's own DVD folder, which the folder rules alone would let go.
+    createDirectoryTree(output + "/VIDEO_TS");
+    writeFile(output + "/VIDEO_TS/VTS_02_1.VOB", "the user's disc");
+    while (read(child->outputFd(), buffer, sizeof buffer) > 0) {
+    }
+    EXPECT_EQ(child->wait(), 1);
+    EXPECT_EQ(readFile(output + "/VIDEO_TS/VTS_02_1.VOB"), "the user's disc");
+}
+
+// The temporary folder and the log's folder are the ones the environment names; when they
+// cannot be used, the message names them and what is wrong.
+TEST_F(RunSafetyCommand, AnUnusableTemporaryOrStateFolderIsNamed) {
+    const std::string clip = media.file("clip.mp4");
+    makeVideo(clip, "testsrc2=size=160x120:rate=25", 1);
+    writeFile(home.file("a file"), "x");
+    const auto run = [&](const std::string& variable, const std::string& value) {
+        std::vector<std::string> arguments = {binFolder() + "/mavora-cli", "convert", "--output",
+                                              media.file("dvd-" + variable), clip};
+        std::vector<std::string> changed = environment();
+        for (std::string& entry : changed)
+            if (entry.rfind(variable + "=", 0) == 0)
+                entry = variable + "=" + value;
+        return runProgram(arguments, changed);
+    };
+    for (const std::string& value : {home.file("a file"), home.file("missing")}) {
+        const RunResult result = run("TMPDIR", value);
+        EXPECT_EQ(result.status, 1) << result.output;
+        EXPECT_TRUE(contains(result.output, "in the temporary folder " + value + ": "))
+            << result.output;
+        EXPECT_FALSE(contains(result.output, "/tmp")) << result.output;
+        EXPECT_FALSE(fileExists(media.file("dvd-TMPDIR"))) << result.output;
+    }
+    const RunResult unlogged = run("XDG_STATE_HOME", home.file("a file"));
+    EXPECT_EQ(unlogged.status, 0) << unlogged.output;
+    EXPECT_TRUE(contains(unlogged.output, "warning: The run log " + home.file("a file") +
+                                              "/pellund/Mavora/mavora-cli.log cannot be written: " +
+                                              home.file("a file") + " is not a folder"))
+        << unlogged.output;
 }
 
 TEST_F(RunSafetyCommand, NonRegularFilesAreRefusedAtOnce) {

@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace mavora {
 namespace {
@@ -77,12 +78,24 @@ TEST_F(LogTest, EachProgramHasItsOwnFile) {
     EXPECT_EQ(ILLog("pellund/Mavora").path(), folder + "/foundation_tests.log");
 }
 
-TEST_F(LogTest, ALogThatCannotBeOpenedDropsItsLines) {
+// Lines are dropped, and the log says why, naming the place that is wrong.
+TEST_F(LogTest, ALogThatCannotBeOpenedSaysWhy) {
     test::writeFile(home.file("state"), "a file where the folder should be");
     ILLog log("pellund/Mavora", "mavora");
     EXPECT_FALSE(log.isOpen());
     log.write("dropped");
     EXPECT_EQ(readFile(home.file("state")), "a file where the folder should be");
+    EXPECT_EQ(log.problem(), "The run log " + home.file("state/pellund/Mavora/mavora.log") +
+                                 " cannot be written: " + home.file("state") +
+                                 " is not a folder; this run is not logged.");
+
+    test::TempDir other;
+    environment.set("XDG_STATE_HOME", other.path());
+    EXPECT_EQ(ILLog("pellund/Mavora", "mavora").problem(), "");
+    ASSERT_EQ(unlink(other.file("pellund/Mavora/mavora.log").c_str()), 0);
+    createDirectoryTree(other.file("pellund/Mavora/mavora.log"));
+    EXPECT_NE(ILLog("pellund/Mavora", "mavora").problem().find("cannot be written: "),
+              std::string::npos);
 }
 
 } // namespace

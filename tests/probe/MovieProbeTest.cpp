@@ -259,9 +259,9 @@ TEST(MovieProbe, NeitherANameNorAFileThatIsNoFileMakesAVideo) {
         SCOPED_TRACE(c.name);
         const std::string path = c.make();
         ILDVDAuthorMovie movie;
-        const auto start = std::chrono::steady_clock::now();
+        // A probe that waited for the FIFO or the device would end at its time limit with
+        // another refusal than the one named before reading.
         EXPECT_FALSE(movie.probe(path, test::toolsFolder(), std::chrono::seconds(8)));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
         EXPECT_EQ(movie.videoDuration, 0.0);
         EXPECT_EQ(movie.videoWidth, 0);
         EXPECT_EQ(movie.refusal, c.refusal);

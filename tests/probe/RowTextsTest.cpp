@@ -69,6 +69,8 @@ TEST(RowTexts, AMovieGivesItsNameAndFourDetailRows) {
     movie.videoFrameRateNum = 30000;
     movie.videoFrameRateDen = 1001;
     EXPECT_EQ(movieRowText(movie), "Holiday 2024.mkv");
+    // A backslash is part of the name.
+    EXPECT_EQ(movieRowText(ILDVDAuthorMovie("/v/my\\clip.mp4")), "my\\clip.mp4");
     EXPECT_EQ(movieRowWithLengthText(movie), "Holiday 2024.mkv  (1:35)");
     movie.videoDuration = 0.0; // unreadable: the name alone
     EXPECT_EQ(movieRowWithLengthText(movie), "Holiday 2024.mkv");

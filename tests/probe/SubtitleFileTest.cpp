@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace mavora {
 namespace {
@@ -52,6 +53,51 @@ TEST(SubtitleFile, IsFoundBesideTheVideoWithItsLanguage) {
     writeFile(folder.file("a.mp4"), "");
     ASSERT_EQ(mkdir(folder.file("a.srt").c_str(), 0700), 0);
     EXPECT_FALSE(findSubtitleFile(folder.file("a.mp4")));
+}
+
+// Names are compared byte for byte with '/' as the only separator, and NAME.LL.srt belongs
+// to a video NAME.LL.EXT beside it rather than to NAME.EXT.
+TEST(SubtitleFile, BelongsToTheVideoWhoseWholeNameItCarries) {
+    struct Case {
+        const char* video;
+        std::vector<const char*> files; // beside the video
+        const char* found;              // empty: none
+    };
+    const Case cases[] = {
+        {"my\\clip.mp4", {"my\\clip.srt", "clip.srt"}, "my\\clip.srt"},
+        {"my\\clip.mp4", {"clip.srt"}, ""},
+        {"a.mp4", {"a.en.srt", "a.en.mp4"}, ""},
+        {"a.en.mp4", {"a.en.srt", "a.mp4"}, "a.en.srt"},
+        {"a.mp4", {"a.en.srt", "a.en.mp4", "a.de.srt"}, "a.de.srt"},
+        {"a.mp4", {"a.en.srt", "a.en.srt.bak"}, "a.en.srt"},
+        {"a.mp4", {"a.en.srt"}, "a.en.srt"},
+        {"a.mp4", {"a.en.srt", "a.en.SRT"}, "a.en.SRT"},
+        {"a\nb.mp4", {"a\nb.srt"}, "a\nb.srt"},
+        {".hidden.mp4", {".hidden.srt"}, ".hidden.srt"},
+    };
+    for (const Case& c : cases) {
+        TempDir folder;
+        writeFile(folder.file(c.video), "");
+        for (const char* name : c.files)
+            writeFile(folder.file(name), "1\n00:00:01,000 --> 00:00:02,000\nHi\n");
+        const auto found = findSubtitleFile(folder.file(c.video));
+        if (*c.found == '\0') {
+            EXPECT_FALSE(found) << c.video << " took " << found->path;
+            continue;
+        }
+        ASSERT_TRUE(found) << c.video << " found nothing";
+        EXPECT_EQ(found->path, folder.file(c.found)) << c.video;
+    }
+    // Relative to the current folder, a backslash name finds its own file too.
+    TempDir folder;
+    writeFile(folder.file("my\\clip.srt"), "");
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(folder.path().c_str()), 0);
+    const auto found = findSubtitleFile("my\\clip.mp4");
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->path, "my\\clip.srt");
 }
 
 TEST(SubtitleFile, TheProbeFindsItAndTheVideoListNamesIt) {

@@ -57,6 +57,10 @@ TEST_F(FullDisk, AuthoringOntoAFullDiskEndsWithAFailureReport) {
     EXPECT_EQ(reports.cancelled, 0);
     EXPECT_FALSE(reports.ok);
     EXPECT_NE(reports.text.find("authoring program failed"), std::string::npos) << reports.text;
+    // Named, whatever the program's own words ("Error 0 -- Success").
+    EXPECT_NE(reports.text.find("no space left on the disk of " + media.file("small/dvd")),
+              std::string::npos)
+        << reports.text;
     RecordProperty("report", reports.text);
     expectNothingLeft("after the full disk");
     EXPECT_EQ(readFile(clip), clipBytes) << "the video itself was changed";

@@ -10,21 +10,30 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mavora::test {
 
 TempDir::TempDir() {
-    std::string pattern = "/tmp/mavora-test-XXXXXX";
-    if (const char* base = std::getenv("TMPDIR"); base && *base)
-        pattern = std::string(base) + "/mavora-test-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        ADD_FAILURE() << "cannot make a temporary folder";
-    path_ = pattern;
+    std::string base = "/tmp";
+    if (const char* value = std::getenv("TMPDIR"); value && *value)
+        base = value;
+    const FileHandle parent = openFolder(base);
+    for (int attempt = 0; parent.valid() && attempt < 100 && !made_.recorded(); ++attempt)
+        made_ = MadeEntry::makeFolder(
+            parent.get(),
+            "mavora-test-" + std::to_string(getpid()) + "-" + std::to_string(std::rand()), 0700);
+    if (!made_.recorded())
+        ADD_FAILURE() << "cannot make a temporary folder in " << base;
+    path_ = base + "/" + made_.name();
 }
 
 TempDir::~TempDir() {
-    deletePath(path_);
+    // Everything the test made in it (what it mounted or linked to stays).
+    if (const FileHandle folder = made_.open(); folder.valid())
+        fchmod(folder.get(), 0700);
+    made_.remove();
 }
 
 std::string toolsFolder() {

@@ -1,6 +1,8 @@
 #pragma once
 // Shared helpers of the test suites.
 
+#include "platform/MadeEntry.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ public:
 
 private:
     std::string path_;
+    MadeEntry made_;
 };
 
 // The folder of the built tools (ffmpeg, dvdauthor, mkisofs, cdrecord).

@@ -356,8 +356,12 @@ TEST_F(WizardWindow, LastPageChoices) {
 }
 
 TEST_F(WizardWindow, CloseAfterASuccessfulBurnRemovesTheAuthoredFolder) {
-    const std::string folder = makeFolder("work/authored"); // made where the program makes it
-    engine->setOutputFolder(folder);
+    // Made by this window's run where the program makes it: only such a folder is removed.
+    const std::string folder = temp.file("work/authored");
+    addVideo();
+    const DiscDialogs dialogs{[](const DiscMessage&) {}, [](const DiscMessage&) { return true; }};
+    ASSERT_TRUE(engine->prepareConversion(dialogs, false, folder));
+    makeFolder("work/authored");
     engine->settings.removeFiles = true;
     window->setLastBurnSucceeded(true);
     window->setPage(5);

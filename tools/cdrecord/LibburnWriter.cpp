@@ -3,7 +3,9 @@
 #include "IsoSize.h"
 #include "StopSignals.h"
 
+#include "platform/MadeEntry.h"
 #include "platform/OpticalDrives.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -190,6 +192,8 @@ public:
         }
         const FileState fileBefore =
             stdioFile_.empty() ? FileState::absent : fileStateOf(stdioFile_);
+        if (!stdioFile_.empty() && fileBefore == FileState::absent)
+            makeStdioFile();
         if (fileBefore == FileState::holdsData) {
             printError("Cannot write: the disc is not blank (disk status: complete). " +
                        stdioFile_ + " holds data already.");
@@ -289,11 +293,22 @@ public:
 private:
     // What a failed write left in the file of a pseudo-drive goes: the file is removed when
     // the write made it, emptied again when it was empty before.
+    // The file of a pseudo-drive that is still missing is made here, not by libburn, so that
+    // it is recorded as ours at the moment it is made and a failed write removes only it.
+    void makeStdioFile() {
+        const std::string folder = mavora::directoryPart(stdioFile_);
+        const mavora::FileHandle parent = mavora::openFolder(folder.empty() ? "." : folder);
+        mavora::FileHandle handle;
+        if (parent.valid())
+            madeFile_ = mavora::MadeEntry::makeFile(parent.get(), mavora::fileNamePart(stdioFile_),
+                                                    0644, O_WRONLY, handle);
+    }
+
     void forgetPartialFile(FileState before) {
         if (stdioFile_.empty())
             return;
         if (before == FileState::absent)
-            unlink(stdioFile_.c_str());
+            madeFile_.remove();
         else if (truncate(stdioFile_.c_str(), 0) != 0)
             printError("Cannot empty " + stdioFile_ + " again: " + std::strerror(errno) + ".");
     }
@@ -301,6 +316,7 @@ private:
     burn_drive_info* info_;
     burn_drive* drive_;
     std::string stdioFile_;
+    mavora::MadeEntry madeFile_;
     bool eject_ = false;
 };
 

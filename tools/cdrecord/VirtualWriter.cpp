@@ -3,6 +3,9 @@
 #include "IsoSize.h"
 #include "StopSignals.h"
 
+#include "platform/MadeEntry.h"
+#include "platform/Paths.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -155,7 +158,7 @@ private:
     std::string writeRefusal(const WriteRequest& request) const;
     // Why a track of `sectors` sectors does not fit on the disc; empty when it does.
     std::string fitRefusal(std::int64_t sectors) const;
-    bool openTrackAndImage(const WriteRequest& request, const std::string& partial, int& input,
+    bool openTrackAndImage(const WriteRequest& request, mavora::MadeEntry& partial, int& input,
                            int& output) const;
     // Copies the track into the image and sets `sectors` to its size: the request's, or with
     // -isosize the one read from the track's ISO 9660 header first. Empty, or why the copy
@@ -163,7 +166,7 @@ private:
     std::string copyImageTrack(const WriteRequest& request, int input, int output,
                                std::int64_t& sectors) const;
     // Gives the finished image its name; empty, or why not.
-    std::string keepImage(const std::string& partial, DiscState before) const;
+    std::string keepImage(mavora::MadeEntry& partial, DiscState before) const;
 
     MediaFacts media() const {
         MediaFacts facts;
@@ -341,7 +344,7 @@ std::string VirtualWriter::copyImageTrack(const WriteRequest& request, int input
     return copyTrack(input, output, sectors, done, image_, waitMask);
 }
 
-bool VirtualWriter::openTrackAndImage(const WriteRequest& request, const std::string& partial,
+bool VirtualWriter::openTrackAndImage(const WriteRequest& request, mavora::MadeEntry& partial,
                                       int& input, int& output) const {
     catchStopSignals();
     do {
@@ -353,22 +356,30 @@ bool VirtualWriter::openTrackAndImage(const WriteRequest& request, const std::st
         printError("Cannot open '" + request.trackFile + "': " + std::strerror(errno) + ".");
         return false;
     }
-    // O_EXCL: a file of that name that is not ours is never written over.
-    output = open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (output < 0) {
-        printError("Cannot create the image " + partial + ": " + std::strerror(errno) + ".");
+    // A new file beside the image, recorded as ours: a file that is not ours is never written
+    // over, and only this one is removed when the write fails.
+    const std::string folder = mavora::directoryPart(image_);
+    const mavora::FileHandle parent = mavora::openFolder(folder.empty() ? "." : folder);
+    mavora::FileHandle handle;
+    if (parent.valid())
+        partial = mavora::MadeEntry::makeTemporaryFile(
+            parent.get(), mavora::fileNamePart(image_) + ".part", 0644, handle);
+    if (!partial.recorded()) {
+        printError("Cannot create the image " + image_ + ": " + std::strerror(errno) + ".");
         close(input);
         return false;
     }
+    output = handle.release();
     return true;
 }
 
-std::string VirtualWriter::keepImage(const std::string& partial, DiscState before) const {
+std::string VirtualWriter::keepImage(mavora::MadeEntry& partial, DiscState before) const {
     // A fresh disc takes the name only while it is free: an image that another run made
     // meanwhile is never replaced. A blank or rewritable one is written over.
-    if (renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, image_.c_str(),
-                  before == DiscState::fresh ? RENAME_NOREPLACE : 0) != 0)
+    if (!partial.rename(mavora::fileNamePart(image_),
+                        before == DiscState::fresh ? RENAME_NOREPLACE : 0))
         return "Cannot name the image " + image_ + ": " + std::strerror(errno) + ".";
+    partial.forget(); // the image now: kept
     return {};
 }
 
@@ -380,7 +391,7 @@ int VirtualWriter::write(const WriteRequest& request) {
     const DiscState before = discStateOf(image_);
     std::error_code folderError;
     std::filesystem::create_directories(std::filesystem::path(image_).parent_path(), folderError);
-    const std::string partial = image_ + ".part";
+    mavora::MadeEntry partial;
 
     const int speed = request.speed > 0 ? request.speed : kind_->speeds.front() / singleDvdSpeed;
     std::printf("Disc image writer: writing into %s\n", image_.c_str());
@@ -402,7 +413,7 @@ int VirtualWriter::write(const WriteRequest& request) {
     if (failure.empty())
         failure = keepImage(partial, before);
     if (!failure.empty()) {
-        unlink(partial.c_str());
+        partial.remove();
         // One line, so that whoever reports the last error line reports the cause.
         printError(failure + " The write failed; no image was kept.");
         return 1;
