@@ -20,18 +20,32 @@ std::vector<double> chapterPoints(double durationSeconds, int minutes) {
     return points;
 }
 
+std::vector<size_t> titleStarts(size_t videos) {
+    const auto perTitle = static_cast<size_t>(maximumChaptersPerTitle);
+    if (videos > perTitle * maximumTitles)
+        return {};
+    std::vector<size_t> starts;
+    for (size_t first = 0; first < std::max<size_t>(videos, 1); first += perTitle)
+        starts.push_back(first);
+    return starts;
+}
+
 std::vector<std::vector<double>> titleChapterPoints(const std::vector<double>& durations,
                                                     int minutes) {
     std::vector<std::vector<double>> lists;
-    const long long videos = static_cast<long long>(durations.size());
-    long long innerMarksLeft = maximumChaptersPerTitle - videos;
-    for (const double duration : durations) {
-        std::vector<double> points = chapterPoints(duration, minutes);
-        const long long inner = static_cast<long long>(points.size()) - 1;
-        const long long kept = std::max(0LL, std::min(inner, innerMarksLeft));
-        points.resize(static_cast<size_t>(kept + 1));
-        innerMarksLeft -= kept;
-        lists.push_back(std::move(points));
+    std::vector<size_t> starts = titleStarts(durations.size());
+    starts.push_back(durations.size());
+    for (size_t title = 0; title + 1 < starts.size(); ++title) {
+        const auto videos = static_cast<long long>(starts[title + 1] - starts[title]);
+        long long innerMarksLeft = maximumChaptersPerTitle - videos;
+        for (size_t video = starts[title]; video < starts[title + 1]; ++video) {
+            std::vector<double> points = chapterPoints(durations[video], minutes);
+            const long long inner = static_cast<long long>(points.size()) - 1;
+            const long long kept = std::max(0LL, std::min(inner, innerMarksLeft));
+            points.resize(static_cast<size_t>(kept + 1));
+            innerMarksLeft -= kept;
+            lists.push_back(std::move(points));
+        }
     }
     return lists;
 }

@@ -15,9 +15,17 @@ inline constexpr int maximumChaptersPerTitle = 99;
 // minutes, but none within its last minute. `minutes` 0 (or less) gives the start alone.
 std::vector<double> chapterPoints(double durationSeconds, int minutes);
 
-// The chapter starts of every video of a title, one list per video. Each video starts a
-// chapter; when the marks inside the videos would take the title past the DVD limit, the
-// last ones are left out.
+// A disc holds at most this many titles.
+inline constexpr int maximumTitles = 99;
+
+// Which videos make up each title: the first video of every title. Each video starts a
+// chapter, so a title takes at most 99 videos and the next ones go on in further titles
+// (each title plays on into the next). Empty when even 99 titles cannot hold them all.
+std::vector<size_t> titleStarts(size_t videos);
+
+// The chapter starts of every video, one list per video, titles as titleStarts makes them.
+// Each video starts a chapter; when the marks inside the videos would take a title past
+// the DVD limit, its last ones are left out.
 std::vector<std::vector<double>> titleChapterPoints(const std::vector<double>& durations,
                                                     int minutes);
 

@@ -3,6 +3,7 @@
 #include "platform/CommandLine.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace mavora {
 
@@ -89,6 +90,27 @@ std::string videoBitRateText(std::int64_t rate) {
     return std::to_string(rate / 1024) + "k";
 }
 
+// Measured on DVD folders made from test pictures (PAL, 10 to 30 s): the folder takes the
+// rates plus 2 % and about 200 kbit/s more at every rate (the encoder overshoots its rate
+// most on short videos and at the lowest rates, and the 2 KB packs add their headers), and
+// the authoring program adds two 2 KB navigation packs per second.
+double expectedBytesPerSecond(double totalSeconds) {
+    const double videoBits = static_cast<double>(videoBitRate(totalSeconds) / 1024) * 1000.0;
+    const double audioBits = 320000.0;
+    const double streamBits = (videoBits + audioBits) * 1.02 + 200000.0;
+    return streamBits / 8.0 + 2.0 * 2048.0;
+}
+
+std::int64_t expectedFolderBytes(double totalSeconds) {
+    if (!(totalSeconds > 0.0))
+        return 0;
+    // The index files of the folder and their backups.
+    constexpr std::int64_t indexBytes = 64 * 1024;
+    return static_cast<std::int64_t>(
+               std::ceil(totalSeconds * expectedBytesPerSecond(totalSeconds))) +
+           indexBytes;
+}
+
 std::string sizeOptions(const TargetFormat& target, int w, int h, float a) {
     const long double W = target.width;
     const long double H = target.height;
@@ -112,15 +134,8 @@ std::string scalerOption(std::uint8_t) {
     return " -sws_flags bicubic";
 }
 
-std::string tuningOptions(std::uint8_t quality) {
-    switch (quality) {
-    case 1:
-        return " -mbd rd";
-    case 2:
-        return {};
-    default:
-        return " -mbd rd -trellis 1";
-    }
+std::string tuningOptions(std::uint8_t, std::int64_t) {
+    return {};
 }
 
 std::string sourcePictureOption(const ILDVDAuthorMovie& movie) {
@@ -139,7 +154,8 @@ std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& 
                              const std::string& rateText, std::uint8_t quality,
                              const std::string& pipeName) {
     return "-i " + quoteArgument(movie.filePath()) + " " + target.targetOption + " " + " -b " +
-           rateText + " -ab 320k" + scalerOption(quality) + tuningOptions(quality) +
+           rateText + " -ab 320k" + scalerOption(quality) +
+           tuningOptions(quality, std::atoll(rateText.c_str())) +
            sizeOptions(target, movie.videoWidth, movie.videoHeight, movie.videoAspectRatio) +
            sourcePictureOption(movie) + " " + pipeName;
 }

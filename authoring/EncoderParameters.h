@@ -45,14 +45,28 @@ std::int64_t videoBitRate(double totalSeconds);
 // The rate as the encoder takes it: kbit/s (rate / 1024, truncated) followed by "k".
 std::string videoBitRateText(std::int64_t rate);
 
+// Recordable DVDs in bytes: the smaller of DVD-R and DVD+R, single and dual layer.
+constexpr std::int64_t singleLayerDiscBytes = std::int64_t{2295104} * 2048;
+constexpr std::int64_t dualLayerDiscBytes = std::int64_t{4171712} * 2048;
+
+// The bytes of the DVD folder that a run of `totalSeconds` writes, a little more rather
+// than less: the video rate the run asks for (videoBitRate, which the encoder reads in
+// thousands of bits: "1000k" is 1,000,000 bits/s) with the encoder's overshoot, the audio
+// rate, the multiplexing into 2 KB packs and the authoring program's navigation packs.
+std::int64_t expectedFolderBytes(double totalSeconds);
+// The bytes a second of the run of `totalSeconds` takes on the disc (as above).
+double expectedBytesPerSecond(double totalSeconds);
+
 // " -s WxH -padtop P -padbottom P -aspect A " (letterbox) or the -padleft/-padright form.
 std::string sizeOptions(const TargetFormat& target, int width, int height, float aspect);
-// " -sws_flags bicubic" for every quality: the quality lies in the encoder's options.
+// " -sws_flags bicubic" for every quality.
 std::string scalerOption(std::uint8_t quality);
-// The MPEG-2 encoder's own options of a quality, measured by bench/quality.sh: High
-// " -mbd rd -trellis 1", Standard " -mbd rd", Low none (the encoder's defaults). Each
-// step up costs time for a better picture.
-std::string tuningOptions(std::uint8_t quality);
+// The MPEG-2 encoder's own options of a quality at a video rate (kbit/s). Effort is spent
+// only where bench/quality.sh shows it buying at least 0.3 dB with SSIM up; at the rates a
+// DVD-5 gets (8500k for a short disc, 4364k for two hours, 2742k for three) no option did
+// (-mbd rd -trellis 1: +0.1 to +0.2 dB for 1.2 to 1.3 times the processor time), so every
+// quality runs the encoder's defaults, as fast as the encoder alone.
+std::string tuningOptions(std::uint8_t quality, std::int64_t videoRateKbits);
 
 // The encoder arguments of one video, without the program: -i "file" -target ... pipe
 // " -source_picture ROTATION:FIELDS:NUM/DEN" from the movie's probe, so that the encoder

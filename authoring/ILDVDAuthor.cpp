@@ -4,7 +4,10 @@
 #include "authoring/EncoderParameters.h"
 #include "authoring/ILProcessChain.h"
 #include "authoring/ILSubtitleProcess.h"
+#include "authoring/MenuProcess.h"
+#include "authoring/MenuProject.h"
 #include "authoring/SubtitleFile.h"
+#include "authoring/SubtitleFont.h"
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -13,6 +16,7 @@
 #include "process/RunVerdict.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
@@ -31,6 +35,10 @@ struct ILDVDAuthor::Run {
     std::vector<std::shared_ptr<ILPipeIn>> stageInputs;
     std::vector<std::unique_ptr<ILFFMPEGProcess>> encoderProcesses;
     std::vector<std::unique_ptr<ILSubtitleProcess>> subtitleProcesses;
+    // The disc menu's pages, each through a relay of its own; empty without a menu.
+    std::unique_ptr<MenuProject> menu;
+    std::vector<std::shared_ptr<ILPipe>> menuRelays;
+    std::unique_ptr<MenuProcess> menuProcess;
     ILDVDProcess authoringProcess;
 
     std::mutex problemsMutex;
@@ -38,13 +46,17 @@ struct ILDVDAuthor::Run {
     RunVerdict problems;
     std::vector<std::string> authoringErrors;
     std::atomic<bool> ended{false};
+    // A program failed: the others were stopped, and how they then ended is no news.
+    std::atomic<bool> stoppedByFailure{false};
 
     // The stages of the run's chain: each video's encoder, then its subtitle stage, in the
-    // order of the videos; then the authoring program that reads them all; then the run.
+    // order of the videos; then what else feeds the authoring program (the menu, the
+    // relays); then the authoring program that reads them all; then the run.
     int videoStage(size_t video, VideoProgram program) const {
         return static_cast<int>(2 * video) + (program == VideoProgram::subtitles ? 1 : 0);
     }
-    int authoringStage() const { return static_cast<int>(2 * encoderProcesses.size()); }
+    int feederStage() const { return static_cast<int>(2 * encoderProcesses.size()); }
+    int authoringStage() const { return feederStage() + 1; }
     int runStage() const { return authoringStage() + 1; }
 
     void addProblem(int stage, const std::string& problem) {
@@ -64,21 +76,45 @@ ILDVDAuthor::~ILDVDAuthor() {
 std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inputNames,
                                             const std::vector<std::string>& chapterLists,
                                             const std::vector<std::string>& subtitleLanguages,
-                                            bool widescreen) {
-    std::string description = "<dvdauthor><vmgm></vmgm><titleset><titles>";
+                                            bool widescreen, const MenuProject* menu) {
+    std::string description = "<dvdauthor>";
+    description += menu ? menuManagerXml() : "<vmgm></vmgm>";
+    description += "<titleset>";
+    if (menu)
+        description += menuPagesXml(
+            *menu, videoPlaces(chapterLists, titleStarts(inputNames.size()), inputNames.size()));
+    description += "<titles>";
     // A 16:9 title carries no pan-and-scan vectors: a 4:3 television letterboxes it.
     if (widescreen)
         description += "<video widescreen=\"nopanscan\" />";
     for (const std::string& language : subtitleLanguages)
         description +=
             language.empty() ? "<subpicture/>" : "<subpicture lang=\"" + language + "\"/>";
-    description += "<pgc>";
-    for (size_t i = 0; i < inputNames.size(); ++i) {
-        const bool chapters = i < chapterLists.size() && !chapterLists[i].empty();
-        description += "<vob file=\"" + inputNames[i] + "\" " +
-                       (chapters ? "chapters=\"" + chapterLists[i] + "\" " : "") + "/>";
+    // A title holds at most 99 chapters and each video starts one: more videos go on in
+    // further titles, each playing on into the next; the last one starts over, or with a menu
+    // returns to it.
+    std::vector<size_t> starts = titleStarts(inputNames.size());
+    starts.push_back(inputNames.size());
+    const size_t titles = starts.size() - 1;
+    for (size_t title = 0; title < titles; ++title) {
+        description += "<pgc>";
+        for (size_t i = starts[title]; i < starts[title + 1]; ++i) {
+            const bool chapters = i < chapterLists.size() && !chapterLists[i].empty();
+            if (menu)
+                description += menuVideoVobXml(inputNames[i], chapters ? chapterLists[i] : "");
+            else
+                description += "<vob file=\"" + inputNames[i] + "\" " +
+                               (chapters ? "chapters=\"" + chapterLists[i] + "\" " : "") + "/>";
+        }
+        if (menu)
+            description += menuTitleEndXml(title, titles);
+        else
+            description += titles == 1 ? "<post>jump chapter 1;</post>"
+                           : title + 1 < titles
+                               ? "<post>jump title " + std::to_string(title + 2) + ";</post>"
+                               : "<post>jump title 1;</post>";
+        description += "</pgc>";
     }
-    description += "<post>jump chapter 1;</post></pgc>";
     description += "</titles></titleset></dvdauthor>";
     return description;
 }
@@ -114,7 +150,7 @@ bool ILDVDAuthor::run() {
         return failStart("There is no video to convert.");
     auto run = std::make_unique<Run>();
     if (!run->folder.valid())
-        return failStart("Cannot make a folder for the pipes of the conversion in /tmp.");
+        return failStart(run->folder.problem());
 
     videoFormat = resolveVideoFormat(videoFormat, movies);
     screenFormat = resolveScreenFormat(screenFormat, movies);
@@ -125,9 +161,8 @@ bool ILDVDAuthor::run() {
 
     progress.assign(movies.size(), 0.0);
     std::vector<std::string> subtitleLanguages;
-    if (!run->folder.valid())
-        return failStart(run->folder.problem());
-    if (!preparePipes(*run) || !prepareSubtitleStages(*run, subtitleLanguages))
+    if (!preparePipes(*run) || !prepareSubtitleStages(*run, subtitleLanguages) ||
+        !prepareMenu(*run))
         return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
     prepareEncoders(*run);
     prepareAuthoring(*run);
@@ -142,6 +177,11 @@ bool ILDVDAuthor::run() {
     }
     for (const auto& relay : current.relays)
         relay->start();
+    for (const auto& relay : current.menuRelays)
+        relay->start();
+    // The menu first: the authoring program reads it before the videos.
+    if (current.menuProcess)
+        current.menuProcess->start();
     for (const auto& process : current.encoderProcesses)
         process->start();
     for (const auto& process : current.subtitleProcesses)
@@ -157,8 +197,12 @@ bool ILDVDAuthor::preparePipes(Run& run) {
     const bool encodeAhead = aheadBufferBytes > 0 && std::thread::hardware_concurrency() > 1;
     run.turns = std::make_shared<EncoderTurns>(encodeAhead ? 2 : 1);
     run.ahead = std::make_shared<AheadBuffer>(aheadBufferBytes);
-    for (size_t i = 0; i < movies.size(); ++i)
+    for (size_t i = 0; i < movies.size(); ++i) {
         run.relays.push_back(std::make_shared<ILPipe>(run.folder, run.ahead));
+        run.relays.back()->onFailure = [this](const std::string& reason) {
+            reportFailure(nullptr, VideoProgram::encoder, reason);
+        };
+    }
     if (run.projectPipe->name().empty())
         return false;
     return std::all_of(run.relays.begin(), run.relays.end(), [](const auto& relay) {
@@ -198,9 +242,19 @@ bool ILDVDAuthor::prepareSubtitleStages(Run& run, std::vector<std::string>& subt
         stage->pipe = run.relays[i];
         stage->encoded = run.stageInputs[i];
         stage->subtitleName = subtitleName;
+        const std::vector<SubtitleCue> shown = cuesWithin(subtitles.cues, movies[i].videoDuration);
+        std::string shownText;
+        for (const SubtitleCue& cue : shown)
+            shownText += cue.text + "\n";
+        const SubtitleFont font = subtitleFont(shownText);
+        if (!font.missing.empty())
+            reportLine(&movies[i], "Warning : no installed font has every letter of the subtitle "
+                                   "file \"" +
+                                       subtitleName + "\" (" + codePointsText(font.missing) +
+                                       "); they are drawn as the font's empty mark.");
         stage->controlText = spumuxControl(stage->subtitles.name(), videoFormat == videoFormatPal,
-                                           screenFormat == screen16x9);
-        stage->subtitleText = subRipText(subtitles.cues);
+                                           screenFormat == screen16x9, font.family);
+        stage->subtitleText = subRipText(shown);
         stage->commandLine = multiplexer;
         stage->arguments = "-s " + std::to_string(stream) + " " + stage->control.name();
         stage->environment = {formatEnvironment()};
@@ -227,6 +281,35 @@ void ILDVDAuthor::prepareEncoders(Run& run) {
         process->commandLine = encoder + " " + process->arguments;
         run.encoderProcesses.push_back(std::move(process));
     }
+}
+
+bool ILDVDAuthor::prepareMenu(Run& run) {
+    if (!menu || movies.size() < 2)
+        return true;
+    std::vector<std::string> names;
+    auto process = std::make_unique<MenuProcess>();
+    for (const ILDVDAuthorMovie& movie : movies) {
+        names.push_back(fileTitle(movie.filePath()));
+        process->pictures.push_back(movie.picture);
+    }
+    run.menu = std::make_unique<MenuProject>();
+    run.menu->layout =
+        layoutMenu(names, discLabel, {videoFormat == videoFormatPal, screenFormat == screen16x9});
+    for (size_t page = 0; page < run.menu->layout.pages.size(); ++page) {
+        run.menuRelays.push_back(std::make_shared<ILPipe>(run.folder, run.ahead));
+        if (run.menuRelays.back()->in.name().empty() || run.menuRelays.back()->out.name().empty())
+            return false;
+        run.menu->pageInputs.push_back(run.menuRelays.back()->out.name());
+    }
+    process->folder = joinPath(run.folder.path(), "menu");
+    if (mkdir(process->folder.c_str(), 0700) != 0)
+        return false;
+    process->menu = run.menu.get();
+    process->converter = this;
+    process->relays = run.menuRelays;
+    process->spumux = joinPath(toolsFolder, "spumux");
+    run.menuProcess = std::move(process);
+    return true;
 }
 
 void ILDVDAuthor::prepareAuthoring(Run& run) {
@@ -268,8 +351,8 @@ void ILDVDAuthor::sendProjectDescription(Run& run,
             for (const auto& points : titleChapterPoints(durations, chapterMinutes))
                 chapterLists.push_back(chapterListText(points));
         }
-        run.projectPipe->writeAll(
-            projectDescription(inputs, chapterLists, subtitleLanguages, screenFormat != screen4x3));
+        run.projectPipe->writeAll(projectDescription(inputs, chapterLists, subtitleLanguages,
+                                                     screenFormat != screen4x3, run.menu.get()));
     }
     run.projectPipe->close();
 }
@@ -287,6 +370,8 @@ void ILDVDAuthor::stopPrograms(Run& run) {
         process->kill();
     for (const auto& process : run.subtitleProcesses)
         process->kill();
+    if (run.menuProcess)
+        run.menuProcess->kill();
     run.authoringProcess.kill();
 }
 
@@ -297,13 +382,13 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
         std::lock_guard lock(run.problemsMutex);
         errors = run.authoringErrors;
     }
-    if (!wasCancelled) {
+    if (!wasCancelled && !run.stoppedByFailure) {
         if (!status) {
             run.addProblem(run.authoringStage(), "The authoring program could not be started (" +
                                                      joinPath(toolsFolder, "dvdauthor") + ").");
         } else if (*status != 0 || !errors.empty()) {
             std::string problem = "The authoring program failed";
-            problem += *status != 0 ? " (exit status " + std::to_string(*status) + ")" : "";
+            problem += *status != 0 ? " (" + programEndText("dvdauthor", *status) + ")" : "";
             if (const std::string full = noSpaceLeft(outputFolder); !full.empty())
                 problem += ": " + full + (errors.empty() ? "" : " (" + errors.front() + ")");
             else if (!errors.empty())
@@ -322,15 +407,23 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
     run.projectPipe->release();
     for (const auto& relay : run.relays)
         relay->release();
+    for (const auto& relay : run.menuRelays)
+        relay->release();
     for (const auto& process : run.encoderProcesses)
         authored ? process->killAfter(endingGrace) : process->kill();
     for (const auto& process : run.subtitleProcesses)
         authored ? process->killAfter(endingGrace) : process->kill();
+    if (run.menuProcess)
+        run.menuProcess->kill();
     for (const auto& process : run.encoderProcesses)
         process->join();
     for (const auto& process : run.subtitleProcesses)
         process->join();
+    if (run.menuProcess)
+        run.menuProcess->join();
     for (const auto& relay : run.relays)
+        relay->join();
+    for (const auto& relay : run.menuRelays)
         relay->join();
     run.folder.remove();
     peakAheadBytes_ = run.ahead->peakBytes();
@@ -436,9 +529,15 @@ void ILDVDAuthor::reportFailure(const ILDVDAuthorMovie* movie, VideoProgram prog
         std::find_if(movies.begin(), movies.end(),
                      [movie](const ILDVDAuthorMovie& item) { return &item == movie; });
     run_->addProblem(video == movies.end()
-                         ? run_->runStage()
+                         ? run_->feederStage()
                          : run_->videoStage(static_cast<size_t>(video - movies.begin()), program),
                      reason);
+    // The run has failed: nothing is gained by encoding the rest, and a program left
+    // waiting for the failed one would hold the run up.
+    if (!run_->ended && !cancelled) {
+        run_->stoppedByFailure = true;
+        stopPrograms(*run_);
+    }
 }
 
 void ILDVDAuthor::clearMovies() {
@@ -449,6 +548,7 @@ void ILDVDAuthor::clearMovies() {
 void ILDVDAuthor::addMovie(const std::string& path) {
     ILDVDAuthorMovie movie;
     movie.probe(path, toolsFolder);
+    movie.picture = takeMoviePicture(movie);
     addProbedMovie(movie);
 }
 
@@ -462,6 +562,8 @@ std::vector<ILDVDAuthorMovie> ILDVDAuthor::probeMovies(const std::vector<std::st
             if (stop && *stop)
                 return;
             probed[i].probe(paths[i], toolsFolder);
+            // The menu's pictures come with the probe, so they are ready before a run.
+            probed[i].picture = takeMoviePicture(probed[i]);
             done[i] = 1;
         }
     };

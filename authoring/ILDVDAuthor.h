@@ -18,6 +18,8 @@
 
 namespace mavora {
 
+struct MenuProject;
+
 class ILDVDAuthor : public ILConverter {
 public:
     ILDVDAuthor();
@@ -44,8 +46,8 @@ public:
     // The list; it must not change while a run goes on.
     void clearMovies();
     void addMovie(const std::string& path);
-    // Probes the files side by side (a few at once), in their order; the list stays as it
-    // is. Files not yet probed when `stop` becomes true are left out, with all after them.
+    // Probes the files side by side (a few at once, each with its picture), in their order;
+    // the list stays as it is. Files not yet probed when `stop` becomes true are left out, with all after them.
     std::vector<ILDVDAuthorMovie> probeMovies(const std::vector<std::string>& paths,
                                               const std::atomic<bool>* stop = nullptr) const;
     void addProbedMovie(const ILDVDAuthorMovie& movie);
@@ -59,11 +61,12 @@ public:
     // The project description handed to the authoring program for these input names. A
     // video with a chapter list ("0,5:00") gets it as its chapter starts; each subtitle
     // stream gets its language ("de", or empty when unknown); a widescreen title is marked
-    // letterbox-only.
+    // letterbox-only. With a menu, the disc opens on it and each video's play returns to it.
     static std::string projectDescription(const std::vector<std::string>& inputNames,
                                           const std::vector<std::string>& chapterLists = {},
                                           const std::vector<std::string>& subtitleLanguages = {},
-                                          bool widescreen = false);
+                                          bool widescreen = false,
+                                          const MenuProject* menu = nullptr);
 
     std::vector<ILDVDAuthorMovie> movies;
     std::vector<double> progress;
@@ -72,6 +75,10 @@ public:
     std::uint8_t videoFormat = 0;
     std::uint8_t screenFormat = 0;
     std::uint8_t quality = 0;
+    // A menu to open the disc on, with a button for each video (two videos or more), and
+    // the disc label that heads it.
+    bool menu = false;
+    std::string discLabel;
     // A chapter every this many minutes inside each video; 0: one chapter per video.
     int chapterMinutes = 0;
     // Memory for encoded video that waits for the authoring program: the next video's
@@ -93,6 +100,7 @@ private:
     bool preparePipes(Run& run);
     bool prepareSubtitleStages(Run& run, std::vector<std::string>& subtitleLanguages);
     void prepareEncoders(Run& run);
+    bool prepareMenu(Run& run);
     void prepareAuthoring(Run& run);
     void sendProjectDescription(Run& run, const std::vector<std::string>& subtitleLanguages);
     std::string formatEnvironment() const;

@@ -117,8 +117,15 @@ bool ILDVDAuthorMovie::probe(const std::string& path, const std::string& toolsFo
     program.commandLine =
         quoteArgument(joinPath(toolsFolder, "ffmpeg")) + " -i " + quoteArgument(path);
     program.timeLimit = timeLimit;
-    for (const std::string& line : program.execute())
+    probeFailure.clear();
+    for (const std::string& line : program.execute()) {
         parseOutput(line + "\n");
+        // Running short of memory says nothing about the file.
+        if (probeFailure.empty() &&
+            (contains(line, "Cannot allocate memory") || contains(line, "out of memory") ||
+             contains(line, "std::bad_alloc")))
+            probeFailure = "there was not enough memory to read it (" + widen(line) + ")";
+    }
     lineBuffer.clear();
     if (program.lastRunTimedOut())
         reset();

@@ -2,6 +2,8 @@
 // One video file of the job: its path and the facts that the encoder settings and the
 // video list need, read from what the tools folder's ffmpeg prints for "-i FILE".
 
+#include "authoring/MoviePicture.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -63,6 +65,12 @@ public:
     // Why the last probe refused the path without reading it ("not a regular file: a
     // FIFO"); empty when the file was read.
     std::string refusal;
+    // The picture that stands for the video (menu button, video list); taken by the
+    // list's probe, empty until then.
+    MoviePicture picture;
+    // Why the probe program could not read the file for a reason of the machine, not the
+    // file ("there was not enough memory to read it"); empty otherwise.
+    std::string probeFailure;
 
 private:
     void parseLine();

@@ -4,6 +4,7 @@
 #include "authoring/ILDVDAuthorMovie.h"
 #include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "process/ChildOutput.h"
 #include "process/EncoderTurns.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <deque>
 
 namespace mavora {
@@ -51,6 +53,15 @@ std::optional<std::string> encodingShortfall(const ILDVDAuthorMovie* movie, doub
     return "The video \"" + movie->filePath() + "\" ended after " + secondsText(encoded) +
            " although it should last " + secondsText(movie->videoDuration) +
            ": the file is cut short or damaged, so the disc would miss the rest.";
+}
+
+std::string programEndText(const std::string& program, int exitStatus) {
+    if (exitStatus > 128 && exitStatus < 128 + 65) {
+        const char* name = sigabbrev_np(exitStatus - 128);
+        return program + " was killed by signal " + std::to_string(exitStatus - 128) +
+               (name ? std::string(", SIG") + name : std::string());
+    }
+    return program + " ended with exit status " + std::to_string(exitStatus);
 }
 
 ILDVDProcess::~ILDVDProcess() {
@@ -162,9 +173,11 @@ void ILFFMPEGProcess::runEncoder() {
                                      "The encoder could not be started for \"" + file + "\" (" +
                                          splitCommandLine(commandLine).front() + ")");
         } else if (*status != 0) {
-            std::string reason = "The encoder failed on \"" + file + "\" (exit status " +
-                                 std::to_string(*status) + ")";
-            if (!lastLines.empty())
+            std::string reason =
+                "The encoder failed on \"" + file + "\" (" +
+                programEndText(fileNamePart(splitCommandLine(commandLine).front()), *status) + ")";
+            // A program killed from outside said nothing about it.
+            if (!lastLines.empty() && *status <= 128)
                 reason += ": " + widen(lastLines.back());
             converter->reportFailure(movie, VideoProgram::encoder, reason);
         }

@@ -30,6 +30,10 @@ double parseTime(std::string_view line);
 // more than a second and more than 2 % short of its probed length. nullopt when it is whole.
 std::optional<std::string> encodingShortfall(const ILDVDAuthorMovie* movie, double encoded);
 
+// How a program ended, for a failure report: "ffmpeg was killed by signal 9, SIGKILL" or
+// "dvdauthor ended with exit status 1".
+std::string programEndText(const std::string& program, int exitStatus);
+
 class ILNode {
 public:
     virtual ~ILNode() = default;

@@ -314,6 +314,16 @@ SubtitleText readSubtitleFile(const std::string& path) {
     return parseSubRip(bytes);
 }
 
+std::vector<SubtitleCue> cuesWithin(std::vector<SubtitleCue> cues, double durationSeconds) {
+    if (!(durationSeconds > 0.0))
+        return cues;
+    std::erase_if(
+        cues, [durationSeconds](const SubtitleCue& cue) { return cue.start >= durationSeconds; });
+    for (SubtitleCue& cue : cues)
+        cue.end = std::min(cue.end, durationSeconds);
+    return cues;
+}
+
 std::string subRipText(const std::vector<SubtitleCue>& cues) {
     std::string text;
     for (size_t k = 0; k < cues.size(); ++k)
@@ -322,7 +332,8 @@ std::string subRipText(const std::vector<SubtitleCue>& cues) {
     return text;
 }
 
-std::string spumuxControl(const std::string& subtitleFile, bool pal, bool widescreen) {
+std::string spumuxControl(const std::string& subtitleFile, bool pal, bool widescreen,
+                          const std::string& font) {
     // The text stays inside the title-safe area (a tenth of the picture in from each side),
     // centred at the bottom, white with a black outline so it reads on any picture.
     const int height = pal ? 576 : 480;
@@ -330,8 +341,8 @@ std::string spumuxControl(const std::string& subtitleFile, bool pal, bool widesc
     const int bottomMargin = height / 10;
     const std::string fontSize = pal ? "28.0" : "24.0";
     return std::string("<subpictures format=\"") + (pal ? "PAL" : "NTSC") + "\"><stream>" +
-           "<textsub filename=\"" + xmlEscaped(subtitleFile) +
-           "\" characterset=\"UTF-8\" font=\"DejaVu Sans\" fontsize=\"" + fontSize +
+           "<textsub filename=\"" + xmlEscaped(subtitleFile) + "\" characterset=\"UTF-8\" font=\"" +
+           xmlEscaped(font) + "\" fontsize=\"" + fontSize +
            "\" fill-color=\"white\" outline-color=\"black\" outline-thickness=\"3.0\"" +
            " horizontal-alignment=\"center\" vertical-alignment=\"bottom\" left-margin=\"" +
            std::to_string(sideMargin) + "\" right-margin=\"" + std::to_string(sideMargin) +

@@ -39,11 +39,17 @@ struct SubtitleText {
 SubtitleText parseSubRip(std::string_view bytes);
 // Reads and parses a subtitle file; a file that cannot be read or is too large is broken.
 SubtitleText readSubtitleFile(const std::string& path);
+// The cues shown while a video of `durationSeconds` plays: those that begin after its end
+// are left out (they would only lengthen the disc's subtitle stream), and the last one
+// shown ends with the video. A duration not above 0 keeps them all.
+std::vector<SubtitleCue> cuesWithin(std::vector<SubtitleCue> cues, double durationSeconds);
+
 // The cues as clean SubRip text in UTF-8.
 std::string subRipText(const std::vector<SubtitleCue>& cues);
 
 // The spumux description that draws the subtitles of `subtitleFile` (already clean SubRip
 // text in UTF-8) into the picture of the given standard and shape.
-std::string spumuxControl(const std::string& subtitleFile, bool pal, bool widescreen);
+std::string spumuxControl(const std::string& subtitleFile, bool pal, bool widescreen,
+                          const std::string& font = "DejaVu Sans");
 
 } // namespace mavora

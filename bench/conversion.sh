@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Conversion time of mavora-cli convert (the encoders, the relays and the authoring program
-# streaming through FIFOs) against the system encoder alone making the same streams into
-# files with the same options, one video after the other. Three cases, best of three,
-# measured side by side in one run:
+# streaming through FIFOs) against what a user would otherwise run: the system encoder
+# alone, the plain way, at the same rate and picture size, one video after the other:
+#   ffmpeg -i IN -target pal-dvd -b:v RATE -b:a 320k -sws_flags bicubic -vf scale=720:576
+#          -aspect 16:9 OUT.mpg
+# Three cases, best of three, measured side by side in one run:
 #   two 60-second 720p videos      goal <= 1.05x
-#   one 5-minute 720p video        goal <= 1.03x
-#   four 60-second 720p videos     goal <= 0.90x  (with the peak memory of the run)
-# A first, untimed run of each case records the encoder's options, watches that the
+#   one 5-minute 720p video        goal <= 1.00x
+#   four 60-second 720p videos     goal <= 0.80x  (with the peak memory of the run)
+# A first, untimed run of each case records the encodes' inputs, rates and picture sizes,
+# watches that the
 # conversion writes no intermediate file and samples the memory of the run's processes.
 # Then the whole job, four videos to an ISO image (mavora-cli convert --burn --iso), is
 # timed against the same job done the usual way: encode each video into an MPEG file,
@@ -63,7 +66,7 @@ declare -A titles=(
   [long]="one $((long / 60))-minute 720p video"
   [four]="four ${length}-second 720p videos"
 )
-declare -A goals=([two]=1.05 [long]=1.03 [four]=0.90)
+declare -A goals=([two]=1.05 [long]=1.00 [four]=0.80)
 cases=(two long four)
 
 # Subtitles: a line of two seconds every three seconds.
@@ -79,7 +82,7 @@ convert() { # CASE [more options]
   local name=$1
   shift
   mapfile -t files < <(paths "$name")
-  "$cli" convert --force --output "$work/dvd-$name" "$@" -- "${files[@]}" >"$work/convert.log" 2>&1 ||
+  "$cli" convert --no-menu --force --output "$work/dvd-$name" "$@" -- "${files[@]}" >"$work/convert.log" 2>&1 ||
     { cat "$work/convert.log" >&2; echo "the conversion failed" >&2; exit 1; }
 }
 
@@ -114,6 +117,25 @@ case "\$last" in *mavora-run-*) for argument in "\$@"; do printf '%s\\0' "\$argu
 exec $system_encoder "\$@"
 RECORDER
 chmod +x "$work/record-encoder"
+# The plain encoder command for a recorded encode (its input, standard, rate, picture size
+# and borders, shape), into the array `arguments`.
+plain_command() { # ARGS_FILE OUTPUT
+  local -a recorded
+  mapfile -d '' -t recorded <"$1"
+  local i input="" target="" rate="" aspect="" filter="" size=""
+  for ((i = 0; i + 1 < ${#recorded[@]}; i++)); do
+    case ${recorded[i]} in
+    -i) input=${recorded[i + 1]} ;;
+    -target) target=${recorded[i + 1]} ;;
+    -b:v) rate=${recorded[i + 1]} ;;
+    -aspect) aspect=${recorded[i + 1]} ;;
+    -vf) filter=${recorded[i + 1]} ;;
+    esac
+  done
+  size=$(tr ',' '\n' <<<"$filter" | grep -E '^(scale|pad)=' | sed 's/:interl=1//' | paste -sd, -)
+  arguments=("$system_encoder" -nostdin -y -i "$input" -target "$target" -b:v "$rate" -b:a 320k
+    -sws_flags bicubic -vf "$size" -aspect "$aspect" "$2")
+}
 subtitles "$work/media/first.en.srt"
 intermediate=
 declare -A memory
@@ -132,7 +154,7 @@ for name in "${cases[@]}"; do
   watcher=$!
   mapfile -t files < <(paths "$name")
   RECORD_TO=$work/record-$name MAVORA_SYSTEM_FFMPEG=$work/record-encoder \
-    "$cli" convert --force --output "$work/dvd-$name" -- "${files[@]}" >"$work/convert.log" 2>&1 &
+    "$cli" convert --no-menu --force --output "$work/dvd-$name" -- "${files[@]}" >"$work/convert.log" 2>&1 &
   converter=$!
   sample_memory "$converter" "$work/memory-$name" &
   sampler=$!
@@ -154,13 +176,11 @@ for name in "${cases[@]}"; do
   )
   intermediate=$(echo "$intermediate" | sed '/^$/d')
 
-  # The reference: the recorded encoder runs, one after the other, each writing into a file
-  # instead of its FIFO, in the order the conversion started them.
+  # The reference: the plain encoder on each video, one after the other, in the order the
+  # conversion started them.
   count=0
   for args in $(ls -tr "$work/record-$name"/encoder-*.args); do
-    mapfile -d '' -t arguments <"$args"
-    arguments[0]=$system_encoder
-    arguments[${#arguments[@]}-1]=$work/reference-$name/$(basename "$args" .args).mpg
+    plain_command "$args" "$work/reference-$name/$(basename "$args" .args).mpg"
     printf '%q ' "${arguments[@]}" >>"$work/reference-$name.sh"
     echo ' >/dev/null 2>&1 </dev/null || exit 1' >>"$work/reference-$name.sh"
     count=$((count + 1))
@@ -202,8 +222,8 @@ for name in "${cases[@]}"; do
   subtitled=
   [ "$name" = two ] && subtitled=${SUBTITLES:+ with subtitles}
   echo "conversion time: $(s "${ours_best[$name]}") s for ${titles[$name]}$subtitled with mavora-cli convert" \
-    "vs $(s "${theirs_best[$name]}") s with $system_encoder alone writing the same streams to files" \
-    "one after the other (best of $rounds); $files$extra; goal <= ${goal}x; ratio ${ratio}x ($verdict)"
+    "vs $(s "${theirs_best[$name]}") s with $system_encoder -target alone (the plain way, same rates and" \
+    "picture sizes) writing files one after the other (best of $rounds); $files$extra; goal <= ${goal}x; ratio ${ratio}x ($verdict)"
 done
 
 # The whole job, four videos to an image, against the usual way. Disk use is sampled every
@@ -221,10 +241,8 @@ usual_way() { # FOLDER
   local folder=$1 i=0 vobs=
   for args in $(ls -tr "$work/record-four"/encoder-*.args); do
     i=$((i + 1))
-    # The recorded encoder command, with its output going into an MPEG file.
-    mapfile -d '' -t arguments <"$args"
-    arguments[0]=$system_encoder
-    arguments[${#arguments[@]}-1]=$folder/video$i.mpg
+    # The plain encoder, into an MPEG file.
+    plain_command "$args" "$folder/video$i.mpg"
     "${arguments[@]}" >/dev/null 2>&1 </dev/null || return 1
     vobs+="<vob file=\"$folder/video$i.mpg\" />"
   done

@@ -25,13 +25,17 @@ namespace {
 
 const char* const convertUsage =
     "Usage: mavora-cli convert [OPTIONS] [--] FILE...\n"
-    "Converts the videos into one DVD-Video folder (one title; each video starts a chapter).\n"
+    "Converts the videos into one DVD-Video folder (each video starts a chapter; a title\n"
+    "takes 99 videos, more go on in further titles).\n"
     "\n"
     "  --standard auto|pal|ntsc   TV standard (auto: from the first video)\n"
     "  --shape auto|4:3|16:9      screen shape (auto: from the first video)\n"
     "  --quality high|standard|low\n"
     "  --chapters MINUTES         a chapter every MINUTES minutes inside each video, 0 to\n"
     "                             30 (0: one chapter per video; default: the settings', 5)\n"
+    "  --menu, --no-menu          open the disc on a menu with a button for each video\n"
+    "                             (two videos or more), or play the videos at once\n"
+    "                             (default: the settings', a menu)\n"
     "  --output DIR               the DVD folder to make (default: the working folder of\n"
     "                             the settings and the first video's name)\n"
     "  --force                    replace an existing DVD folder (one that holds only\n"
@@ -48,6 +52,7 @@ struct ConvertOptions {
     std::uint8_t shape = 0;
     std::uint8_t quality = 0;
     std::optional<int> chapterMinutes;
+    std::optional<bool> menu;
     std::string output;
     bool force = false;
     bool burn = false;
@@ -95,6 +100,16 @@ std::optional<int> parse(const Arguments& arguments, ConvertOptions& options) {
         choiceOption("--standard", options.standard, {"auto", "pal", "ntsc"}),
         choiceOption("--shape", options.shape, {"auto", "4:3", "16:9"}),
         choiceOption("--quality", options.quality, {"high", "standard", "low"}),
+        {"--menu", false,
+         [&options](const std::string&) -> std::optional<int> {
+             options.menu = true;
+             return std::nullopt;
+         }},
+        {"--no-menu", false,
+         [&options](const std::string&) -> std::optional<int> {
+             options.menu = false;
+             return std::nullopt;
+         }},
         textOption("--output", options.output),
         flagOption("--burn", options.burn),
     };
@@ -147,7 +162,11 @@ std::optional<int> addVideos(Mavora& engine, const std::vector<std::string>& fil
     if (interrupted)
         return cancelledBeforeTheRun();
     for (size_t i = 0; i < regularFiles.size(); ++i)
-        if (!(engine.movie(i).videoDuration > 0.0)) {
+        if (!(engine.movie(i).videoDuration > 0.0) && !engine.movie(i).probeFailure.empty()) {
+            std::fprintf(stderr, "mavora-cli: %s could not be read: %s\n", regularFiles[i].c_str(),
+                         engine.movie(i).probeFailure.c_str());
+            allValid = false;
+        } else if (!(engine.movie(i).videoDuration > 0.0)) {
             std::fprintf(stderr,
                          "%s: Invalid video file format is not recognized by Mavora lite.\n",
                          regularFiles[i].c_str());
@@ -168,6 +187,8 @@ std::optional<int> prepare(Mavora& engine, const ConvertOptions& options,
     engine.settings.quality = options.quality;
     if (options.chapterMinutes)
         engine.settings.chapterMinutes = *options.chapterMinutes;
+    if (options.menu)
+        engine.settings.menu = *options.menu;
     if (const auto status = addVideos(engine, options.files, interrupted))
         return status;
     if (options.burn) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <new>
 
 namespace {
 
@@ -51,5 +52,13 @@ int main(int argc, char** argv) {
     const auto command = commands.find(first);
     if (command == commands.end())
         return mavora::cli::usageError("unknown command '" + first + "' (see --help)");
-    return command->second(mavora::cli::Arguments(arguments.begin() + 1, arguments.end()));
+    try {
+        return command->second(mavora::cli::Arguments(arguments.begin() + 1, arguments.end()));
+    } catch (const std::bad_alloc&) {
+        // The run's programs, pipes and folders went with the unwinding.
+        std::fputs("mavora-cli: out of memory: there is not enough memory for the run; close "
+                   "other programs or lower aheadBufferMegabytes in the settings.\n",
+                   stderr);
+        return 1;
+    }
 }

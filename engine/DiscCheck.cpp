@@ -1,9 +1,14 @@
 #include "engine/DiscCheck.h"
 
+#include "authoring/EncoderParameters.h"
 #include "burning/ILMedia.h"
 #include "engine/Mavora.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace mavora {
 
@@ -61,6 +66,61 @@ DiscMessage folderNotRemovedMessage(const std::string& folder, const std::string
     return {"The folder " + folder + " could not be deleted. Choose another working folder." +
                 (reason.empty() ? "" : "\n" + reason),
             replaceFolderCaption, iconError};
+}
+
+namespace {
+
+std::string gigabytes(std::int64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f GB", static_cast<double>(bytes) / 1e9);
+    return text;
+}
+
+std::string hoursAndMinutes(double seconds) {
+    const long minutes = static_cast<long>(std::ceil(seconds / 60.0));
+    char text[32];
+    if (minutes >= 60)
+        std::snprintf(text, sizeof text, "%ld h %02ld min", minutes / 60, minutes % 60);
+    else
+        std::snprintf(text, sizeof text, "%ld min", minutes);
+    return text;
+}
+
+} // namespace
+
+DiscMessage compilationTooBigMessage(double totalSeconds, std::int64_t neededBytes,
+                                     std::int64_t capacityBytes) {
+    const std::int64_t over = neededBytes - capacityBytes;
+    // Removing video keeps the run at the lowest rate, so each second removed saves as much.
+    const double removeSeconds =
+        static_cast<double>(over) / expectedBytesPerSecond(totalSeconds) + 1.0;
+    std::string text = "The videos last " + hoursAndMinutes(totalSeconds) +
+                       ": even at the lowest video rate they need about " + gigabytes(neededBytes) +
+                       " on the disc, " + gigabytes(over) + " more than the DVD holds (" +
+                       gigabytes(capacityBytes) + "). Remove at least " +
+                       hoursAndMinutes(removeSeconds) + " of video";
+    if (neededBytes <= dualLayerDiscBytes && capacityBytes < dualLayerDiscBytes)
+        text += ", or put a dual-layer DVD (" + gigabytes(dualLayerDiscBytes) +
+                ") into the writer and burn right after the conversion";
+    return {text + ". Nothing has been converted.", "Movie to big to burn.", iconWarning};
+}
+
+bool checkCompilationFits(Mavora& engine, const DiscDialogs& dialogs, bool burn) {
+    const double total = engine.totalDuration();
+    const std::int64_t needed = expectedFolderBytes(total);
+    std::int64_t capacity = singleLayerDiscBytes;
+    if (needed <= capacity)
+        return true;
+    if (burn) {
+        // A dual-layer disc in the writer takes more.
+        const ILMedia media = chosenMedium(engine);
+        if (contains(media.type, "DVD"))
+            capacity = std::max(capacity, media.capacity);
+        if (needed <= capacity)
+            return true;
+    }
+    dialogs.tell(compilationTooBigMessage(total, needed, capacity));
+    return false;
 }
 
 bool checkDisc(Mavora& engine, const DiscDialogs& dialogs) {

@@ -3,6 +3,7 @@
 // does it fit on the medium. They talk to the user only through the two dialog functions,
 // so the wizard shows message boxes and the command line prints.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -35,6 +36,11 @@ inline constexpr const char* replaceFolderCaption = "Replace DVD folder.";
 DiscMessage replaceFolderQuestion(const std::string& folder);
 DiscMessage folderNotRemovedMessage(const std::string& folder, const std::string& reason);
 
+// The videos of `totalSeconds` need `neededBytes` on a disc of `capacityBytes`: by how
+// much they are over, and what to do.
+DiscMessage compilationTooBigMessage(double totalSeconds, std::int64_t neededBytes,
+                                     std::int64_t capacityBytes);
+
 struct DiscDialogs {
     // An error or warning box: only OK.
     std::function<void(const DiscMessage&)> tell;
@@ -46,6 +52,11 @@ struct DiscDialogs {
 // agrees to erase. Refusals are told through the dialogs (at most one box, except that an
 // unerasable written disc may be asked about again after the user inserted another).
 bool checkDisc(Mavora& engine, const DiscDialogs& dialogs);
+
+// True when the conversion of the list, at the rates the run will use, fits on a DVD: a
+// single-layer one, or the larger disc in the chosen writer when burning follows. Told
+// through the dialogs, before anything has started, when it does not.
+bool checkCompilationFits(Mavora& engine, const DiscDialogs& dialogs, bool burn);
 
 // The checks of a burn-only start, in order: the output folder exists, the disc is usable,
 // the folder fits on the medium (a size equal to the capacity fits).

@@ -64,6 +64,8 @@ bool Mavora::startConversion() {
     author.screenFormat = settings.screenFormat;
     author.quality = settings.quality;
     author.chapterMinutes = settings.chapterMinutes;
+    author.menu = settings.menu;
+    author.discLabel = discLabel_;
     author.aheadBufferBytes = static_cast<std::size_t>(std::max(settings.aheadBufferMegabytes, 0))
                               << 20;
     return author.run();

@@ -1,6 +1,7 @@
 // The preparation and the end of a run: the output folder, its lock, the inputs, the label
 // and the disc, decided here once for the wizard and the command line.
 
+#include "authoring/ChapterPoints.h"
 #include "engine/Compilation.h"
 #include "engine/DiscCheck.h"
 #include "engine/Mavora.h"
@@ -49,6 +50,17 @@ bool Mavora::prepareConversion(const DiscDialogs& dialogs, bool burn, const std:
             return false;
         }
     }
+    if (titleStarts(videos.size()).empty()) {
+        dialogs.tell({"A DVD holds at most " +
+                          std::to_string(maximumTitles * maximumChaptersPerTitle) +
+                          " videos (99 titles of 99 chapters); this compilation has " +
+                          std::to_string(videos.size()) + ". Remove some of them.",
+                      "Too many videos.", iconError});
+        return false;
+    }
+    // Before any folder is made or replaced: hours of encoding would end in a refusal.
+    if (!checkCompilationFits(*this, dialogs, burn))
+        return false;
     const std::string output =
         folder.empty() ? defaultOutputFolder(settings.workingFolder, videos.front()) : folder;
     auto compilation = std::make_unique<Compilation>(output, videos, settings.workingFolder);

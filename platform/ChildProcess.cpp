@@ -2,10 +2,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -49,6 +50,79 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
     return result;
 }
 
+// The program a name stands for: a name with a slash as it is, another one looked up in
+// PATH as the shell would. Empty when there is none to run.
+std::string programPath(const std::string& name) {
+    if (name.find('/') != std::string::npos)
+        return name;
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const size_t colon = folders.find(':');
+        std::string folder(folders.substr(0, colon));
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string_view::npos)
+            return {};
+        folders.remove_prefix(colon + 1);
+    }
+}
+
+void redirect(int from, int to) {
+    if (from != to)
+        dup2(from, to);
+    else
+        fcntl(to, F_SETFD, 0); // keep it open across exec
+}
+
+void openOnto(const char* path, int flags, int to) {
+    const int fd = open(path, flags);
+    if (fd >= 0 && fd != to) {
+        dup2(fd, to);
+        close(fd);
+    }
+}
+
+// In the child between fork and exec: only async-signal-safe calls. The child leads a
+// process group of its own (so a stop reaches its children too), is killed when the thread
+// that started it ends (its parent dies or is killed), and starts with default signals.
+[[noreturn]] void becomeProgram(const ChildOptions& options, const char* program, char** argv,
+                                char** envp, int outputWrite, int failureWrite, pid_t parent) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have died before the line above: then nobody would send the signal.
+    if (getppid() != parent)
+        _exit(127);
+    setpgid(0, 0);
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (const int signalNumber : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaction(signalNumber, &standard, nullptr);
+    sigset_t noneBlocked;
+    sigemptyset(&noneBlocked);
+    sigprocmask(SIG_SETMASK, &noneBlocked, nullptr);
+
+    if (options.inputFd >= 0)
+        redirect(options.inputFd, STDIN_FILENO);
+    else
+        openOnto("/dev/null", O_RDONLY, STDIN_FILENO);
+    if (options.outputFd >= 0)
+        redirect(options.outputFd, STDOUT_FILENO);
+    if (options.captureOutput) {
+        if (options.outputFd < 0)
+            redirect(outputWrite, STDOUT_FILENO);
+        redirect(outputWrite, STDERR_FILENO);
+    } else {
+        if (options.outputFd < 0)
+            openOnto("/dev/null", O_WRONLY, STDOUT_FILENO);
+        openOnto("/dev/null", O_WRONLY, STDERR_FILENO);
+    }
+    execve(program, argv, envp);
+    const int error = errno;
+    [[maybe_unused]] const ssize_t written = write(failureWrite, &error, sizeof error);
+    _exit(127);
+}
 } // namespace
 
 void ignoreBrokenPipes() {
@@ -74,56 +148,48 @@ std::optional<ChildProcess> ChildProcess::start(const ChildOptions& options) {
         if (startObserver)
             startObserver(options.arguments);
     }
-
-    int pipeFds[2] = {-1, -1};
-    if (options.captureOutput && pipe2(pipeFds, O_CLOEXEC) != 0)
+    // Everything the child needs is made here: between fork and exec it may only call
+    // functions that are safe in a copy of a threaded program.
+    const std::string program = programPath(options.arguments.front());
+    if (program.empty())
         return std::nullopt;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (options.inputFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, options.inputFd, STDIN_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (options.outputFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, options.outputFd, STDOUT_FILENO);
-    if (options.captureOutput) {
-        if (options.outputFd < 0)
-            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-    } else {
-        if (options.outputFd < 0)
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigset_t noneBlocked;
-    sigemptyset(&noneBlocked);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &noneBlocked);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                              POSIX_SPAWN_SETSIGMASK);
-
     std::vector<std::string> arguments = options.arguments;
     std::vector<std::string> environment = mergedEnvironment(options.environment);
     std::vector<char*> argv = pointers(arguments);
     std::vector<char*> envp = pointers(environment);
 
-    pid_t pid = -1;
-    const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    int pipeFds[2] = {-1, -1};
+    if (options.captureOutput && pipe2(pipeFds, O_CLOEXEC) != 0)
+        return std::nullopt;
+    // The child writes its errno here when exec fails; an exec that works closes it.
+    int execFailure[2] = {-1, -1};
+    if (pipe2(execFailure, O_CLOEXEC) != 0) {
+        if (options.captureOutput) {
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+        }
+        return std::nullopt;
+    }
+
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0)
+        becomeProgram(options, program.c_str(), argv.data(), envp.data(), pipeFds[1],
+                      execFailure[1], parent);
+    close(execFailure[1]);
     if (options.captureOutput)
         close(pipeFds[1]);
-    if (error != 0) {
+    int childError = 0;
+    ssize_t got = -1;
+    if (pid > 0) {
+        do {
+            got = read(execFailure[0], &childError, sizeof childError);
+        } while (got < 0 && errno == EINTR);
+    }
+    close(execFailure[0]);
+    if (pid < 0 || got > 0) {
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
         if (options.captureOutput)
             close(pipeFds[0]);
         return std::nullopt;

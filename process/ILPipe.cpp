@@ -12,9 +12,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -61,15 +63,15 @@ std::string processIdentity(pid_t pid) {
     return {};
 }
 
-// What a run folder may hold: its FIFOs and its owner file.
-bool isRunFolderEntry(int depth, const std::string& name, const struct stat& facts) {
-    return depth == 0 &&
-           (S_ISFIFO(facts.st_mode) || (S_ISREG(facts.st_mode) && name == ownerFileName));
+// What a run folder (private to this user, mode 0700) may hold: its FIFOs, its owner file and
+// what its programs write there (the menu's pictures), folders of it included.
+bool isRunFolderEntry(int, const std::string&, const struct stat& facts) {
+    return S_ISFIFO(facts.st_mode) || S_ISREG(facts.st_mode) || S_ISDIR(facts.st_mode);
 }
 
-// The owner line of a run folder: "PID STARTTIME DEVICE INODE", the run and the folder it
-// made. A later run removes the folder only when the folder found under that name is the one
-// the line names and its run is gone.
+// The owner file of a run folder: "PID STARTTIME" (the run; the first line alone, as earlier
+// versions read it) and "DEVICE INODE" (the folder it made). A later run removes the folder
+// only when the folder found under that name is the one the file names and its run is gone.
 bool isAbandoned(int base, const std::string& name) {
     const FileHandle folder(
         openat(base, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -159,7 +161,7 @@ PipeFolder::PipeFolder() {
     FileHandle owner;
     if (made.valid() && fstat(made.get(), &facts) == 0 &&
         MadeEntry::makeFile(made.get(), ownerFileName, 0600, O_WRONLY, owner).recorded()) {
-        const std::string line = processIdentity(getpid()) + " " + std::to_string(facts.st_dev) +
+        const std::string line = processIdentity(getpid()) + "\n" + std::to_string(facts.st_dev) +
                                  " " + std::to_string(facts.st_ino) + "\n";
         if (::write(owner.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()))
             error_ = std::strerror(errno); // a folder a later run could not tell is no folder
@@ -271,6 +273,39 @@ bool ILPipeInOut::writeAll(const std::string& bytes) {
         written += static_cast<size_t>(count);
     }
     return true;
+}
+
+namespace {
+
+// A "Name: N kB" field of /proc/meminfo in bytes; nullopt when it is not there.
+std::optional<std::size_t> memInfoBytes(const std::string& name) {
+    std::ifstream info("/proc/meminfo");
+    std::string key;
+    std::size_t kilobytes = 0;
+    std::string unit;
+    while (info >> key >> kilobytes) {
+        std::getline(info, unit);
+        if (key == name + ":")
+            return kilobytes * 1024;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::size_t affordableAheadBytes(std::size_t requestedBytes) {
+    std::size_t affordable = requestedBytes;
+    if (const auto available = memInfoBytes("MemAvailable"))
+        affordable = std::min(affordable, *available / 2);
+    rlimit addressSpace{};
+    if (getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY) {
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const std::size_t used = pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t left = addressSpace.rlim_cur > used ? addressSpace.rlim_cur - used : 0;
+        affordable = std::min(affordable, left / 2);
+    }
+    return affordable;
 }
 
 std::size_t AheadBuffer::heldBytes() const {
@@ -418,9 +453,9 @@ void ILPipe::copyAhead() {
     AheadBuffer& ahead = *ahead_;
     // The reader is awaited on a thread of its own, so that the writer is taken at once.
     std::thread deliverer([this] { deliverAhead(); });
-    if (in.connect()) {
+    std::vector<char> scratch;
+    if (in.connect() && makeRoom(scratch)) {
         fcntl(in.handle(), F_SETPIPE_SZ, 1 << 20);
-        std::vector<char> scratch(aheadBlockSize);
         while (true) {
             {
                 std::unique_lock lock(ahead.mutex_);
@@ -433,13 +468,12 @@ void ILPipe::copyAhead() {
             if (count <= 0)
                 break;
             const auto size = static_cast<size_t>(count);
-            std::lock_guard lock(ahead.mutex_);
+            std::unique_lock lock(ahead.mutex_);
             if (dropping_)
                 continue; // drained, so that the writer is not left waiting
-            if (held_.empty() || held_.back().size() + size > aheadBlockSize) {
-                held_.emplace_back();
-                held_.back().reserve(std::max(size, aheadBlockSize));
-            }
+            if ((held_.empty() || held_.back().size() + size > aheadBlockSize) &&
+                !addBlock(lock, size))
+                continue;
             held_.back().insert(held_.back().end(), scratch.begin(), scratch.begin() + count);
             ahead.held_ += size;
             ahead.peak_ = std::max(ahead.peak_, ahead.held_);
@@ -453,6 +487,50 @@ void ILPipe::copyAhead() {
         ahead.changed_.notify_all();
     }
     deliverer.join();
+}
+
+bool ILPipe::makeRoom(std::vector<char>& scratch) {
+    try {
+        scratch.resize(aheadBlockSize);
+        return true;
+    } catch (const std::bad_alloc&) {
+        std::unique_lock lock(ahead_->mutex_);
+        outOfMemory(lock);
+        return false;
+    }
+}
+
+bool ILPipe::addBlock(std::unique_lock<std::mutex>& lock, std::size_t size) {
+    // Memory that runs short is waited for while other blocks are held (they are handed on
+    // and freed); with none held, nothing would free any: the run cannot go on.
+    while (true) {
+        try {
+            std::vector<char> block;
+            block.reserve(std::max(size, aheadBlockSize));
+            held_.push_back(std::move(block));
+            return true;
+        } catch (const std::bad_alloc&) {
+            const std::size_t heldBefore = ahead_->held_;
+            if (heldBefore == 0 || dropping_) {
+                outOfMemory(lock);
+                return false;
+            }
+            ahead_->changed_.wait(lock, [&] { return ahead_->held_ < heldBefore || dropping_; });
+        }
+    }
+}
+
+void ILPipe::outOfMemory(std::unique_lock<std::mutex>& lock) {
+    const bool first = !dropping_;
+    dropHeld(lock);
+    if (first && onFailure) {
+        lock.unlock();
+        onFailure("There is not enough memory to hold the encoded video (" +
+                  std::to_string(aheadBlockSize >> 20) +
+                  " MB more were needed): close other programs or lower "
+                  "aheadBufferMegabytes in the settings.");
+        lock.lock();
+    }
 }
 
 void ILPipe::deliverAhead() {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,7 +22,7 @@ namespace mavora {
 
 // A private folder (mode 0700) for the FIFOs of one run in $TMPDIR (else /tmp), removed with
 // them at the end: by identity, through the temporary folder held open since the run made it,
-// and taking nothing but FIFOs and its owner file.
+// and taking nothing but the FIFOs, files and folders made in it.
 class PipeFolder {
 public:
     PipeFolder();
@@ -98,9 +99,14 @@ public:
 // The memory that the relays of one run share to hold what their writers have written
 // before their readers came. A relay whose memory is full stops reading, so its writer
 // waits; one block per relay is always allowed, so that the relay being read never stops.
+// The most of `requestedBytes` that this process can hold: half of the memory the system
+// has available, and half of what the address-space limit (ulimit -v) leaves us.
+std::size_t affordableAheadBytes(std::size_t requestedBytes);
+
 class AheadBuffer {
 public:
-    explicit AheadBuffer(std::size_t limitBytes) : limit(limitBytes) {}
+    // Takes no more than the machine can give (affordableAheadBytes).
+    explicit AheadBuffer(std::size_t limitBytes) : limit(affordableAheadBytes(limitBytes)) {}
     std::size_t heldBytes() const;
     // The most it ever held at once.
     std::size_t peakBytes() const;
@@ -142,6 +148,9 @@ public:
     void join();
     // Bytes copied so far.
     std::uint64_t bytesCopied() const { return copied_.load(); }
+    // Called (on the relay's thread) when memory for the writer's data ran out while the
+    // relay held none to wait for; the writer's data is then thrown away. Set before start.
+    std::function<void(const std::string& reason)> onFailure;
 
     ILPipeIn in;
     ILPipeOut out;
@@ -157,6 +166,10 @@ private:
     void copyAhead();
     void deliverAhead();
     void dropHeld(std::unique_lock<std::mutex>& lock);
+    // Memory for the copy: false (and the failure reported) when there is none.
+    bool makeRoom(std::vector<char>& scratch);
+    bool addBlock(std::unique_lock<std::mutex>& lock, std::size_t size);
+    void outOfMemory(std::unique_lock<std::mutex>& lock);
     void setReaderState(int state);
 
     std::shared_ptr<AheadBuffer> ahead_;

@@ -34,6 +34,7 @@ void MavoraSetting::load(const std::string& path) {
     quality = low8(value("Format", "quality").readInt(0));
     // Files from before chapters came have no key: they get the default.
     chapterMinutes = std::clamp(value("Format", "chapterMinutes").readInt(5), 0, 30);
+    menu = value("Format", "menu").readBool(true);
     workingFolder = value("Encoding", "workingFolder").text();
     if (workingFolder.empty())
         workingFolder = defaultWorkingFolder();
@@ -58,6 +59,7 @@ bool MavoraSetting::save(const std::string& path) const {
     value("Format", "screenFormat").writeInt(screenFormat);
     value("Format", "quality").writeInt(quality);
     value("Format", "chapterMinutes").writeInt(chapterMinutes);
+    value("Format", "menu").writeBool(menu);
     value("Encoding", "workingFolder").setText(workingFolder);
     value("Encoding", "aheadBufferMegabytes").writeInt(aheadBufferMegabytes);
     value("Burner", "burnerIndex").writeInt(burnerIndex);

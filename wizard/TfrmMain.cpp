@@ -1,6 +1,7 @@
 #include "wizard/TfrmMain.h"
 
 #include "engine/Mavora.h"
+#include "wizard/MenuPreview.h"
 #include "wizard/VideoListModel.h"
 #include "wizard/VideoListView.h"
 #include "wizard/dialogs/TFrmAbout.h"
@@ -230,6 +231,7 @@ void TfrmMain::buildVideoSettingsPage(QWidget* page) {
     ed_chapterMinutes->setGeometry(88, 112, 48, 21);
     lb_chapterMinutes = makeLabel(QStringLiteral("minutes"), page);
     lb_chapterMinutes->setGeometry(142, 115, 60, 13);
+    menuPreview = new MenuPreview(engine_, page);
 }
 
 void TfrmMain::buildBurnPage(QWidget* page) {

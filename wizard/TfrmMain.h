@@ -31,6 +31,8 @@ class QTimer;
 
 namespace mavora {
 
+class MenuPreview;
+
 class Mavora;
 class MavoraSetting;
 class TFrmAbout;
@@ -140,6 +142,7 @@ public:
     QLabel* lb_chapters;
     QSpinBox* ed_chapterMinutes;
     QLabel* lb_chapterMinutes;
+    MenuPreview* menuPreview;
     QCheckBox* cb_burnEnabled;
     QLabel* lb_target;
     QComboBox* cb_burnerList;

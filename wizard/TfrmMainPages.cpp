@@ -9,6 +9,7 @@
 #include "wizard/ShellOpen.h"
 #include "wizard/SpeedList.h"
 #include "wizard/TfrmMain.h"
+#include "wizard/MenuPreview.h"
 #include "wizard/VideoListModel.h"
 #include "wizard/VideoListView.h"
 #include "wizard/dialogs/TFrmAbout.h"
@@ -139,6 +140,7 @@ void TfrmMain::updateControls() {
     cb_TVScreen->setCurrentIndex(s.screenFormat < cb_TVScreen->count() ? s.screenFormat : -1);
     cb_quality->setCurrentIndex(s.quality < cb_quality->count() ? s.quality : -1);
     ed_chapterMinutes->setValue(s.chapterMinutes);
+    menuPreview->update();
 
     const bool on = s.burnEnabled || burnOnly_;
     for (QWidget* control :

@@ -4,9 +4,24 @@
 #include "engine/Mavora.h"
 #include "wizard/look/LookPictures.h"
 
+#include <QImage>
+#include <QPixmap>
 #include <algorithm>
 
 namespace mavora {
+
+namespace {
+
+// The video's picture (the one on its menu button) in the row's icon square: scaled to
+// the square's height, its middle kept.
+QPixmap pictureIcon(const MoviePicture& picture) {
+    const QImage image(picture.rgb.data(), picture.width, picture.height, picture.width * 3,
+                       QImage::Format_RGB888);
+    const QImage scaled = image.scaledToHeight(16, Qt::SmoothTransformation);
+    return QPixmap::fromImage(scaled.copy((scaled.width() - 16) / 2, 0, 16, 16));
+}
+
+} // namespace
 
 VideoListModel::VideoListModel(Mavora& engine, QObject* parent)
     : QAbstractItemModel(parent), engine_(engine) {
@@ -120,6 +135,8 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(subtitleRowText(movie));
         return QString::fromStdString(movieDetailRowTexts(movie).at(index.row()));
     case Qt::DecorationRole:
+        if (video && !movie.picture.empty())
+            return pictureIcon(movie.picture);
         if (video)
             return look::rowImage(movie.videoDuration > 0 ? 0 : 6);
         return look::rowImage(index.row() + 1);

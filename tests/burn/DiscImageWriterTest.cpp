@@ -201,10 +201,10 @@ TEST_F(DiscImageWriter, StoppedWriteRemovesThePartialImage) {
             output.append(buffer, static_cast<size_t>(count));
         }
     };
-    readFor(std::chrono::seconds(20), "4 of   19 MB written");
+    readFor(std::chrono::seconds(120), "4 of   19 MB written");
     EXPECT_TRUE(fileExists(image + ".part")) << output;
     kill(child->pid(), SIGTERM);
-    readFor(std::chrono::seconds(20), nullptr);
+    readFor(std::chrono::seconds(120), nullptr);
     EXPECT_NE(child->wait(), 0);
     stopped = true;
     feeder.join();

@@ -49,6 +49,25 @@ TEST_F(ConvertCommand, DefaultOutputIsTheWorkingFolderAndTheFirstTitle) {
     EXPECT_TRUE(fileExists(home.file("work/first/VIDEO_TS/VIDEO_TS.IFO")));
 }
 
+TEST_F(ConvertCommand, MenuFlagsOverrideTheSetting) {
+    const std::string first = media.file("first.mp4");
+    const std::string second = media.file("second.mp4");
+    makeVideo(first, "testsrc2=size=160x120:rate=25", 1);
+    makeVideo(second, "testsrc2=size=160x120:rate=25", 1);
+    const std::string settings = home.file("config/pellund/Mavora/settings.ini");
+    createDirectoryTree(directoryPart(settings));
+    for (const bool storedMenu : {false, true}) {
+        writeFile(settings, std::string("[Format]\r\nmenu=") + (storedMenu ? "true" : "false") +
+                                "\r\n");
+        const std::string output = media.file(storedMenu ? "off" : "on");
+        const RunResult result = cli({"convert", storedMenu ? "--no-menu" : "--menu", "--output",
+                                      output, first, second});
+        ASSERT_EQ(result.status, 0) << result.output;
+        // The menu's pages are the title set's menu stream.
+        EXPECT_EQ(fileExists(output + "/VIDEO_TS/VTS_01_0.VOB"), !storedMenu);
+    }
+}
+
 TEST_F(ConvertCommand, RefusesInvalidVideosBeforeEncodingAnything) {
     const std::string good = media.file("good.mp4");
     makeVideo(good, "testsrc2=size=160x120:rate=25", 1);

@@ -401,7 +401,7 @@ TEST_F(RunSafetyCommand, AnOutputFolderSwappedDuringTheRunIsLeftAlone) {
 TEST_F(RunSafetyCommand, AnUnusableTemporaryOrStateFolderIsNamed) {
     const std::string clip = media.file("clip.mp4");
     makeVideo(clip, "testsrc2=size=160x120:rate=25", 1);
-    writeFile(home.file("a file"), "x");
+    writeFile(home.file("a-file"), "x");
     const auto run = [&](const std::string& variable, const std::string& value) {
         std::vector<std::string> arguments = {binFolder() + "/mavora-cli", "convert", "--output",
                                               media.file("dvd-" + variable), clip};
@@ -411,19 +411,19 @@ TEST_F(RunSafetyCommand, AnUnusableTemporaryOrStateFolderIsNamed) {
                 entry = variable + "=" + value;
         return runProgram(arguments, changed);
     };
-    for (const std::string& value : {home.file("a file"), home.file("missing")}) {
+    for (const std::string& value : {home.file("a-file"), home.file("missing")}) {
         const RunResult result = run("TMPDIR", value);
         EXPECT_EQ(result.status, 1) << result.output;
         EXPECT_TRUE(contains(result.output, "in the temporary folder " + value + ": "))
             << result.output;
-        EXPECT_FALSE(contains(result.output, "/tmp")) << result.output;
+        EXPECT_FALSE(contains(result.output, "in /tmp")) << result.output;
         EXPECT_FALSE(fileExists(media.file("dvd-TMPDIR"))) << result.output;
     }
-    const RunResult unlogged = run("XDG_STATE_HOME", home.file("a file"));
+    const RunResult unlogged = run("XDG_STATE_HOME", home.file("a-file"));
     EXPECT_EQ(unlogged.status, 0) << unlogged.output;
-    EXPECT_TRUE(contains(unlogged.output, "warning: The run log " + home.file("a file") +
+    EXPECT_TRUE(contains(unlogged.output, "warning: The run log " + home.file("a-file") +
                                               "/pellund/Mavora/mavora-cli.log cannot be written: " +
-                                              home.file("a file") + " is not a folder"))
+                                              home.file("a-file") + " is not a folder"))
         << unlogged.output;
 }
 

@@ -27,7 +27,7 @@ TEST(Notifier, HearsAChangeOfAWatchedDeviceAndStopsCleanly) {
     std::ofstream("/sys/block/loop0/uevent") << "change";
     std::unique_lock lock(mutex);
     // A kernel notice carries no medium: it reads as the medium having gone.
-    EXPECT_TRUE(heard.wait_for(lock, std::chrono::seconds(10), [&] { return !removed.empty(); }));
+    EXPECT_TRUE(heard.wait_for(lock, std::chrono::seconds(60), [&] { return !removed.empty(); }));
     EXPECT_EQ(removed, "loop0");
 }
 

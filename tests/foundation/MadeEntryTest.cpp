@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace mavora {
@@ -112,12 +113,22 @@ TEST_F(MadeEntryTest, AFolderSwappedInUnderTheSameNameIsNeverTouched) {
 TEST_F(MadeEntryTest, WhatWasMovedInFromElsewhereStays) {
     createDirectoryTree(dir.file("Photos/2019"));
     writeFile(dir.file("Photos/2019/pic.jpg"), "picture");
+    const auto birth = [&](const std::string& name) {
+        struct statx facts {};
+        if (statx(AT_FDCWD, dir.file(name).c_str(), 0, STATX_BTIME, &facts) != 0 ||
+            !(facts.stx_mask & STATX_BTIME))
+            return std::pair<long long, long long>(-1, 0);
+        return std::pair<long long, long long>(facts.stx_btime.tv_sec, facts.stx_btime.tv_nsec);
+    };
+    if (birth("Photos").first < 0)
+        GTEST_SKIP() << "this file system keeps no birth times";
+    // Birth times come from a coarse clock: the run's folder is made once it has moved on.
+    do {
+        rmdir(dir.file("probe").c_str());
+        ASSERT_EQ(mkdir(dir.file("probe").c_str(), 0700), 0);
+    } while (birth("probe") <= birth("Photos"));
     MadeEntry made = makeTree("dvd");
     ASSERT_EQ(rename(dir.file("Photos").c_str(), dir.file("dvd/Photos").c_str()), 0);
-    struct statx birth {};
-    if (statx(AT_FDCWD, dir.file("dvd").c_str(), 0, STATX_BTIME, &birth) != 0 ||
-        !(birth.stx_mask & STATX_BTIME))
-        GTEST_SKIP() << "this file system keeps no birth times";
     EXPECT_FALSE(made.remove());
     EXPECT_EQ(readFile(dir.file("dvd/Photos/2019/pic.jpg")), "picture");
     EXPECT_FALSE(fileExists(dir.file("dvd/a.txt"))) << "what the run made inside still goes";

@@ -84,6 +84,7 @@ TEST_F(SettingsTest, SavingAFreshInstallationWritesTheWholeFile) {
                                   "\r\n"
                                   "[Format]\r\n"
                                   "chapterMinutes=5\r\n"
+                                  "menu=true\r\n"
                                   "quality=0\r\n"
                                   "screenFormat=0\r\n"
                                   "videoFormat=0\r\n"
@@ -174,6 +175,19 @@ TEST_F(SettingsTest, ChapterMinutesDefaultToFiveAndStayInTheirRange) {
     EXPECT_EQ(again.chapterMinutes, 0);
 }
 
+TEST_F(SettingsTest, TheDiscMenuIsOnUnlessTheFileTurnsItOff) {
+    EXPECT_TRUE(MavoraSetting().menu);
+    // A file from before the menu came has no key.
+    EXPECT_TRUE(loadLines("[Format]\r\nquality=1\r\n").menu);
+    EXPECT_FALSE(loadLines("[Format]\r\nmenu=false\r\n").menu);
+    MavoraSetting settings;
+    settings.menu = false;
+    EXPECT_TRUE(settings.save(path));
+    MavoraSetting again;
+    again.load(path);
+    EXPECT_FALSE(again.menu);
+}
+
 TEST_F(SettingsTest, TheAheadBufferDefaultsTo512MegabytesAndStaysInItsRange) {
     EXPECT_EQ(MavoraSetting().aheadBufferMegabytes, 512);
     const std::pair<const char*, int> cases[] = {{"", 512},        {"0", 0},         {"64", 64},
@@ -191,8 +205,8 @@ TEST_F(SettingsTest, KeysTheProgramDoesNotKnowAreGoneAfterASave) {
     const std::string saved = readFile(path);
     EXPECT_EQ(saved.find("mine"), std::string::npos);
     EXPECT_EQ(saved.find("[Mine]"), std::string::npos);
-    EXPECT_EQ(saved.find("[Format]\r\nchapterMinutes=5\r\nquality=0\r\nscreenFormat=0\r\n"
-                         "videoFormat=0\r\n\r\n"),
+    EXPECT_EQ(saved.find("[Format]\r\nchapterMinutes=5\r\nmenu=true\r\nquality=0\r\n"
+                         "screenFormat=0\r\nvideoFormat=0\r\n\r\n"),
               saved.find("[Format]"));
 }
 

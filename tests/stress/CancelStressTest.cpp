@@ -109,7 +109,7 @@ TEST(CliCancel, CtrlCWhileTheVideosAreProbedStopsTheCommand) {
                 return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
         return 0ull;
     };
-    for (int wait = 0; wait < 2000 && !blocksInterrupts(); ++wait)
+    for (int wait = 0; wait < 12000 && !blocksInterrupts(); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 

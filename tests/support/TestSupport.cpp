@@ -148,6 +148,22 @@ int processesMentioning(const std::string& text) {
     return count;
 }
 
+std::vector<int> processesOf(const std::string& program, const std::string& text) {
+    std::vector<int> found;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        const std::string commandLine =
+            readFile(std::string("/proc/") + entry->d_name + "/cmdline");
+        if (commandLine.rfind(program + '\0', 0) == 0 &&
+            commandLine.find(text) != std::string::npos)
+            found.push_back(std::stoi(entry->d_name));
+    }
+    closedir(proc);
+    return found;
+}
+
 void readOutputUntil(const ChildProcess& child, const std::string& marker, std::string& output) {
     char buffer[4096];
     while (output.find(marker) == std::string::npos) {

@@ -69,6 +69,8 @@ DvdInfo readDvd(const std::string& folderOrImage);
 
 // Processes whose command line mentions `text` (our children and their children).
 int processesMentioning(const std::string& text);
+// Processes running `program` (their first argument) whose command line holds `text`.
+std::vector<int> processesOf(const std::string& program, const std::string& text);
 // Folders of `folder` whose names start with "mavora-run-".
 int runFoldersIn(const std::string& folder);
 

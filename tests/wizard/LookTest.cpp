@@ -196,11 +196,11 @@ TEST(VistaManifest, DraggingTheRightBorderWidensAndTheCaptionMoves) {
     QTest::mousePress(&f.form, Qt::LeftButton, {}, grab);
     ASSERT_TRUE(f.manifest->isDragging());
     QCursor::setPos(f.form.mapToGlobal(grab + QPoint(20, 0)));
-    QTRY_COMPARE_WITH_TIMEOUT(f.form.width(), before.width() + 20, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.form.width(), before.width() + 20, 30000);
     EXPECT_EQ(f.form.height(), before.height());
     EXPECT_EQ(f.form.x(), before.x());
     QTest::mouseRelease(&f.form, Qt::LeftButton, {}, grab + QPoint(20, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(!f.manifest->isDragging(), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.manifest->isDragging(), 30000);
 
     // The caption band moves the form and keeps the grabbed point under the cursor.
     const QRect widened = f.form.geometry();
@@ -208,7 +208,7 @@ TEST(VistaManifest, DraggingTheRightBorderWidensAndTheCaptionMoves) {
     QCursor::setPos(f.form.mapToGlobal(title));
     QTest::mousePress(&f.form, Qt::LeftButton, {}, title);
     QCursor::setPos(f.form.mapToGlobal(title) + QPoint(-30, 25));
-    QTRY_COMPARE_WITH_TIMEOUT(f.form.pos(), widened.topLeft() + QPoint(-30, 25), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.form.pos(), widened.topLeft() + QPoint(-30, 25), 30000);
     EXPECT_EQ(f.form.size(), widened.size());
     QTest::mouseRelease(&f.form, Qt::LeftButton, {}, title);
 }

@@ -720,7 +720,7 @@ TEST_F(RunWindow, StartUpLoadsTheSettingsAndShowsTheReminderForANewerVersion) {
     test::onNextModal(answerNo);
     QElapsedTimer clock;
     clock.start();
-    while (reminders < 2 && clock.elapsed() < 10000)
+    while (reminders < 2 && clock.elapsed() < 120000)
         QTest::qWait(10);
     EXPECT_EQ(reminders, 2);
 

@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 #include "tests/wizard/WizardTestSupport.h"
+#include "wizard/MenuPreview.h"
 #include "wizard/SpeedList.h"
 #include "wizard/TfrmMain.h"
 #include "wizard/VideoListModel.h"
@@ -296,6 +297,29 @@ TEST_F(WizardWindow, SettingsPagesStoreWhatTheUserPicks) {
     EXPECT_FALSE(engine->settings.removeFiles);
     QTest::keyClicks(window->ed_diskLabel, QStringLiteral("HOLIDAY"));
     EXPECT_EQ(engine->discLabel(), "HOLIDAY");
+}
+
+TEST_F(WizardWindow, DiscMenuBoxPreviewsTheFirstPageAndTheListShowsThePictures) {
+    for (const char* name : {"a.avi", "b.avi"}) {
+        test::writeFile(temp.file(name), "avi");
+        ILDVDAuthorMovie movie = videoRecord(temp.file(name), 90);
+        // A red picture of the video's shape, as the probe would have taken.
+        movie.picture = {32, 18, {}};
+        for (int i = 0; i < 32 * 18; ++i)
+            movie.picture.rgb.insert(movie.picture.rgb.end(), {220, 30, 30});
+        addRecord(movie);
+    }
+    const QPixmap icon = window->videoList->data(window->videoList->index(0, 0), Qt::DecorationRole)
+                             .value<QPixmap>();
+    EXPECT_EQ(icon.toImage().pixelColor(8, 8).red(), 220);
+    window->setPage(1);
+    QLabel* preview = window->menuPreview->img_menu;
+    EXPECT_TRUE(window->menuPreview->cb_menu->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->pixmap().isNull(), 60000);
+    EXPECT_EQ(preview->pixmap().width(), 128);
+    window->menuPreview->cb_menu->click();
+    EXPECT_FALSE(engine->settings.menu);
+    EXPECT_TRUE(preview->pixmap().isNull());
 }
 
 TEST_F(WizardWindow, BurnAnExistingCompilation) {

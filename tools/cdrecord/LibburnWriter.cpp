@@ -192,13 +192,21 @@ public:
         }
         const FileState fileBefore =
             stdioFile_.empty() ? FileState::absent : fileStateOf(stdioFile_);
-        if (!stdioFile_.empty() && fileBefore == FileState::absent)
-            makeStdioFile();
         if (fileBefore == FileState::holdsData) {
             printError("Cannot write: the disc is not blank (disk status: complete). " +
                        stdioFile_ + " holds data already.");
             return 1;
         }
+        if (!stdioFile_.empty() && fileBefore == FileState::absent)
+            makeStdioFile();
+        const int result = writeTrack(request);
+        if (result != 0)
+            forgetPartialFile(fileBefore);
+        return result;
+    }
+
+private:
+    int writeTrack(const WriteRequest& request) {
         catchStopSignals();
         const int input = request.trackFile == "-"
                               ? dup(STDIN_FILENO)
@@ -213,12 +221,16 @@ public:
             close(input);
             return 1;
         }
+        // Made once the track is known to be writable: a refused track leaves no file.
+        if (!stdioFile_.empty() && fileBefore == FileState::absent)
+            makeStdioFile();
         const off_t total = static_cast<off_t>(sectors) * 2048;
         // From here the source owns the input: burn_source_free closes it.
         burn_source* source = burn_fd_source_new(input, -1, total);
         if (!source) {
             close(input);
             printError("Cannot read the track from '" + request.trackFile + "'.");
+            forgetPartialFile(fileBefore);
             return 1;
         }
         burn_disc* disc = burn_disc_create();
@@ -279,7 +291,6 @@ public:
                 if (cancelled)
                     printError("Stopped by a signal.");
                 printError("The write failed.");
-                forgetPartialFile(fileBefore);
             }
         }
         burn_write_opts_free(options);
@@ -290,9 +301,6 @@ public:
         return result;
     }
 
-private:
-    // What a failed write left in the file of a pseudo-drive goes: the file is removed when
-    // the write made it, emptied again when it was empty before.
     // The file of a pseudo-drive that is still missing is made here, not by libburn, so that
     // it is recorded as ours at the moment it is made and a failed write removes only it.
     void makeStdioFile() {
@@ -304,6 +312,8 @@ private:
                                                     0644, O_WRONLY, handle);
     }
 
+    // What a failed write left in the file of a pseudo-drive goes: the file is removed when
+    // the write made it, emptied again when it was empty before.
     void forgetPartialFile(FileState before) {
         if (stdioFile_.empty())
             return;

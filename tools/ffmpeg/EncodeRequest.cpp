@@ -98,6 +98,16 @@ double targetFieldRate(const std::string& target) {
     return 0.0;
 }
 
+// Frames per second of the disc's standard, as the fps filter takes it; empty for a target
+// we do not know.
+std::string targetFrameRate(const std::string& target) {
+    if (target == "pal-dvd")
+        return "25";
+    if (target == "ntsc-dvd")
+        return "30000/1001";
+    return {};
+}
+
 const char* parityName(FieldOrder order) {
     return order == FieldOrder::bottomFirst ? "bff" : "tff";
 }
@@ -234,6 +244,17 @@ std::string videoFilter(const EncodeRequest& request, const SourcePicture& sourc
     if (fields == FieldHandling::deinterlace)
         appendFilter(filter, std::string("bwdif=mode=send_field:parity=") +
                                  parityName(source.fieldOrder) + ":deint=all");
+    // The disc's frame rate is made here, each picture going to the frame nearest its time,
+    // so that it is shown when its sound plays. Left to the encoder's output, a picture is
+    // dropped or repeated only once it is more than a frame off, and a rate change put the
+    // sound up to two frames ahead. Pictures to drop are dropped before they are scaled.
+    const std::string discRate = targetFrameRate(request.target);
+    const std::string rateFilter = discRate.empty() ? std::string() : "fps=" + discRate;
+    const double pictureRate =
+        source.frameRate * (fields == FieldHandling::deinterlace ? 2.0 : 1.0);
+    const bool fewerPictures = pictureRate > 1.01 * targetFieldRate(request.target) / 2.0;
+    if (fewerPictures)
+        appendFilter(filter, rateFilter);
     appendFilter(filter, uprightFilter(source.rotation));
     const bool scaled = request.scaledWidth > 0 && request.scaledHeight > 0;
     if (scaled)
@@ -250,6 +271,8 @@ std::string videoFilter(const EncodeRequest& request, const SourcePicture& sourc
         appendFilter(filter, "pad=" + width + ":" + height + ":" + std::to_string(request.padLeft) +
                                  ":" + std::to_string(request.padTop) + ":black");
     }
+    if (!fewerPictures)
+        appendFilter(filter, rateFilter);
     if (fields == FieldHandling::keepFields)
         appendFilter(filter, std::string("setfield=") + parityName(source.fieldOrder));
     return filter;

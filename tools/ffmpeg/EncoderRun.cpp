@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <string_view>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,20 +117,30 @@ pid_t startEncoder(const std::vector<std::string>& arguments, int& outputFd) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
-    // The encoder stays in our process group: whoever ends our group ends it too.
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, arguments[0].c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // We run a single thread, so the child may call anything before exec.
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The encoder dies with us, whatever ends us (kill -9 included): an orphaned encoder
+        // would go on writing into the run's pipe. We may have died before the call.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        dup2(output[1], STDOUT_FILENO);
+        dup2(output[1], STDERR_FILENO);
+        execve(arguments[0].c_str(), argv.data(), environ);
+        const int error = errno;
+        const char* what = std::strerror(error);
+        writeAll(STDERR_FILENO, "ffmpeg: cannot run the system encoder " + arguments[0] + ": ");
+        writeAll(STDERR_FILENO, what);
+        writeAll(STDERR_FILENO, "\n");
+        _exit(127);
+    }
     close(output[1]);
-    if (spawned != 0) {
+    if (pid < 0) {
         close(output[0]);
         std::fprintf(stderr, "ffmpeg: cannot run the system encoder %s: %s\n", arguments[0].c_str(),
-                     std::strerror(spawned));
+                     std::strerror(errno));
         return -1;
     }
     encoderPid = pid;

@@ -6,8 +6,11 @@
 #include "tools/ffmpeg/EncoderRun.h"
 #include "tools/ffmpeg/MediaProbe.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,10 +32,7 @@ int describe(const std::string& path) {
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+int run(const std::vector<std::string>& arguments) {
     if (arguments.size() == 2 && arguments[0] == "-i")
         return describe(arguments[1]);
     if (arguments.empty()) {
@@ -47,4 +47,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     return mavora::tool::runSystemEncoder(*parsed.request);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // We die with the program that started us, even when it did not ask for it (and so does
+    // the encoder we start): nobody would read what we write.
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        return 1;
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc&) {
+        std::fputs("ffmpeg: out of memory (Cannot allocate memory)\n", stderr);
+        return 1;
+    }
 }

@@ -1,0 +1,544 @@
+#include "authoring/DiscMenu.h"
+
+#include "platform/ChildProcess.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+
+namespace mavora {
+
+namespace {
+
+constexpr const char* fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// Colours of the page (ffmpeg colour syntax) and of the button pictures (RGB).
+constexpr const char* backgroundColour = "0x13202f";
+constexpr const char* pictureFrameColour = "0x40607f";
+constexpr const char* boxColour = "0x2b4866";
+constexpr const char* emptyPictureColour = "0x26384b";
+constexpr std::array<std::uint8_t, 3> highlightColour{255, 204, 0};
+constexpr std::array<std::uint8_t, 3> selectColour{120, 230, 120};
+constexpr std::array<std::uint8_t, 3> edgeColour{16, 16, 16};
+
+// Thickness of the highlight frame: a dark edge, the colour, a dark edge.
+constexpr int edge = 2;
+constexpr int band = 4;
+constexpr int frameThickness = 2 * edge + band;
+
+int even(double value) {
+    return 2 * static_cast<int>(std::lround(value / 2.0));
+}
+
+// The advance of one character of DejaVu Sans Bold, in hundredths of the font size,
+// rounded up: narrow, slim, wide (the ellipsis too), capitals, and the rest.
+int advance(char32_t c) {
+    static const std::u32string narrow = U" !'.,:;Iijl|";
+    static const std::u32string slim = U"()-/[]frt";
+    static const std::u32string wide = U"MWmw@%\u2026";
+    if (narrow.find(c) != std::u32string::npos)
+        return 38;
+    if (slim.find(c) != std::u32string::npos)
+        return 52;
+    if (wide.find(c) != std::u32string::npos)
+        return 104;
+    if (c >= U'A' && c <= U'Z')
+        return 80;
+    if (c < 0x80)
+        return 71;
+    return 84; // letters of other alphabets, marks: taken wide
+}
+
+// The UTF-8 text's characters with the byte each starts at.
+std::vector<std::pair<char32_t, size_t>> characters(const std::string& text) {
+    std::vector<std::pair<char32_t, size_t>> result;
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const size_t length = byte < 0x80    ? 1
+                              : byte >= 0xf0 ? 4
+                              : byte >= 0xe0 ? 3
+                              : byte >= 0xc0 ? 2
+                                             : 1;
+        char32_t c = length == 1 ? byte : byte & (0x3f >> (length - 1));
+        for (size_t k = 1; k < length && i + k < text.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+        result.emplace_back(c, i);
+        i += length;
+    }
+    return result;
+}
+
+MenuRect toDvd(const MenuRect& canvas, const MenuFormat& format) {
+    const double scale = double(MenuFormat::dvdWidth) / format.canvasWidth();
+    MenuRect r;
+    r.x = even(canvas.x * scale);
+    r.y = even(canvas.y);
+    r.w = even(canvas.right() * scale) - r.x;
+    r.h = even(canvas.bottom()) - r.y;
+    return r;
+}
+
+MenuRect grown(const MenuRect& r, int by) {
+    return {r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by};
+}
+
+// The arrows: left and right follow the reading order round; up and down go to the nearest
+// button (by its middle) of the row above or below, round from the top to the bottom row.
+void linkButtons(MenuPage& page) {
+    std::vector<std::vector<size_t>> rows;
+    int lastTop = -1;
+    for (size_t i = 0; i < page.buttons.size(); ++i) {
+        if (page.buttons[i].area.y != lastTop)
+            rows.emplace_back();
+        lastTop = page.buttons[i].area.y;
+        rows.back().push_back(i);
+    }
+    const size_t count = page.buttons.size();
+    const auto middle = [&](size_t i) {
+        return page.buttons[i].area.x + page.buttons[i].area.w / 2;
+    };
+    const auto nearest = [&](const std::vector<size_t>& row, int x) {
+        return *std::min_element(row.begin(), row.end(), [&](size_t a, size_t b) {
+            return std::abs(middle(a) - x) < std::abs(middle(b) - x);
+        });
+    };
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t i : rows[r]) {
+            MenuButton& button = page.buttons[i];
+            button.left = (i + count - 1) % count;
+            button.right = (i + 1) % count;
+            button.up = nearest(rows[(r + rows.size() - 1) % rows.size()], middle(i));
+            button.down = nearest(rows[(r + 1) % rows.size()], middle(i));
+        }
+}
+
+// A PNG with a palette, its image data in stored (uncompressed) deflate blocks: the
+// pictures are made and read once, so packing them would only cost time.
+class PalettePng {
+public:
+    PalettePng(int width, int height)
+        : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height, 0) {}
+
+    void fill(const MenuRect& r, std::uint8_t index) {
+        for (int y = std::max(r.y, 0); y < std::min(r.bottom(), height_); ++y)
+            for (int x = std::max(r.x, 0); x < std::min(r.right(), width_); ++x)
+                pixels_[static_cast<size_t>(y) * width_ + x] = index;
+    }
+    // A frame inside `r`, `thickness` pixels wide.
+    void frame(const MenuRect& r, int thickness, std::uint8_t index) {
+        fill({r.x, r.y, r.w, thickness}, index);
+        fill({r.x, r.bottom() - thickness, r.w, thickness}, index);
+        fill({r.x, r.y, thickness, r.h}, index);
+        fill({r.right() - thickness, r.y, thickness, r.h}, index);
+    }
+
+    // Index 0 is transparent; the others are opaque colours.
+    std::string encode(const std::vector<std::array<std::uint8_t, 3>>& palette) const {
+        std::string png("\x89PNG\r\n\x1a\n", 8);
+        std::string header;
+        put32(header, static_cast<std::uint32_t>(width_));
+        put32(header, static_cast<std::uint32_t>(height_));
+        header += std::string("\x08\x03\x00\x00\x00", 5); // 8 bits, palette
+        chunk(png, "IHDR", header);
+        std::string colours;
+        for (const auto& c : palette)
+            colours.append(c.begin(), c.end());
+        chunk(png, "PLTE", colours);
+        std::string alpha(palette.size(), '\xff');
+        alpha[0] = '\0';
+        chunk(png, "tRNS", alpha);
+
+        std::string raw;
+        for (int y = 0; y < height_; ++y) {
+            raw.push_back('\0'); // no filter
+            raw.append(pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_,
+                       pixels_.begin() + static_cast<std::ptrdiff_t>(y + 1) * width_);
+        }
+        std::string zlib("\x78\x01", 2);
+        for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+            const size_t length = std::min<size_t>(65535, raw.size() - at);
+            zlib.push_back(at + length >= raw.size() ? '\x01' : '\x00');
+            zlib.push_back(static_cast<char>(length & 0xff));
+            zlib.push_back(static_cast<char>(length >> 8));
+            zlib.push_back(static_cast<char>(~length & 0xff));
+            zlib.push_back(static_cast<char>((~length >> 8) & 0xff));
+            zlib.append(raw, at, length);
+            if (raw.empty())
+                break;
+        }
+        std::uint32_t a = 1, b = 0;
+        for (const char c : raw) {
+            a = (a + static_cast<unsigned char>(c)) % 65521;
+            b = (b + a) % 65521;
+        }
+        put32(zlib, (b << 16) | a);
+        chunk(png, "IDAT", zlib);
+        chunk(png, "IEND", "");
+        return png;
+    }
+
+private:
+    static void put32(std::string& out, std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<char>((value >> shift) & 0xff));
+    }
+    static std::uint32_t crc(const std::string& bytes) {
+        static const auto table = [] {
+            std::array<std::uint32_t, 256> t{};
+            for (std::uint32_t n = 0; n < 256; ++n) {
+                std::uint32_t c = n;
+                for (int k = 0; k < 8; ++k)
+                    c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+                t[n] = c;
+            }
+            return t;
+        }();
+        std::uint32_t c = 0xffffffffu;
+        for (const char byte : bytes)
+            c = table[(c ^ static_cast<unsigned char>(byte)) & 0xff] ^ (c >> 8);
+        return c ^ 0xffffffffu;
+    }
+    static void chunk(std::string& png, const char* type, const std::string& data) {
+        put32(png, static_cast<std::uint32_t>(data.size()));
+        const std::string typed = std::string(type) + data;
+        png += typed;
+        put32(png, crc(typed));
+    }
+
+    int width_;
+    int height_;
+    std::vector<std::uint8_t> pixels_;
+};
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+std::string number(int value) {
+    return std::to_string(value);
+}
+
+} // namespace
+
+int MenuFormat::canvasWidth() const {
+    return even(height() * (wide ? 16.0 / 9.0 : 4.0 / 3.0));
+}
+
+std::string menuFontPath() {
+    return fontFile;
+}
+
+int menuTextWidth(const std::string& text, int fontSize) {
+    int hundredths = 0;
+    for (const auto& [c, at] : characters(text))
+        hundredths += advance(c);
+    return (hundredths * fontSize + 99) / 100;
+}
+
+std::string shortenToFit(const std::string& text, int width, int fontSize) {
+    if (menuTextWidth(text, fontSize) <= width)
+        return text;
+    // The ellipsis goes in the middle: names often differ at their end ("Clip 1", "Clip 2").
+    const auto chars = characters(text);
+    const auto trimmed = [](std::string part) {
+        while (!part.empty() && part.front() == ' ')
+            part.erase(part.begin());
+        while (!part.empty() && part.back() == ' ')
+            part.pop_back();
+        return part;
+    };
+    for (size_t kept = chars.size() - 1; kept > 0; --kept) {
+        const size_t head = (kept * 3 + 4) / 5;
+        const size_t tail = kept - head;
+        const std::string start = trimmed(text.substr(0, chars[head].second));
+        const std::string end =
+            tail == 0 ? std::string() : trimmed(text.substr(chars[chars.size() - tail].second));
+        const std::string candidate = start + "\xe2\x80\xa6" + end;
+        if (menuTextWidth(candidate, fontSize) <= width)
+            return candidate;
+    }
+    return "\xe2\x80\xa6";
+}
+
+MenuLayout layoutMenu(const std::vector<std::string>& names, const std::string& discLabel,
+                      MenuFormat format) {
+    MenuLayout layout;
+    layout.format = format;
+    const int width = format.canvasWidth();
+    const int height = format.height();
+    // Text no smaller than the subtitles (28 pixels for PAL, 24 for NTSC).
+    layout.fontSize = static_cast<int>(std::ceil(height * 28.0 / 576.0));
+    layout.headingFontSize = static_cast<int>(std::ceil(height * 40.0 / 576.0));
+    // The title-safe area: a tenth in from each side.
+    const MenuRect safe{even(width * 0.1), even(height * 0.1), width - 2 * even(width * 0.1),
+                        height - 2 * even(height * 0.1)};
+    const int gapX = even(width * 0.03);
+    const int gapY = even(height * 0.025);
+
+    int top = safe.y;
+    if (!discLabel.empty()) {
+        layout.heading = shortenToFit(discLabel, safe.w, layout.headingFontSize);
+        layout.headingArea = {safe.x, safe.y, safe.w, even(layout.headingFontSize * 1.3)};
+        top = layout.headingArea.bottom() + gapY;
+    }
+    const int boxHeight = even(layout.fontSize * 1.7);
+    const int boxTop = safe.bottom() - boxHeight;
+    const int columnWidth = (safe.w - 2 * gapX) / static_cast<int>(menuColumns);
+    const int rowHeight = (boxTop - gapY - top - gapY) / static_cast<int>(menuRows);
+    const int labelHeight = even(layout.fontSize * 1.5);
+    const double boxAspect = format.wide ? 16.0 / 9.0 : 4.0 / 3.0;
+    const int pictureHeight =
+        even(std::min<double>(rowHeight - labelHeight - 2 * frameThickness,
+                              (columnWidth - 2 * frameThickness) / boxAspect));
+    const int pictureWidth = even(pictureHeight * boxAspect);
+    const auto column = [&](size_t c) {
+        return safe.x + static_cast<int>(c) * (columnWidth + gapX);
+    };
+
+    const size_t pageCount =
+        std::max<size_t>(1, (names.size() + videosPerMenuPage - 1) / videosPerMenuPage);
+    for (size_t p = 0; p < pageCount; ++p) {
+        MenuPage page;
+        page.firstVideo = p * videosPerMenuPage;
+        page.videoCount = std::min(videosPerMenuPage, names.size() - page.firstVideo);
+        for (size_t k = 0; k < page.videoCount; ++k) {
+            const size_t row = k / menuColumns;
+            MenuButton button;
+            button.kind = MenuButtonKind::video;
+            button.video = page.firstVideo + k;
+            const int rowTop = top + static_cast<int>(row) * (rowHeight + gapY);
+            button.area = {column(k % menuColumns), rowTop, columnWidth, rowHeight};
+            button.picture = {button.area.x + (columnWidth - pictureWidth) / 2,
+                              rowTop + frameThickness, pictureWidth, pictureHeight};
+            button.label = shortenToFit(names[button.video], columnWidth - 2 * frameThickness,
+                                        layout.fontSize);
+            // The highlight frames the whole column: the name may be wider than the picture.
+            const MenuRect framed{button.area.x, rowTop, columnWidth,
+                                  pictureHeight + 2 * frameThickness + labelHeight};
+            button.dvdArea = toDvd(framed, format);
+            page.buttons.push_back(button);
+        }
+        const auto addBox = [&](MenuButtonKind kind, const std::string& text, size_t c) {
+            MenuButton button;
+            button.kind = kind;
+            button.label = text;
+            const int boxWidth = columnWidth - 2 * frameThickness;
+            button.area = {column(c) + (columnWidth - boxWidth) / 2, boxTop, boxWidth, boxHeight};
+            button.dvdArea = toDvd(grown(button.area, frameThickness / 2), format);
+            page.buttons.push_back(button);
+        };
+        if (p > 0)
+            addBox(MenuButtonKind::previous, "Previous", 0);
+        addBox(MenuButtonKind::playAll, "Play all", 1);
+        if (p + 1 < pageCount)
+            addBox(MenuButtonKind::next, "Next", 2);
+        linkButtons(page);
+        layout.pages.push_back(std::move(page));
+    }
+    return layout;
+}
+
+std::string menuButtonPicture(const MenuLayout& layout, size_t page, bool selected,
+                              int onlyButton) {
+    PalettePng png(MenuFormat::dvdWidth, layout.format.height());
+    const auto& buttons = layout.pages.at(page).buttons;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        if (onlyButton >= 0 && static_cast<size_t>(onlyButton) != i)
+            continue;
+        const MenuButton& button = buttons[i];
+        // Thicker across than down: the picture is squeezed into 720 pixels across.
+        png.frame(button.dvdArea, frameThickness, 2);
+        png.frame(grown(button.dvdArea, -edge), band, 1);
+    }
+    return png.encode({{0, 0, 0}, selected ? selectColour : highlightColour, edgeColour});
+}
+
+std::string menuSpumuxDescription(const MenuLayout& layout, size_t page,
+                                  const std::string& highlightFile, const std::string& selectFile) {
+    std::string text = "<subpictures><stream><spu start=\"00:00:00.00\" force=\"yes\" "
+                       "highlight=\"" +
+                       highlightFile + "\" select=\"" + selectFile + "\">";
+    const auto& buttons = layout.pages.at(page).buttons;
+    const auto name = [](size_t i) { return "b" + std::to_string(i + 1); };
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const MenuButton& b = buttons[i];
+        text += "<button name=\"" + name(i) + "\" x0=\"" + number(b.dvdArea.x) + "\" y0=\"" +
+                number(b.dvdArea.y) + "\" x1=\"" + number(b.dvdArea.right()) + "\" y1=\"" +
+                number(b.dvdArea.bottom()) + "\" up=\"" + name(b.up) + "\" down=\"" + name(b.down) +
+                "\" left=\"" + name(b.left) + "\" right=\"" + name(b.right) + "\"/>";
+    }
+    return text + "</spu></stream></subpictures>";
+}
+
+bool writeMenuPageFiles(const MenuLayout& layout, size_t page,
+                        const std::vector<MoviePicture>& pictures, const std::string& folder,
+                        MenuPageFiles& files) {
+    files = {};
+    const std::string prefix = joinPath(folder, "page" + std::to_string(page + 1) + "-");
+    bool ok = true;
+    const auto& buttons = layout.pages.at(page).buttons;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const MenuButton& button = buttons[i];
+        files.labels.push_back(prefix + "label" + std::to_string(i + 1) + ".txt");
+        ok = writeFile(files.labels.back(), button.label) && ok;
+        if (button.kind != MenuButtonKind::video)
+            continue;
+        std::string picture;
+        if (button.video < pictures.size() && !pictures[button.video].empty()) {
+            picture = prefix + "picture" + std::to_string(i + 1) + ".ppm";
+            ok = writeFile(picture, pictures[button.video].ppm()) && ok;
+        }
+        files.pictures.push_back(picture);
+    }
+    if (!layout.heading.empty()) {
+        files.heading = prefix + "heading.txt";
+        ok = writeFile(files.heading, layout.heading) && ok;
+    }
+    return ok;
+}
+
+std::vector<std::string> menuPageArguments(const MenuLayout& layout, size_t page,
+                                           const MenuPageFiles& files, const std::string& output,
+                                           int previewWidth, const std::string& highlightFile) {
+    const MenuFormat& format = layout.format;
+    const bool preview = previewWidth > 0;
+    const std::string rate = format.pal ? "25" : "30000/1001";
+    std::vector<std::string> arguments = {"-nostdin",
+                                          "-v",
+                                          "error",
+                                          "-y",
+                                          "-f",
+                                          "lavfi",
+                                          "-i",
+                                          "color=c=" + std::string(backgroundColour) +
+                                              ":s=" + number(format.canvasWidth()) + "x" +
+                                              number(format.height()) + ":r=" + rate};
+    int inputs = 1;
+    std::vector<int> pictureInput;
+    for (const std::string& picture : files.pictures) {
+        pictureInput.push_back(picture.empty() ? -1 : inputs);
+        if (!picture.empty()) {
+            arguments.insert(arguments.end(), {"-i", picture});
+            ++inputs;
+        }
+    }
+    int highlightInput = -1;
+    if (preview && !highlightFile.empty()) {
+        arguments.insert(arguments.end(), {"-i", highlightFile});
+        highlightInput = inputs++;
+    }
+    int audioInput = -1;
+    if (!preview) {
+        arguments.insert(arguments.end(), {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"});
+        audioInput = inputs++;
+    }
+
+    // Boxes and texts go onto the background first, then each picture is laid over it.
+    std::string graph = "[0:v]";
+    std::string chain;
+    const auto add = [&](const std::string& filter) {
+        chain += (chain.empty() ? "" : ",") + filter;
+    };
+    const auto text = [&](const std::string& file, int size, const std::string& x,
+                          const std::string& y) {
+        add("drawtext=fontfile=" + menuFontPath() + ":textfile=" + file +
+            ":expansion=none:fontcolor=white:fontsize=" + number(size) + ":x=" + x + ":y=" + y);
+    };
+    if (!files.heading.empty())
+        text(files.heading, layout.headingFontSize, "(w-text_w)/2",
+             number(layout.headingArea.y) + "+(" + number(layout.headingArea.h) + "-" +
+                 number(layout.headingFontSize) + ")/2");
+    const auto& buttons = layout.pages.at(page).buttons;
+    size_t videoButton = 0;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const MenuButton& b = buttons[i];
+        const std::string labelX = number(b.area.x) + "+(" + number(b.area.w) + "-text_w)/2";
+        if (b.kind == MenuButtonKind::video) {
+            const MenuRect around = grown(b.picture, 4);
+            add("drawbox=x=" + number(around.x) + ":y=" + number(around.y) +
+                ":w=" + number(around.w) + ":h=" + number(around.h) +
+                ":color=" + pictureFrameColour + ":t=fill");
+            if (pictureInput[videoButton++] < 0)
+                add("drawbox=x=" + number(b.picture.x) + ":y=" + number(b.picture.y) +
+                    ":w=" + number(b.picture.w) + ":h=" + number(b.picture.h) +
+                    ":color=" + emptyPictureColour + ":t=fill");
+            text(files.labels[i], layout.fontSize, labelX,
+                 number(b.picture.bottom() + frameThickness + 2));
+        } else {
+            add("drawbox=x=" + number(b.area.x) + ":y=" + number(b.area.y) + ":w=" +
+                number(b.area.w) + ":h=" + number(b.area.h) + ":color=" + boxColour + ":t=fill");
+            text(files.labels[i], layout.fontSize, labelX,
+                 number(b.area.y) + "+(" + number(b.area.h) + "-" + number(layout.fontSize) +
+                     ")/2");
+        }
+    }
+    graph += chain + "[page0]";
+    std::string last = "page0";
+    int step = 0;
+    videoButton = 0;
+    for (const MenuButton& b : buttons) {
+        if (b.kind != MenuButtonKind::video)
+            continue;
+        const int input = pictureInput[videoButton++];
+        if (input < 0)
+            continue;
+        const std::string picture = "p" + number(step);
+        const std::string next = "page" + number(++step);
+        // The picture keeps its shape inside its box; bars fill the rest.
+        graph += ";[" + number(input) + ":v]scale=" + number(b.picture.w) + ":" +
+                 number(b.picture.h) +
+                 ":force_original_aspect_ratio=decrease:flags=bicubic,pad=" + number(b.picture.w) +
+                 ":" + number(b.picture.h) + ":(ow-iw)/2:(oh-ih)/2:color=black,setsar=1[" +
+                 picture + "];[" + last + "][" + picture + "]overlay=" + number(b.picture.x) + ":" +
+                 number(b.picture.y) + ":eof_action=repeat[" + next + "]";
+        last = next;
+    }
+    const std::string dvdSize = number(MenuFormat::dvdWidth) + ":" + number(format.height());
+    graph += ";[" + last + "]scale=" + dvdSize + ":flags=bicubic";
+    if (highlightInput >= 0)
+        graph += "[dvd];[dvd][" + number(highlightInput) + ":v]overlay=0:0";
+    if (preview)
+        graph += ",scale=" + number(previewWidth) + ":" +
+                 number(even(previewWidth * (format.wide ? 9.0 / 16.0 : 3.0 / 4.0))) +
+                 ":flags=bicubic,setsar=1";
+    graph += "[menu]";
+    arguments.insert(arguments.end(), {"-filter_complex", graph, "-map", "[menu]"});
+    if (preview) {
+        arguments.insert(arguments.end(),
+                         {"-frames:v", "1", "-f", "image2", "-c:v", "png", output});
+        return arguments;
+    }
+    // One group of pictures of a still; the cell then holds its last picture for ever.
+    const std::string frames = format.pal ? "15" : "18";
+    arguments.insert(arguments.end(),
+                     {"-map", number(audioInput) + ":a", "-target",
+                      format.pal ? "pal-dvd" : "ntsc-dvd", "-aspect", format.wide ? "16:9" : "4:3",
+                      "-b:v", "4000k", "-frames:v", frames, "-t", format.pal ? "0.6" : "0.6006",
+                      "-f", "dvd", output});
+    return arguments;
+}
+
+bool drawMenuPreview(const std::vector<std::string>& names,
+                     const std::vector<MoviePicture>& pictures, const std::string& discLabel,
+                     MenuFormat format, const std::string& folder, const std::string& pngPath,
+                     int width) {
+    const MenuLayout layout = layoutMenu(names, discLabel, format);
+    MenuPageFiles files;
+    const std::string highlight = joinPath(folder, "preview-highlight.png");
+    if (!writeMenuPageFiles(layout, 0, pictures, folder, files) ||
+        !writeFile(highlight, menuButtonPicture(layout, 0, false, 0)))
+        return false;
+    std::vector<std::string> arguments =
+        menuPageArguments(layout, 0, files, pngPath, width, highlight);
+    arguments.insert(arguments.begin(), systemEncoderPath());
+    std::optional<ChildProcess> child = ChildProcess::start({arguments, {}, false});
+    return child && child->wait() == 0 && fileExists(pngPath);
+}
+
+} // namespace mavora

@@ -1,0 +1,118 @@
+#pragma once
+// The disc's menu, drawn for a television: pages of six video buttons (three across, two
+// down, each the video's picture over its name), a "Play all" button and "Previous" and
+// "Next" between pages, the disc label as heading. Everything lies inside the title-safe
+// area; text is at least as large as the subtitles; lines are several pixels thick so that
+// an interlaced screen does not flicker. The layout is worked out on a canvas of square
+// pixels in the disc's display shape and scaled to the DVD's 720 pixels across.
+//
+// The same layout gives the background picture (drawn by the system's ffmpeg), the button
+// highlight pictures and button table (for spumux), and the wizard's preview.
+
+#include "authoring/MoviePicture.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace mavora {
+
+struct MenuFormat {
+    bool pal = true;
+    bool wide = false;
+    int height() const { return pal ? 576 : 480; }
+    // The canvas width for square pixels in the display shape (even).
+    int canvasWidth() const;
+    // The DVD picture is always 720 pixels across.
+    static constexpr int dvdWidth = 720;
+};
+
+struct MenuRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    int right() const { return x + w; }
+    int bottom() const { return y + h; }
+};
+
+enum class MenuButtonKind { video, playAll, previous, next };
+
+struct MenuButton {
+    MenuButtonKind kind = MenuButtonKind::video;
+    std::size_t video = 0; // the video's place in the list (video buttons)
+    std::string label;     // shortened to fit its room
+    MenuRect area;         // canvas: all the button covers (picture and name, or the box)
+    MenuRect picture;      // canvas: the picture's box (video buttons)
+    MenuRect dvdArea;      // DVD pixels: the highlight's rectangle (even corners)
+    // The buttons that the remote's arrows lead to (indices on the page).
+    std::size_t up = 0, down = 0, left = 0, right = 0;
+};
+
+struct MenuPage {
+    std::vector<MenuButton> buttons; // in reading order; button k is DVD button k + 1
+    std::size_t firstVideo = 0;
+    std::size_t videoCount = 0;
+};
+
+struct MenuLayout {
+    MenuFormat format;
+    std::string heading; // shortened disc label; empty: none
+    MenuRect headingArea;
+    int fontSize = 28;
+    int headingFontSize = 40;
+    std::vector<MenuPage> pages;
+};
+
+constexpr std::size_t menuColumns = 3;
+constexpr std::size_t menuRows = 2;
+constexpr std::size_t videosPerMenuPage = menuColumns * menuRows;
+
+// The font the menu is written in (fonts-dejavu-core).
+std::string menuFontPath();
+
+// About how wide `text` (UTF-8) is in the menu's font at `fontSize` pixels, a little
+// generous so that what is deemed to fit does fit.
+int menuTextWidth(const std::string& text, int fontSize);
+// The text, or as much of its start and end as fits into `width` with "…" between.
+std::string shortenToFit(const std::string& text, int width, int fontSize);
+
+// Lays out the pages for the videos' names (file titles) and the disc label.
+MenuLayout layoutMenu(const std::vector<std::string>& names, const std::string& discLabel,
+                      MenuFormat format);
+
+// The highlight (or, with `selected`, the pressed) picture of a page for spumux: a PNG of
+// the DVD picture's size, transparent but for a thick frame on each button (or on button
+// `onlyButton` alone, counted from 0).
+std::string menuButtonPicture(const MenuLayout& layout, std::size_t page, bool selected,
+                              int onlyButton = -1);
+
+// spumux's description of a page: its two pictures and the button table with the arrows.
+std::string menuSpumuxDescription(const MenuLayout& layout, std::size_t page,
+                                  const std::string& highlightFile, const std::string& selectFile);
+
+// The files a page's drawing reads, in `folder`: the pictures and texts of its buttons.
+struct MenuPageFiles {
+    std::vector<std::string> pictures; // one per video button; empty when it has none
+    std::vector<std::string> labels;   // one per button
+    std::string heading;               // empty without a heading
+};
+// Writes them (PPM pictures, UTF-8 texts); false when a file cannot be written.
+bool writeMenuPageFiles(const MenuLayout& layout, std::size_t page,
+                        const std::vector<MoviePicture>& pictures, const std::string& folder,
+                        MenuPageFiles& files);
+
+// The system ffmpeg's arguments (without the program) that draw a page: the DVD menu
+// stream (MPEG-2 program stream with silent audio, one group of pictures, to `output`),
+// or, with `previewWidth` > 0, a PNG of that width in the display shape with the first
+// button highlighted (`highlightFile`), to `output`.
+std::vector<std::string> menuPageArguments(const MenuLayout& layout, std::size_t page,
+                                           const MenuPageFiles& files, const std::string& output,
+                                           int previewWidth = 0,
+                                           const std::string& highlightFile = {});
+
+// Draws the first page into a PNG file for a preview, with the system's ffmpeg, using
+// `folder` for its inputs. False when it could not be drawn.
+bool drawMenuPreview(const std::vector<std::string>& names,
+                     const std::vector<MoviePicture>& pictures, const std::string& discLabel,
+                     MenuFormat format, const std::string& folder, const std::string& pngPath,
+                     int width);
+
+} // namespace mavora

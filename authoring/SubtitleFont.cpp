@@ -1,0 +1,116 @@
+#include "authoring/SubtitleFont.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fontconfig/fontconfig.h>
+#include <memory>
+#include <mutex>
+
+namespace mavora {
+
+namespace {
+
+// The letters of UTF-8 text, each once, in their order; blanks, control characters and
+// invalid bytes are left out.
+std::vector<char32_t> lettersOf(const std::string& text) {
+    std::vector<char32_t> letters;
+    const auto* bytes = reinterpret_cast<const FcChar8*>(text.data());
+    int left = static_cast<int>(text.size());
+    while (left > 0) {
+        FcChar32 letter = 0;
+        const int length = FcUtf8ToUcs4(bytes, &letter, left);
+        if (length <= 0) {
+            ++bytes;
+            --left;
+            continue;
+        }
+        bytes += length;
+        left -= length;
+        if (letter <= 0x20 || (letter >= 0x7F && letter < 0xA0) || letter == 0xFEFF)
+            continue;
+        if (std::find(letters.begin(), letters.end(), letter) == letters.end())
+            letters.push_back(letter);
+    }
+    return letters;
+}
+
+struct CharSetDeleter {
+    void operator()(FcCharSet* set) const { FcCharSetDestroy(set); }
+};
+struct PatternDeleter {
+    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+struct FontSetDeleter {
+    void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
+};
+
+// DejaVu Sans has 5,369 glyphs (spumux draws it); the CJK fallback fonts have tens of
+// thousands (spumux 0.7.2 crashes on Droid Sans Fallback even for plain Latin text).
+constexpr FcChar32 maximumGlyphs = 12000;
+
+// fontconfig's set-up is not safe to run from two threads at once.
+std::mutex fontconfigMutex;
+
+} // namespace
+
+SubtitleFont subtitleFont(const std::string& text) {
+    SubtitleFont chosen{subtitleFontFamily, {}};
+    const std::vector<char32_t> letters = lettersOf(text);
+    if (letters.empty())
+        return chosen;
+    std::lock_guard lock(fontconfigMutex);
+    if (!FcInit())
+        return chosen;
+    std::unique_ptr<FcCharSet, CharSetDeleter> needed(FcCharSetCreate());
+    for (const char32_t letter : letters)
+        FcCharSetAddChar(needed.get(), letter);
+    // The fonts in the order fontconfig would fall back from ours, ours first.
+    std::unique_ptr<FcPattern, PatternDeleter> pattern(
+        FcNameParse(reinterpret_cast<const FcChar8*>(subtitleFontFamily)));
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    std::unique_ptr<FcFontSet, FontSetDeleter> fonts(
+        FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
+    FcChar32 bestCount = 0;
+    FcCharSet* bestSet = nullptr;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcCharSet* has = nullptr;
+        FcChar8* family = nullptr;
+        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch ||
+            FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch)
+            continue;
+        // spumux crashes on the large fonts that carry CJK letters (Droid Sans Fallback,
+        // 28,594 glyphs): only fonts of a size it is known to draw are taken.
+        if (FcCharSetCount(has) > maximumGlyphs)
+            continue;
+        const FcChar32 count = FcCharSetIntersectCount(needed.get(), has);
+        if (count > bestCount) {
+            bestCount = count;
+            bestSet = has;
+            chosen.family = reinterpret_cast<const char*>(family);
+        }
+        if (count == letters.size())
+            break;
+    }
+    for (const char32_t letter : letters)
+        if (!bestSet || !FcCharSetHasChar(bestSet, letter))
+            chosen.missing.push_back(letter);
+    if (!bestSet)
+        chosen.family = subtitleFontFamily;
+    return chosen;
+}
+
+std::string codePointsText(const std::vector<char32_t>& letters, size_t most) {
+    std::string text;
+    for (size_t i = 0; i < letters.size() && i < most; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(letters[i]));
+        text += (text.empty() ? "" : " ") + std::string(code);
+    }
+    if (letters.size() > most)
+        text += " ...";
+    return text;
+}
+
+} // namespace mavora

@@ -1,0 +1,307 @@
+// The disc menu on real discs, walked as a player walks them with libdvdnav (the navigation
+// library of VLC and Kodi): the disc opens on the menu, each button plays its video and
+// comes back to it, Play all plays everything, the page buttons turn the pages, the Menu and
+// Title keys return from a video. The menu's picture is decoded and looked at.
+
+#include "authoring/DiscMenu.h"
+#include "engine/Mavora.h"
+#include "platform/Paths.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <cmath>
+#include <dvdnav/dvdnav.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sstream>
+
+using namespace mavora;
+using namespace mavora::test;
+
+namespace {
+
+// Plays a DVD folder as a player does, with no one watching: stills and waits are skipped,
+// except the menu's still, where it stops for a button to be pressed.
+class DiscWalker {
+public:
+    explicit DiscWalker(const std::string& folder) {
+        if (dvdnav_open(&nav_, folder.c_str()) != DVDNAV_STATUS_OK)
+            nav_ = nullptr;
+    }
+    ~DiscWalker() {
+        if (nav_)
+            dvdnav_close(nav_);
+    }
+    DiscWalker(const DiscWalker&) = delete;
+    DiscWalker& operator=(const DiscWalker&) = delete;
+    bool opened() const { return nav_ != nullptr; }
+
+    struct MenuStop {
+        bool reached = false;
+        std::uint32_t page = 0; // the sector of the page's navigation pack: one per page
+        int button = 0;         // the highlighted button, from 1
+        int buttons = 0;
+        std::vector<int> chapters; // the title's chapters played on the way, in order
+        pci_t pci{};
+    };
+
+    // Plays until the player rests on a menu page.
+    MenuStop untilMenu() {
+        MenuStop stop;
+        std::uint8_t block[DVD_VIDEO_LB_LEN];
+        for (int blocks = 0; blocks < 400000; ++blocks) {
+            std::int32_t event = 0, length = 0;
+            if (dvdnav_get_next_block(nav_, block, &event, &length) != DVDNAV_STATUS_OK)
+                return stop;
+            if (event == DVDNAV_CELL_CHANGE && dvdnav_is_domain_vts(nav_)) {
+                std::int32_t title = 0, chapter = 0;
+                dvdnav_current_title_info(nav_, &title, &chapter);
+                if (stop.chapters.empty() || stop.chapters.back() != chapter)
+                    stop.chapters.push_back(chapter);
+            } else if (event == DVDNAV_STILL_FRAME) {
+                pci_t* pci = dvdnav_get_current_nav_pci(nav_);
+                if (dvdnav_is_domain_vtsm(nav_) && pci && (pci->hli.hl_gi.btn_ns & 0x3f) > 0) {
+                    stop.reached = true;
+                    stop.pci = *pci;
+                    stop.page = pci->pci_gi.nv_pck_lbn;
+                    stop.buttons = pci->hli.hl_gi.btn_ns & 0x3f;
+                    dvdnav_get_current_highlight(nav_, &stop.button);
+                    return stop;
+                }
+                dvdnav_still_skip(nav_);
+            } else if (event == DVDNAV_WAIT) {
+                dvdnav_wait_skip(nav_);
+            } else if (event == DVDNAV_STOP) {
+                return stop;
+            }
+        }
+        return stop;
+    }
+
+    // Plays until a video of the title is under way.
+    bool untilTitle() {
+        std::uint8_t block[DVD_VIDEO_LB_LEN];
+        for (int blocks = 0; blocks < 100000; ++blocks) {
+            std::int32_t event = 0, length = 0;
+            if (dvdnav_get_next_block(nav_, block, &event, &length) != DVDNAV_STATUS_OK)
+                return false;
+            if (event == DVDNAV_BLOCK_OK && dvdnav_is_domain_vts(nav_))
+                return true;
+            if (event == DVDNAV_STILL_FRAME)
+                dvdnav_still_skip(nav_);
+            if (event == DVDNAV_WAIT)
+                dvdnav_wait_skip(nav_);
+        }
+        return false;
+    }
+
+    void press(int button) {
+        dvdnav_button_select_and_activate(nav_, dvdnav_get_current_nav_pci(nav_), button);
+    }
+    void key(DVDMenuID_t menu) { dvdnav_menu_call(nav_, menu); }
+    bool inTitle() { return dvdnav_is_domain_vts(nav_); }
+
+private:
+    dvdnav_t* nav_ = nullptr;
+};
+
+std::vector<int> range(int first, int last) {
+    std::vector<int> values;
+    for (int v = first; v <= last; ++v)
+        values.push_back(v);
+    return values;
+}
+
+// The spread of the brightness of the first menu picture: a blank picture has none.
+double menuPictureSpread(const std::string& folder) {
+    const RunResult decoded = runProgram(
+        {"/usr/bin/ffmpeg", "-v", "error", "-i", joinPath(folder, "VIDEO_TS/VTS_01_0.VOB"),
+         "-frames:v", "1", "-vf", "scale=90:72", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    if (decoded.status != 0 || decoded.output.size() < 90 * 72)
+        return 0.0;
+    double sum = 0.0, squares = 0.0;
+    for (size_t i = 0; i < 90 * 72; ++i) {
+        const double v = static_cast<unsigned char>(decoded.output[i]);
+        sum += v;
+        squares += v * v;
+    }
+    const double mean = sum / (90 * 72);
+    return std::sqrt(squares / (90 * 72) - mean * mean);
+}
+
+class MenuDisc : public EngineFixture {
+protected:
+    MenuDisc() : EngineFixture("menu-test") {}
+
+    void addVideos(int count, double seconds) {
+        for (int i = 1; i <= count; ++i) {
+            const std::string path = media.file("Clip " + std::to_string(i) + ".mp4");
+            if (!fileExists(path))
+                makeVideo(path, "testsrc2=size=96x72:rate=25", seconds);
+            engine->addMovie(path);
+        }
+    }
+
+    bool convertTo(const std::string& output) {
+        {
+            std::lock_guard lock(reports.mutex);
+            reports.ok = false;
+            reports.text.clear();
+        }
+        convert(output);
+        return reports.ok;
+    }
+};
+
+TEST_F(MenuDisc, EachButtonPlaysItsVideoAndComesBackToIt) {
+    struct Case {
+        int videos;
+        std::uint8_t standard; // 1 PAL, 2 NTSC
+        std::uint8_t shape;    // 1 4:3, 2 16:9
+        const char* label;
+    };
+    const Case cases[] = {{2, 1, 1, "HOLIDAYS"}, {7, 2, 2, ""}, {13, 1, 2, "Summer"}};
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("videos " + std::to_string(c.videos) + (c.standard == 1 ? " PAL" : " NTSC") +
+                     (c.shape == 1 ? " 4:3" : " 16:9"));
+        engine->reset();
+        addVideos(c.videos, 0.5);
+        made = std::max(made, c.videos);
+        engine->settings.videoFormat = c.standard;
+        engine->settings.screenFormat = c.shape;
+        engine->settings.chapterMinutes = 0;
+        engine->setDiscLabel(c.label);
+        const std::string output = media.file("dvd" + std::to_string(c.videos));
+        ASSERT_TRUE(convertTo(output)) << reports.text;
+        EXPECT_GT(menuPictureSpread(output), 20.0);
+
+        std::vector<std::string> names;
+        for (int i = 1; i <= c.videos; ++i)
+            names.push_back("Clip " + std::to_string(i));
+        const MenuLayout layout = layoutMenu(names, c.label, {c.standard == 1, c.shape == 2});
+
+        DiscWalker disc(output);
+        ASSERT_TRUE(disc.opened());
+        DiscWalker::MenuStop stop = disc.untilMenu();
+        ASSERT_TRUE(stop.reached) << "the disc does not open on its menu";
+        EXPECT_TRUE(stop.chapters.empty());
+        std::vector<std::uint32_t> pages;
+        for (size_t p = 0; p < layout.pages.size(); ++p) {
+            SCOPED_TRACE("page " + std::to_string(p + 1));
+            const auto& buttons = layout.pages[p].buttons;
+            ASSERT_EQ(stop.buttons, static_cast<int>(buttons.size()));
+            EXPECT_EQ(stop.button, 1);
+            pages.push_back(stop.page);
+            const std::uint32_t page = stop.page;
+            for (size_t b = 0; b < buttons.size(); ++b) {
+                // The first button group holds the rectangles drawn over the picture, and the
+                // arrows follow the reading order.
+                const btni_t& button = stop.pci.hli.btnit[b];
+                const MenuRect& area = buttons[b].dvdArea;
+                EXPECT_NEAR(button.x_start, area.x, 2) << b;
+                EXPECT_NEAR(button.y_start, area.y, 2) << b;
+                EXPECT_NEAR(button.x_end, area.right(), 2) << b;
+                EXPECT_NEAR(button.y_end, area.bottom(), 2) << b;
+                EXPECT_EQ(button.right, (b + 1) % buttons.size() + 1) << b;
+                EXPECT_EQ(button.left, (b + buttons.size() - 1) % buttons.size() + 1) << b;
+            }
+            // Each video's button plays that video alone and comes back to its button.
+            for (size_t b = 0; b < layout.pages[p].videoCount; ++b) {
+                disc.press(static_cast<int>(b + 1));
+                stop = disc.untilMenu();
+                ASSERT_TRUE(stop.reached) << "no way back from video " << buttons[b].video + 1;
+                EXPECT_EQ(stop.chapters, std::vector<int>{int(buttons[b].video) + 1});
+                EXPECT_EQ(stop.page, page);
+                EXPECT_EQ(stop.button, int(b + 1));
+            }
+            const auto find = [&](MenuButtonKind kind, size_t onPage) {
+                const auto& all = layout.pages[onPage].buttons;
+                for (size_t b = 0; b < all.size(); ++b)
+                    if (all[b].kind == kind)
+                        return static_cast<int>(b + 1);
+                return 0;
+            };
+            if (p == 0) {
+                disc.press(find(MenuButtonKind::playAll, p));
+                stop = disc.untilMenu();
+                ASSERT_TRUE(stop.reached);
+                EXPECT_EQ(stop.chapters, range(1, c.videos));
+                EXPECT_EQ(stop.button, find(MenuButtonKind::playAll, p));
+                // The Menu key from inside a video, and the Title key.
+                disc.press(2);
+                ASSERT_TRUE(disc.untilTitle());
+                disc.key(DVD_MENU_Root);
+                stop = disc.untilMenu();
+                ASSERT_TRUE(stop.reached);
+                EXPECT_EQ(stop.button, 2);
+                disc.press(1);
+                ASSERT_TRUE(disc.untilTitle());
+                disc.key(DVD_MENU_Title);
+                stop = disc.untilMenu();
+                ASSERT_TRUE(stop.reached);
+                EXPECT_EQ(stop.page, page);
+            }
+            if (p > 0) {
+                disc.press(find(MenuButtonKind::previous, p));
+                stop = disc.untilMenu();
+                EXPECT_EQ(stop.page, pages[p - 1]);
+                disc.press(find(MenuButtonKind::next, p - 1));
+                stop = disc.untilMenu();
+                EXPECT_EQ(stop.page, page);
+            }
+            if (p + 1 < layout.pages.size()) {
+                disc.press(find(MenuButtonKind::next, p));
+                stop = disc.untilMenu();
+                ASSERT_TRUE(stop.reached);
+                EXPECT_NE(stop.page, page);
+            }
+        }
+    }
+}
+
+TEST_F(MenuDisc, ChaptersInsideAVideoPlayToItsEndBeforeTheMenuComesBack) {
+    // 125 s: a mark at 1:00, so the video is two chapters; the return follows the second.
+    const std::string longer = media.file("Long.mp4");
+    makeVideo(longer, "color=c=orange:size=64x48:rate=25", 125);
+    engine->addMovie(longer);
+    addVideos(1, 1);
+    engine->settings.chapterMinutes = 1;
+    engine->settings.videoFormat = 1;
+    const std::string output = media.file("chapters");
+    ASSERT_TRUE(convertTo(output)) << reports.text;
+    const DvdInfo dvd = readDvd(output);
+    ASSERT_EQ(dvd.chapterLengths.size(), 3u) << dvd.report;
+    EXPECT_NEAR(dvd.chapterLengths[0], 60, 0.7);
+    EXPECT_NEAR(dvd.chapterLengths[1], 65, 0.7);
+    DiscWalker disc(output);
+    ASSERT_TRUE(disc.untilMenu().reached);
+    disc.press(1);
+    DiscWalker::MenuStop stop = disc.untilMenu();
+    ASSERT_TRUE(stop.reached);
+    EXPECT_EQ(stop.chapters, (std::vector<int>{1, 2}));
+    disc.press(2);
+    stop = disc.untilMenu();
+    EXPECT_EQ(stop.chapters, std::vector<int>{3});
+    EXPECT_EQ(stop.button, 2);
+}
+
+TEST_F(MenuDisc, OneVideoOrMenuOffPlaysAtOnceAndOverAgain) {
+    addVideos(1, 1);
+    const std::string single = media.file("single");
+    ASSERT_TRUE(convertTo(single)) << reports.text;
+    addVideos(2, 1);
+    engine->removeMovie(0);
+    engine->settings.menu = false;
+    const std::string off = media.file("off");
+    ASSERT_TRUE(convertTo(off)) << reports.text;
+    for (const std::string& folder : {single, off}) {
+        SCOPED_TRACE(folder);
+        EXPECT_FALSE(fileExists(joinPath(folder, "VIDEO_TS/VTS_01_0.VOB")));
+        DiscWalker disc(folder);
+        ASSERT_TRUE(disc.untilTitle());
+        EXPECT_TRUE(disc.inTitle());
+    }
+}
+
+} // namespace
