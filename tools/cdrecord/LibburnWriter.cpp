@@ -197,16 +197,14 @@ public:
                        stdioFile_ + " holds data already.");
             return 1;
         }
-        if (!stdioFile_.empty() && fileBefore == FileState::absent)
-            makeStdioFile();
-        const int result = writeTrack(request);
+        const int result = writeTrack(request, fileBefore);
         if (result != 0)
             forgetPartialFile(fileBefore);
         return result;
     }
 
 private:
-    int writeTrack(const WriteRequest& request) {
+    int writeTrack(const WriteRequest& request, FileState fileBefore) {
         catchStopSignals();
         const int input = request.trackFile == "-"
                               ? dup(STDIN_FILENO)
