@@ -301,7 +301,7 @@ bool ILDVDAuthor::prepareMenu(Run& run) {
             return false;
         run.menu->pageInputs.push_back(run.menuRelays.back()->out.name());
     }
-    process->folder = joinPath(run.folder.path(), "menu");
+    process->folder = joinPath(run.folder.path(), PipeFolder::filesFolderName);
     if (mkdir(process->folder.c_str(), 0700) != 0)
         return false;
     process->menu = run.menu.get();

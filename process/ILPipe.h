@@ -30,6 +30,8 @@ public:
     PipeFolder(const PipeFolder&) = delete;
     PipeFolder& operator=(const PipeFolder&) = delete;
     const std::string& path() const { return path_; }
+    // The subfolder of a run's small files (the disc menu's pictures and descriptions).
+    static constexpr const char* filesFolderName = "files";
     bool valid() const { return !path_.empty(); }
     // Removes the folder and every FIFO in it now.
     void remove();

@@ -219,16 +219,12 @@ private:
             close(input);
             return 1;
         }
-        // Made once the track is known to be writable: a refused track leaves no file.
-        if (!stdioFile_.empty() && fileBefore == FileState::absent)
-            makeStdioFile();
         const off_t total = static_cast<off_t>(sectors) * 2048;
         // From here the source owns the input: burn_source_free closes it.
         burn_source* source = burn_fd_source_new(input, -1, total);
         if (!source) {
             close(input);
             printError("Cannot read the track from '" + request.trackFile + "'.");
-            forgetPartialFile(fileBefore);
             return 1;
         }
         burn_disc* disc = burn_disc_create();
