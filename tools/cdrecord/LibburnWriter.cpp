@@ -197,14 +197,16 @@ public:
                        stdioFile_ + " holds data already.");
             return 1;
         }
-        const int result = writeTrack(request, fileBefore);
+        if (!stdioFile_.empty() && fileBefore == FileState::absent)
+            makeStdioFile();
+        const int result = writeTrack(request);
         if (result != 0)
             forgetPartialFile(fileBefore);
         return result;
     }
 
 private:
-    int writeTrack(const WriteRequest& request, FileState fileBefore) {
+    int writeTrack(const WriteRequest& request) {
         catchStopSignals();
         const int input = request.trackFile == "-"
                               ? dup(STDIN_FILENO)
