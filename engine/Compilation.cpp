@@ -97,14 +97,29 @@ std::string discLabelProblem(const std::string& label) {
 }
 
 std::string discLabelFromName(const std::string& name) {
-    // An ISO 9660 volume name: capitals, digits and '_' (its d-characters), 32 at most.
+    // An ISO 9660 volume name: capitals, digits and '_' (its d-characters), 32 at most. The
+    // accented Latin letters (U+00C0 to U+00FF, two bytes in UTF-8) keep their base letter.
+    static const char* const latinBase[64] = {
+        "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I",  "I",
+        "D", "N", "O", "O", "O", "O", "O",  "",  "O", "U", "U", "U", "U", "Y", "TH", "SS",
+        "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I",  "I",
+        "D", "N", "O", "O", "O", "O", "O",  "",  "O", "U", "U", "U", "U", "Y", "TH", "Y"};
     std::string label;
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80 && std::isalnum(byte))
-            label.push_back(static_cast<char>(std::toupper(byte)));
-        else if (!label.empty() && label.back() != '_')
+    const auto separate = [&label] {
+        if (!label.empty() && label.back() != '_')
             label.push_back('_');
+    };
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        const auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+        if (byte < 0x80 && std::isalnum(byte)) {
+            label.push_back(static_cast<char>(std::toupper(byte)));
+        } else if (byte == 0xC3 && next >= 0x80 && next < 0xC0 && *latinBase[next - 0x80]) {
+            label += latinBase[next - 0x80];
+            ++i;
+        } else {
+            separate();
+        }
     }
     if (label.size() > maxDiscLabelBytes)
         label.resize(maxDiscLabelBytes);

@@ -259,6 +259,7 @@ void TfrmMain::buildBurnPage(QWidget* page) {
     lb_diskLabel = makeLabel(QStringLiteral("Disk label"), page);
     lb_diskLabel->setGeometry(8, 114, 70, 13);
     ed_diskLabel = new QLineEdit(page);
+    ed_diskLabel->setPlaceholderText(QStringLiteral("empty: the compilation's name"));
     placeAnchored(ed_diskLabel, QRect(83, 111, 247, 21), designPage, anchorsLeftTopRight);
 }
 

@@ -63,7 +63,9 @@ TEST(OutputFolderRules, AnEmptyLabelTakesTheCompilationsName) {
     const std::pair<const char*, const char*> cases[] = {
         {"first", "FIRST"},
         {"Summer trip 2024", "SUMMER_TRIP_2024"},
-        {"été à Nice!", "T_NICE"},
+        {"été à Nice!", "ETE_A_NICE"},
+        {"Straße × Øre", "STRASSE_ORE"},
+        {"日本", "DVD"},
         {"a--b  c", "A_B_C"},
         {"...", "DVD"},
         {"", "DVD"},

@@ -113,5 +113,33 @@ TEST(ProcessGroupStopper, InterruptsOnlyAProgramThatStillRuns) {
     EXPECT_EQ(started->wait(), 128 + SIGTERM);
 }
 
+// A delayed stop lets a program that is ending by itself end untouched (an encoder closing
+// after the authoring program read all it wrote), and stops one still running once the
+// delay has passed (checked where the runner's wait checks the grace period).
+TEST(ProcessGroupStopper, ADelayedStopLetsAProgramEndByItself) {
+    auto ending = shell("exit 4");
+    ASSERT_TRUE(ending);
+    ProcessGroupStopper patient;
+    patient.attach(ending->pid());
+    patient.stopAfter(std::chrono::seconds(600));
+    ASSERT_TRUE(ending->waitUntilExited(std::chrono::seconds(60)));
+    patient.killOverdue();
+    EXPECT_FALSE(patient.stopped());
+    patient.detach(ending->pid());
+    EXPECT_EQ(ending->wait(), 4);
+
+    auto running = shell("exec sleep 60");
+    ASSERT_TRUE(running);
+    ProcessGroupStopper stopper;
+    stopper.attach(running->pid());
+    stopper.stopAfter(std::chrono::milliseconds(0));
+    EXPECT_FALSE(stopper.stopped()) << "nothing happens before the runner looks";
+    stopper.killOverdue();
+    EXPECT_TRUE(stopper.stopped());
+    EXPECT_TRUE(stopper.interrupted());
+    stopper.detach(running->pid());
+    EXPECT_EQ(running->wait(), 128 + SIGTERM);
+}
+
 } // namespace
 } // namespace mavora

@@ -97,8 +97,12 @@ protected:
         engine.reset();
     }
     // The program's start: a window on a fresh engine, first activation with the build's
-    // tools, the disc image writer chosen, a private working folder.
+    // tools, the disc image writer chosen, a private working folder. A program already
+    // started is closed first (which saves its settings).
     void startProgram(const std::string& toolsFolder = test::toolsFolder()) {
+        if (window)
+            window->close();
+        window.reset();
         engine = std::make_unique<Mavora>();
         window = std::make_unique<TfrmMain>(*engine);
         window->startUp.toolsFolder = toolsFolder;
@@ -465,14 +469,14 @@ TEST_F(RunWindow, BurnsAPickedCompilationOntoAUsedDvdRwAndKeepsTheFolder) {
         next();
         ASSERT_EQ(window->page(), TfrmMain::WhatNextPage);
         window->rb_new->click();
-        boxes.clear();
-        answerBoxes({QMessageBox::Ok}, &boxes);
+        QString unexpected;
+        test::rejectNextModal(&unexpected); // so that a box cannot block the test
         next();
-        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+        EXPECT_TRUE(unexpected.isEmpty()) << unexpected.toStdString();
+        test::forgetPendingModals();
         EXPECT_TRUE(test::readDvd(folder).readable);
         EXPECT_EQ(test::readFile(folder + "/../photo.jpg"), "p");
         EXPECT_TRUE(engine->settings.removeFiles) << "the user's setting stays as it was";
-        window->close();
     }
 }
 

@@ -107,6 +107,18 @@ settle() {
   done
   sleep 0.3
 }
+# Waits until window $1 is ready for clicks: its start-up applied the settings, whose own
+# frame makes it wider than the panel's 412 pixels (on a loaded machine this takes a while).
+wait_ready() {
+  local WINDOW X Y WIDTH=0 HEIGHT SCREEN waited=0
+  while [ "$WIDTH" -le 412 ]; do
+    sleep 0.2
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    waited=$((waited + 1))
+    [ $waited -lt 600 ] || fail "the window never finished its start-up"
+  done
+  sleep 0.5
+}
 # Saves window $1 as picture $2 (when pictures are wanted).
 picture() {
   [ -n "$pictures" ] || return 0
@@ -140,7 +152,7 @@ cd "$home/Videos"
 pid=$!
 main=$(window_titled "mavora lite")
 expect_title "$main" "mavora lite"
-sleep 1
+wait_ready "$main"
 
 # Next on the empty list opens the open dialog.
 next
@@ -202,7 +214,7 @@ speed=$(sed -n 's/^burnerSpeed=\([0-9-]*\).*/\1/p' "$XDG_CONFIG_HOME/pellund/Mav
 "$program" &
 pid=$!
 main=$(window_titled "mavora lite")
-sleep 1
+wait_ready "$main"
 xdotool windowfocus --sync "$main"
 xdotool key ctrl+o
 dialog=$(window_titled "Open")
