@@ -38,6 +38,11 @@ TEST(VistaButton, ShowsOneTileForEachState) {
     parent.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
     EXPECT_EQ(button->size(), QSize(48, 48));
+    // The window may hand its first focus to the button: the keyboard's focus shows the hot
+    // tile, and without it the button rests on tile 0.
+    button->setFocus();
+    EXPECT_EQ(shownColour(button), QColor(Qt::green));
+    button->clearFocus();
     EXPECT_EQ(shownColour(button), QColor(Qt::red));
 
     // Hovering shows the hot tile; the 10 ms poll follows the cursor.
