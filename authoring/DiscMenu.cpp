@@ -241,7 +241,12 @@ int menuTextWidth(const std::string& text, int fontSize) {
     return (hundredths * fontSize + 99) / 100;
 }
 
-std::string shortenToFit(const std::string& text, int width, int fontSize) {
+std::string shortenToFit(const std::string& name, int width, int fontSize) {
+    // A label is one line: a tab or line break in a file name shows as a blank.
+    std::string text = name;
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
     if (menuTextWidth(text, fontSize) <= width)
         return text;
     // The ellipsis goes in the middle: names often differ at their end ("Clip 1", "Clip 2").

@@ -62,6 +62,7 @@ TEST(MenuLayout, LongNamesAreShortenedInTheMiddle) {
         std::string shortened;
     } cases[] = {
         {"Zoo", 200, "Zoo"},
+        {"new\nline\tclip", 400, "new line clip"},
         {"Clip number 12", 200, "Clip n\xe2\x80\xa6r 12"},
         {"\xc3\x89t\xc3\xa9 \xc3\xa0 la plage de Nice", 200,
          "\xc3\x89t\xc3\xa9 \xc3\xa0\xe2\x80\xa6Nice"},
