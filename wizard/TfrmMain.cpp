@@ -1,5 +1,7 @@
 #include "wizard/TfrmMain.h"
 
+#include "wizard/ScreenFit.h"
+
 #include "engine/Mavora.h"
 #include "wizard/MenuPreview.h"
 #include "wizard/VideoListModel.h"
@@ -88,6 +90,7 @@ QStringList TfrmMain::openDialogFilters() {
 }
 
 TfrmMain::TfrmMain(Mavora& engine, QWidget* parent) : QWidget(parent), engine_(engine) {
+    keepWindowsOnScreen();
     setWindowTitle(QStringLiteral("mavora lite"));
     setWindowIcon(look::programIcon());
     setFont(formFont());

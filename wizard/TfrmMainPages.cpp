@@ -428,15 +428,15 @@ void TfrmMain::mi_AboutClick() {
 }
 
 void TfrmMain::mi_helpClick() {
-    openDocument(helpPageUrl());
+    openDocument(helpPageUrl(), this);
 }
 
 void TfrmMain::VistaButton3Click() {
-    openDocument(homePageUrl());
+    openDocument(homePageUrl(), this);
 }
 
 void TfrmMain::Showlog1Click() {
-    openDocument(logFileUrl());
+    openDocument(logFileUrl(), this);
 }
 
 void TfrmMain::bt_ejectClick() {

@@ -369,7 +369,7 @@ void TfrmMain::showVersionReminder(VersionCheckPoint point) {
     frmNewVersionReminder->applyLook(settings());
     const int answer = frmNewVersionReminder->exec();
     if (answer == TFrmNewVersionReminder::resultYes && check.openHomePageOnYes)
-        openDocument(homePageUrl());
+        openDocument(homePageUrl(), this);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

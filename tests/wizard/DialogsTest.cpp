@@ -15,8 +15,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -171,6 +173,69 @@ TEST_F(WizardForms, ShowLogOpensTheEnginesLogFile) {
     EXPECT_TRUE(logFileUrl().isLocalFile());
     EXPECT_EQ(homePageUrl().toString(), QStringLiteral(MAVORA_HOME_URL));
     EXPECT_EQ(helpPageUrl().toString(), QStringLiteral(MAVORA_HELP_URL));
+}
+
+// Where the desktop has no program to open a document (no xdg-open on the path, no browser
+// named), Help and "Show log" say where the document is instead of doing nothing.
+TEST_F(WizardForms, WithoutADesktopOpenerHelpAndShowLogSayWhereTheDocumentIs) {
+    makeWindow();
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    qputenv("PATH", temp.path().c_str());
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+    struct Case {
+        void (TfrmMain::*click)();
+        QString where;
+    };
+    const Case cases[] = {
+        {&TfrmMain::Showlog1Click, QString::fromStdString(engine->log.path())},
+        {&TfrmMain::mi_helpClick, QStringLiteral(MAVORA_HELP_URL)},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        onNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            box->accept();
+        });
+        (window.get()->*c.click)();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\n") + c.where)) << text.toStdString();
+    }
+    qputenv("PATH", path);
+    if (!browser.isEmpty())
+        qputenv("BROWSER", browser);
+}
+
+// Each window fits the screen it opens on, with its frame, even when it asks for more room
+// than the screen has (as the open dialog does at scale 2 on 1024x768).
+TEST_F(WizardForms, EveryWindowFitsItsScreen) {
+    makeWindow();
+    QScreen* screen = window->screen();
+    ASSERT_NE(screen, nullptr);
+    const QRect room = screen->availableGeometry();
+    window->od_open->resize(room.size() * 3);
+    const std::vector<std::pair<const char*, QWidget*>> windows = {
+        {"main window", window.get()},
+        {"about", window->frmAbout},
+        {"infos", window->frmInfo},
+        {"properties", window->frmProperties},
+        {"new version", window->frmNewVersionReminder},
+        {"open", window->od_open},
+        {"folder to burn", window->sd_burn},
+        {"working folder", window->frmProperties->folderChooser()},
+    };
+    for (const auto& [name, shown] : windows) {
+        shown->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown)) << name;
+        EXPECT_TRUE(room.contains(shown->frameGeometry()))
+            << name << ": " << shown->frameGeometry().width() << "x"
+            << shown->frameGeometry().height() << " at " << shown->frameGeometry().x() << ","
+            << shown->frameGeometry().y() << " on " << room.width() << "x" << room.height();
+        if (shown != window.get())
+            shown->hide();
+    }
 }
 
 TEST_F(WizardForms, PropertiesOkReachesTheVideoSettingsPage) {
