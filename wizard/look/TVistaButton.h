@@ -3,9 +3,8 @@
 // (mouse over) or checked, tile 2 pressed. While the mouse is over it, a 10 ms timer
 // follows the cursor so that the hot state also ends when the mouse leaves quickly. Tab
 // reaches it; with the focus it shows its hot tile and a dotted frame, and Space or Enter
-// press it as a click does. Its Alt+letter key presses it while it is shown and enabled.
+// press it as a click does.
 
-#include <QKeySequence>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -29,9 +28,6 @@ public:
     // True when the point (in parent coordinates) lies on the button's picture.
     bool BasicPick(int x, int y) const;
     bool isPolling() const { return poll_.isActive(); }
-    // Alt+letter presses the button; its tooltip names the key.
-    void setKey(QChar letter);
-    QKeySequence key() const { return key_; }
 
     // One poll step; the timer calls it every 10 ms.
     void DoTimer();
@@ -61,7 +57,6 @@ private:
     int lastPaintedState_ = 0;
     bool pressedHere_ = false;
     QTimer poll_;
-    QKeySequence key_;
 };
 
 } // namespace mavora
