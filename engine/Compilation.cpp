@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -19,17 +18,10 @@ namespace {
 const char* const fallbackTitle = "DVD";
 
 std::vector<std::string> folderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* entries = opendir(folder.c_str());
-    if (!entries)
-        return names;
-    while (const dirent* entry = readdir(entries)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(entries);
-    return names;
+    if (folder.empty())
+        return {};
+    const FileHandle handle = openFolder(folder);
+    return handle.valid() ? entryNames(handle.get()) : std::vector<std::string>{};
 }
 
 // The names an authoring program writes into VIDEO_TS: VIDEO_TS.IFO/.BUP/.VOB and

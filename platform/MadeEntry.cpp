@@ -38,24 +38,6 @@ bool isMountRoot(int folder, const char* name, dev_t folderDevice, const struct 
            (mount.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
 
-std::vector<std::string> entryNames(int folder) {
-    std::vector<std::string> names;
-    const int listing = dup(folder);
-    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
-    if (!entries) {
-        if (listing >= 0)
-            close(listing);
-        return names;
-    }
-    while (const dirent* entry = readdir(entries)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(entries);
-    return names;
-}
-
 bool sameObject(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -95,6 +77,24 @@ bool emptyContents(int folder, const RemovalRule& rule,
 }
 
 } // namespace
+
+std::vector<std::string> entryNames(int folder) {
+    std::vector<std::string> names;
+    const int listing = dup(folder);
+    DIR* entries = listing < 0 ? nullptr : fdopendir(listing);
+    if (!entries) {
+        if (listing >= 0)
+            close(listing);
+        return names;
+    }
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(entries);
+    return names;
+}
 
 FileHandle::~FileHandle() {
     if (fd_ >= 0)

@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 namespace mavora {
 
@@ -35,6 +36,9 @@ private:
 // Opens an existing folder to make things in or to look into (links on the way are followed:
 // the path is the user's). Invalid, with errno set, when it cannot be opened.
 FileHandle openFolder(const std::string& path);
+
+// The names in the open folder `folder`, without "." and ".."; empty when it cannot be read.
+std::vector<std::string> entryNames(int folder);
 
 // Which entries of a folder being emptied may go. `depth` is 0 for the folder's own entries,
 // 1 for those of its subfolders, and so on; `facts` are the entry's own (links not followed).
