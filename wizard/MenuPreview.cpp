@@ -20,7 +20,7 @@ constexpr int previewWidth = 128;
 } // namespace
 
 MenuPreview::MenuPreview(Mavora& engine, QWidget* page) : QObject(page), engine_(engine) {
-    cb_menu = new QCheckBox(QStringLiteral("Disc menu"), page);
+    cb_menu = new QCheckBox(QStringLiteral("Disc &menu"), page);
     cb_menu->setObjectName(QStringLiteral("cb_menu"));
     cb_menu->setToolTip(QStringLiteral(
         "With two videos or more, the disc opens on a menu with a button for each video."));

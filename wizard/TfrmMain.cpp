@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
 
@@ -105,7 +106,7 @@ TfrmMain::TfrmMain(Mavora& engine, QWidget* parent) : QWidget(parent), engine_(e
     buildMenus();
     buildDialogs();
 
-    bt_prev = new QPushButton(QStringLiteral("< Prev"), client_);
+    bt_prev = new QPushButton(QStringLiteral("< &Prev"), client_);
     placeAnchored(bt_prev, QRect(232, 219, 80, 25), designClient, anchorsRightBottom);
     bt_next = new QPushButton(nextCaption, client_);
     placeAnchored(bt_next, QRect(326, 219, 80, 26), designClient, anchorsRightBottom);
@@ -116,6 +117,8 @@ TfrmMain::TfrmMain(Mavora& engine, QWidget* parent) : QWidget(parent), engine_(e
     VistaTheme->setMinimizeAllowed(true);
 
     connectHandlers();
+    giveKeys();
+    orderTabs();
     onResize(pc_main, [this] { pc_mainResize(); });
     pc_mainResize();
     pc_main->setCurrentIndex(0);
@@ -130,6 +133,66 @@ TfrmMain::~TfrmMain() {
 
 MavoraSetting& TfrmMain::settings() const {
     return engine_.settings;
+}
+
+void TfrmMain::giveKeys() {
+    // The labels name the lists and fields they stand before.
+    lb_videoStandard->setBuddy(cb_videoFormat);
+    lb_TVScreen->setBuddy(cb_TVScreen);
+    lb_quality->setBuddy(cb_quality);
+    lb_chapters->setBuddy(ed_chapterMinutes);
+    lb_target->setBuddy(cb_burnerList);
+    lb_diskLabel->setBuddy(ed_diskLabel);
+    // The picture buttons have no caption to underline: their tooltips name the keys.
+    const std::pair<TVistaButton*, char> pictureKeys[] = {
+        {bt_video, 'V'}, {btp_file, 'F'},     {bt_output, 'S'}, {btp_video, 'G'}, {bt_burn, 'B'},
+        {btp_burn, 'O'}, {VistaButton3, 'W'}, {bt_help, 'H'},   {bt_add, 'A'},    {bt_delete, 'R'},
+        {bt_up, 'U'},    {bt_down, 'D'},      {bt_eject, 'J'},  {bt_convert, 'C'}};
+    for (const auto& [button, letter] : pictureKeys)
+        button->setKey(QLatin1Char(letter));
+    // The speed list stands without a label of its own.
+    speedKey_ = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_E), cb_speeds);
+    connect(speedKey_, &QShortcut::activated, cb_speeds,
+            [this] { cb_speeds->setFocus(Qt::ShortcutFocusReason); });
+    cb_speeds->setToolTip(QStringLiteral("Burning speed (Alt+E)"));
+}
+
+void TfrmMain::orderTabs() {
+    // The left column from the top, then each page from its top left, then Prev and Next.
+    const std::vector<QWidget*> chain = {bt_video,
+                                         btp_file,
+                                         bt_output,
+                                         btp_video,
+                                         bt_burn,
+                                         btp_burn,
+                                         VistaButton3,
+                                         bt_help,
+                                         vst_movie,
+                                         bt_add,
+                                         bt_delete,
+                                         bt_up,
+                                         bt_down,
+                                         cb_videoFormat,
+                                         cb_TVScreen,
+                                         cb_quality,
+                                         ed_chapterMinutes,
+                                         menuPreview->cb_menu,
+                                         cb_burnEnabled,
+                                         cb_burnerList,
+                                         bt_eject,
+                                         cb_removeAfterBurn,
+                                         cb_speeds,
+                                         cb_ejectAfterBurn,
+                                         ed_diskLabel,
+                                         bt_convert,
+                                         st_message,
+                                         rb_close,
+                                         rb_new,
+                                         rb_burn,
+                                         bt_prev,
+                                         bt_next};
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void TfrmMain::buildLeftColumn() {
@@ -209,9 +272,9 @@ void TfrmMain::buildVideoSettingsPage(QWidget* page) {
         label->setGeometry(6, y, 76, 13);
         return label;
     };
-    lb_videoStandard = rightLabel("Video standard", 35);
-    lb_TVScreen = rightLabel("TV Screen", 62);
-    lb_quality = rightLabel("Quality", 88);
+    lb_videoStandard = rightLabel("Video st&andard", 35);
+    lb_TVScreen = rightLabel("&TV Screen", 62);
+    lb_quality = rightLabel("&Quality", 88);
     cb_videoFormat =
         makeFixedList(page, {QStringLiteral("Automatic"), QStringLiteral("Pal (Europe)"),
                              QStringLiteral("NTSC (USA-Asia)")});
@@ -225,7 +288,7 @@ void TfrmMain::buildVideoSettingsPage(QWidget* page) {
                                       QStringLiteral("Low quality (fastest encoding)")});
     placeAnchored(cb_quality, QRect(88, 86, 244, 21), designPage, anchorsLeftTopRight);
     // "Chapters every [5] minutes": one compact row under the lists, in their columns.
-    lb_chapters = rightLabel("Chapters every", 115);
+    lb_chapters = rightLabel("&Chapters every", 115);
     ed_chapterMinutes = new QSpinBox(page);
     ed_chapterMinutes->setObjectName(QStringLiteral("ed_chapterMinutes"));
     ed_chapterMinutes->setRange(0, 30);
@@ -239,11 +302,11 @@ void TfrmMain::buildVideoSettingsPage(QWidget* page) {
 
 void TfrmMain::buildBurnPage(QWidget* page) {
     const QColor boxColour(0xF8, 0xF8, 0xF8);
-    cb_burnEnabled = new QCheckBox(QStringLiteral("Burn"), page);
+    cb_burnEnabled = new QCheckBox(QStringLiteral("B&urn"), page);
     cb_burnEnabled->setToolTip(QStringLiteral("Click here for burning after conversion done."));
     setBackground(cb_burnEnabled, QColor(0xE2, 0xE2, 0xE2));
     placeAnchored(cb_burnEnabled, QRect(8, 15, 267, 17), designPage, anchorsLeftTopRight);
-    lb_target = makeLabel(QStringLiteral("DVD burner"), page);
+    lb_target = makeLabel(QStringLiteral("&DVD burner"), page);
     lb_target->setGeometry(8, 41, 70, 13);
     cb_burnerList = makeFixedList(page, {});
     placeAnchored(cb_burnerList, QRect(80, 38, 217, 21), designPage, anchorsLeftTopRight);
@@ -253,13 +316,13 @@ void TfrmMain::buildBurnPage(QWidget* page) {
     placeAnchored(bt_eject, QRect(307, 36, 24, 24), designPage, anchorsTopRight);
     cb_speeds = makeFixedList(page, {});
     placeAnchored(cb_speeds, QRect(211, 62, 87, 21), designPage, anchorsTopRight);
-    cb_removeAfterBurn = new QCheckBox(QStringLiteral("Remove data after burn"), page);
+    cb_removeAfterBurn = new QCheckBox(QStringLiteral("&Remove data after burn"), page);
     setBackground(cb_removeAfterBurn, boxColour);
     placeAnchored(cb_removeAfterBurn, QRect(8, 65, 197, 17), designPage, anchorsLeftTopRight);
-    cb_ejectAfterBurn = new QCheckBox(QStringLiteral("Eject media once burn completed"), page);
+    cb_ejectAfterBurn = new QCheckBox(QStringLiteral("Eject &media once burn completed"), page);
     setBackground(cb_ejectAfterBurn, boxColour);
     placeAnchored(cb_ejectAfterBurn, QRect(8, 88, 194, 17), designPage, anchorsLeftTopRight);
-    lb_diskLabel = makeLabel(QStringLiteral("Disk label"), page);
+    lb_diskLabel = makeLabel(QStringLiteral("Disk &label"), page);
     lb_diskLabel->setGeometry(8, 114, 70, 13);
     ed_diskLabel = new QLineEdit(page);
     ed_diskLabel->setPlaceholderText(QStringLiteral("empty: the compilation's name"));
@@ -323,9 +386,9 @@ void TfrmMain::buildWhatNextPage(QWidget* page) {
         button->setGeometry(84, y, 368, 17);
         return button;
     };
-    rb_close = radio("Close the application", 65);
-    rb_new = radio("Convert a new video", 88);
-    rb_burn = radio("Burn another copy", 111);
+    rb_close = radio("Close the &application", 65);
+    rb_new = radio("Convert a new v&ideo", 88);
+    rb_burn = radio("Burn another cop&y", 111);
     rb_close->setChecked(true);
 }
 

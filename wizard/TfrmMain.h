@@ -25,6 +25,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QShortcut;
 class QSpinBox;
 class QStackedWidget;
 class QTimer;
@@ -167,8 +168,8 @@ public:
     // Next reads cancelCaption while a run is going: it then cancels the run.
     QPushButton* bt_next;
     QPushButton* bt_prev;
-    static inline const QString nextCaption = QStringLiteral("Next >");
-    static inline const QString cancelCaption = QStringLiteral("Cancel");
+    static inline const QString nextCaption = QStringLiteral("&Next >");
+    static inline const QString cancelCaption = QStringLiteral("Ca&ncel");
     QMenu* pm_videolist;
     QMenu* pm_video;
     QMenu* pm_burn;
@@ -234,6 +235,7 @@ private:
     void endRunDisplay(const QString& action);
     void showVersionReminder(VersionCheckPoint point);
 
+    QShortcut* speedKey_ = nullptr;
     ILTimeEstimer estimator_;
     float totalSeconds_ = 0.0f;
     std::vector<std::string> messages_;
@@ -241,6 +243,8 @@ private:
     std::unique_ptr<RunBridge> bridge_ = std::make_unique<RunBridge>(this);
 
     void buildLeftColumn();
+    void giveKeys();
+    void orderTabs();
     void buildPages();
     void buildVideosPage(QWidget* page);
     void buildVideoSettingsPage(QWidget* page);

@@ -6,10 +6,10 @@
 #include "engine/DiscCheck.h"
 #include "engine/Mavora.h"
 #include "platform/Paths.h"
+#include "wizard/MenuPreview.h"
 #include "wizard/ShellOpen.h"
 #include "wizard/SpeedList.h"
 #include "wizard/TfrmMain.h"
-#include "wizard/MenuPreview.h"
 #include "wizard/VideoListModel.h"
 #include "wizard/VideoListView.h"
 #include "wizard/dialogs/TFrmAbout.h"
@@ -169,15 +169,15 @@ void TfrmMain::updateControls() {
 
     switch (page_) {
     case StartPage:
-        bt_next->setText(burnOnly_ ? QStringLiteral("Burn") : QStringLiteral("Convert"));
+        bt_next->setText(burnOnly_ ? QStringLiteral("Bur&n") : QStringLiteral("Co&nvert"));
         break;
     case WhatNextPage:
         if (rb_new->isChecked())
-            bt_next->setText(QStringLiteral("New"));
+            bt_next->setText(QStringLiteral("&New"));
         else if (rb_burn->isChecked())
-            bt_next->setText(QStringLiteral("Burn"));
+            bt_next->setText(QStringLiteral("Bur&n"));
         else if (rb_close->isChecked())
-            bt_next->setText(QStringLiteral("Close"));
+            bt_next->setText(QStringLiteral("&Close"));
         break;
     default:
         bt_next->setText(nextCaption);

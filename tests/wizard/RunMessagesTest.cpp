@@ -116,7 +116,7 @@ TEST_F(RunMessages, AConversionWithoutBurningEndsTerminatedWithoutEject) {
     fromWorker([&] { engine->onConversionFinished(true, "Success"); });
     EXPECT_TRUE(listed("Convertion terminated"));
     EXPECT_EQ(action(), QStringLiteral("Operations terminated. Click Next to continue."));
-    EXPECT_EQ(window->bt_next->text(), QStringLiteral("Next >"));
+    EXPECT_EQ(test::shownText(window->bt_next->text()), QStringLiteral("Next >"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Mavora Zere"));
     EXPECT_EQ(callText().find("-eject"), std::string::npos);
     EXPECT_FALSE(listed("Birn finished"));
@@ -129,13 +129,13 @@ TEST_F(RunMessages, AFailedConversionSaysWhyAndDoesNotGoOnToTheDisc) {
     EXPECT_TRUE(listed("The encoder failed on a.avi"));
     EXPECT_FALSE(listed("Convertion terminated"));
     EXPECT_NE(logText().find("The encoder failed on a.avi"), std::string::npos);
-    EXPECT_EQ(window->bt_next->text(), QStringLiteral("Next >"));
+    EXPECT_EQ(test::shownText(window->bt_next->text()), QStringLiteral("Next >"));
 }
 
 TEST_F(RunMessages, ACancelledConversionSaysSo) {
     fromWorker([&] { engine->onConversionCancelled("Success"); });
     EXPECT_EQ(action(), QStringLiteral("Operations cancelled. Click Next to continue."));
-    EXPECT_EQ(window->bt_next->text(), QStringLiteral("Next >"));
+    EXPECT_EQ(test::shownText(window->bt_next->text()), QStringLiteral("Next >"));
 }
 
 TEST_F(RunMessages, BurnLinesMoveTheBarOrBecomeMessages) {

@@ -196,7 +196,7 @@ TEST_F(RunWindow, ConvertsTwoVideosAndBurnsThemOntoABlankDvd) {
     walkToStart();
     next();
     ASSERT_EQ(window->page(), TfrmMain::ProgressPage);
-    EXPECT_EQ(window->bt_next->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(test::shownText(window->bt_next->text()), QStringLiteral("Cancel"));
     ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
     EXPECT_TRUE(listed("Convertion terminated"));
     EXPECT_TRUE(listed("[Enc] Output, dvd"));
@@ -266,7 +266,7 @@ TEST_F(RunWindow, BlanksAUsedDvdRwBeforeBurningAndBurnsAnotherCopyOnADvdPlusRw) 
     EXPECT_TRUE(window->burnOnly());
     next();
     ASSERT_EQ(window->page(), TfrmMain::StartPage);
-    EXPECT_EQ(window->bt_next->text(), QStringLiteral("Burn"));
+    EXPECT_EQ(test::shownText(window->bt_next->text()), QStringLiteral("Burn"));
     boxes.clear();
     answerBoxes({QMessageBox::Ok}, &boxes);
     next();
@@ -354,7 +354,7 @@ TEST_F(RunWindow, AnEncoderThatFailsEndsTheRunWithItsReasonAndNoBurn) {
     EXPECT_NE(messageDump().find("Error while opening encoder"), std::string::npos)
         << messageDump();
     EXPECT_FALSE(fileExists(image()));
-    EXPECT_EQ(window->bt_next->text(), QStringLiteral("Next >"));
+    EXPECT_EQ(test::shownText(window->bt_next->text()), QStringLiteral("Next >"));
     // The failed run took away the folder it had made; the working folder stays.
     EXPECT_FALSE(fileExists(outputFolder()));
     EXPECT_TRUE(isDirectory(temp.file("work")));
@@ -675,7 +675,7 @@ TEST_F(RunWindow, StoppingAConversionThatRunsAWhileAsksFirst) {
         EXPECT_EQ(boxDefaults.back(), QMessageBox::No) << way;
         EXPECT_TRUE(engine->conversionRunning()) << way;
         EXPECT_TRUE(window->isVisible()) << way;
-        EXPECT_EQ(window->bt_next->text(), QStringLiteral("Cancel")) << way;
+        EXPECT_EQ(test::shownText(window->bt_next->text()), QStringLiteral("Cancel")) << way;
     }
 
     QStringList boxes;

@@ -81,7 +81,9 @@ void checkLabel(const QLabel* label, const QWidget* window, QStringList& clipped
         // label's own size hint has it).
         const QRect bounds = metrics.boundingRect(
             QRect(0, 0, label->wordWrap() ? room.width() : 100000, 100000),
-            int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0), label->text());
+            int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0) |
+                (label->buddy() ? Qt::TextShowMnemonic : 0),
+            label->text());
         const int lines = qMax(1, qRound(double(bounds.height()) / metrics.lineSpacing()));
         needed = QSize(bounds.width(), (lines - 1) * metrics.lineSpacing() + metrics.height());
     }
@@ -158,7 +160,9 @@ QRect textArea(const QWidget* widget) {
         const QFontMetrics metrics(label->font());
         const QRect bounds = metrics.boundingRect(
             QRect(0, 0, label->wordWrap() ? room.width() : 100000, 100000),
-            int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0), label->text());
+            int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0) |
+                (label->buddy() ? Qt::TextShowMnemonic : 0),
+            label->text());
         return QStyle::alignedRect(label->layoutDirection(), label->alignment(),
                                    bounds.size().boundedTo(room.size()), room);
     }

@@ -52,6 +52,16 @@ void rejectNextModal(QString* title) {
     });
 }
 
+QString shownText(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
 ILDVDAuthorMovie videoRecord(const std::string& path, double duration, int width, int height,
                              float aspect, int rateNum, int rateDen,
                              std::vector<std::string> info) {

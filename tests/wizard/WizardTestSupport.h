@@ -24,6 +24,9 @@ void forgetPendingModals();
 // Closes the next modal widget by rejecting it and returns where its title will be noted.
 void rejectNextModal(QString* title = nullptr);
 
+// A caption as it shows: without the & that marks its Alt+letter key.
+QString shownText(const QString& text);
+
 // A video record as a probe would fill it.
 ILDVDAuthorMovie videoRecord(const std::string& path, double duration, int width = 720,
                              int height = 576, float aspect = 1.3333f, int rateNum = 25,

@@ -8,6 +8,8 @@
 #include "wizard/VideoListModel.h"
 #include "wizard/look/TVistaButton.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -16,11 +18,15 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace mavora {
 namespace {
@@ -37,7 +43,7 @@ protected:
         addWriter("[sr1] no speeds", {});
         makeWindow();
     }
-    QString next() const { return window->bt_next->text(); }
+    QString next() const { return test::shownText(window->bt_next->text()); }
     QStringList speedTexts() const {
         QStringList texts;
         for (int i = 0; i < window->cb_speeds->count(); ++i)
@@ -418,6 +424,122 @@ TEST_F(WizardWindow, TheWorkingFolderItselfIsNeverRemoved) {
     window->bt_nextClick();
     EXPECT_EQ(title, QStringLiteral("Remove data after burn."));
     EXPECT_TRUE(fileExists(engine->settings.workingFolder));
+}
+
+// What the keyboard reaches on the shown page: the buttons, lists and fields that are shown
+// and enabled, and the lists of videos and messages (Tab reaches them; they have no key).
+std::vector<QWidget*> keyboardWidgets(QWidget* window) {
+    std::vector<QWidget*> found;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        const bool control =
+            qobject_cast<QAbstractButton*>(widget) || qobject_cast<TVistaButton*>(widget) ||
+            qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+            qobject_cast<QAbstractItemView*>(widget) ||
+            (qobject_cast<QLineEdit*>(widget) &&
+             !qobject_cast<QAbstractSpinBox*>(widget->parentWidget()));
+        if (control && widget->window() == window && widget->isVisible() && widget->isEnabled() &&
+            (widget->focusPolicy() & Qt::TabFocus))
+            found.push_back(widget);
+    }
+    return found;
+}
+
+// The Alt+letter key of a control: the marked letter of its caption or of the label before
+// it, or the key it was given.
+QKeySequence keyOf(QWidget* widget) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return QKeySequence::mnemonic(button->text());
+    if (auto* picture = qobject_cast<TVistaButton*>(widget))
+        return picture->key();
+    for (QLabel* label : widget->window()->findChildren<QLabel*>())
+        if (label->buddy() == widget)
+            return QKeySequence::mnemonic(label->text());
+    for (QShortcut* shortcut : widget->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
+        return shortcut->key();
+    return {};
+}
+
+QString nameOf(const QWidget* widget) {
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+        if (!button->text().isEmpty())
+            return button->text();
+    return widget->toolTip().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                       : widget->toolTip();
+}
+
+// Every page, in the states that show other controls: each shown button and choice has an
+// Alt+letter key no other control of the page has, and Tab goes from the left column's top
+// down, then through the page from its top left in reading order, then to Prev and Next.
+TEST_F(WizardWindow, EveryPageHasUniqueKeysAndTabsInReadingOrder) {
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+    };
+    const Case cases[] = {
+        {"videos", [&] { window->setPage(TfrmMain::VideosPage); }},
+        {"video settings", [&] { window->setPage(TfrmMain::VideoSettingsPage); }},
+        {"burn, off", [&] { window->setPage(TfrmMain::BurnPage); }},
+        {"burn, on",
+         [&] {
+             window->cb_burnEnabled->setChecked(true);
+             window->setPage(TfrmMain::BurnPage);
+         }},
+        {"start", [&] { window->setPage(TfrmMain::StartPage); }},
+        {"progress", [&] { window->setPage(TfrmMain::ProgressPage); }},
+        {"what next, new",
+         [&] {
+             window->setPage(TfrmMain::WhatNextPage);
+             window->rb_new->click();
+         }},
+        {"what next, close",
+         [&] {
+             window->setPage(TfrmMain::WhatNextPage);
+             window->rb_close->click();
+         }},
+    };
+    const int pageLeft = window->pc_main->mapTo(window.get(), QPoint(0, 0)).x();
+    for (const Case& c : cases) {
+        c.show();
+        const std::vector<QWidget*> shown = keyboardWidgets(window.get());
+        std::map<QKeySequence, QString> keys;
+        for (QWidget* widget : shown) {
+            if (qobject_cast<QAbstractItemView*>(widget))
+                continue;
+            const QKeySequence key = keyOf(widget);
+            EXPECT_FALSE(key.isEmpty()) << c.name << ": " << nameOf(widget).toStdString();
+            if (key.isEmpty())
+                continue;
+            const auto [at, fresh] = keys.emplace(key, nameOf(widget));
+            EXPECT_TRUE(fresh) << c.name << ": " << key.toString().toStdString() << " on both "
+                               << at->second.toStdString() << " and "
+                               << nameOf(widget).toStdString();
+        }
+
+        // The chain Tab follows, from the window round to the window.
+        std::vector<QWidget*> chain;
+        for (QWidget* w = window->nextInFocusChain(); w != window.get(); w = w->nextInFocusChain())
+            if (std::find(shown.begin(), shown.end(), w) != shown.end())
+                chain.push_back(w);
+        EXPECT_EQ(chain.size(), shown.size()) << c.name;
+        const auto group = [&](QWidget* w) {
+            if (w == window->bt_prev || w == window->bt_next)
+                return 2;
+            return w->mapTo(window.get(), QPoint(0, 0)).x() < pageLeft ? 0 : 1;
+        };
+        for (std::size_t i = 1; i < chain.size(); ++i) {
+            QWidget* before = chain[i - 1];
+            QWidget* after = chain[i];
+            const std::string pair = std::string(c.name) + ": " + nameOf(before).toStdString() +
+                                     " then " + nameOf(after).toStdString();
+            ASSERT_LE(group(before), group(after)) << pair;
+            if (group(before) != group(after))
+                continue;
+            const QRect a(before->mapTo(window.get(), QPoint(0, 0)), before->size());
+            const QRect b(after->mapTo(window.get(), QPoint(0, 0)), after->size());
+            const bool sameRow = b.top() <= a.bottom() && a.top() <= b.bottom();
+            EXPECT_TRUE(sameRow ? a.left() < b.left() : a.top() < b.top()) << pair;
+        }
+    }
 }
 
 } // namespace

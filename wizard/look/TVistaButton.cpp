@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 
 namespace mavora {
 
@@ -31,6 +32,17 @@ void TVistaButton::setTiles(int tiles) {
 void TVistaButton::SetChecked(bool checked) {
     checked_ = checked;
     update();
+}
+
+void TVistaButton::setKey(QChar letter) {
+    key_ = QKeySequence(QStringLiteral("Alt+") + letter.toUpper());
+    auto* shortcut = new QShortcut(key_, this);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+        emit mouseDown();
+        emit clicked();
+    });
+    const QString keyName = key_.toString(QKeySequence::NativeText);
+    setToolTip(toolTip().isEmpty() ? keyName : toolTip() + QStringLiteral(" (") + keyName + u')');
 }
 
 bool TVistaButton::BasicPick(int x, int y) const {

@@ -3,8 +3,9 @@
 // (mouse over) or checked, tile 2 pressed. While the mouse is over it, a 10 ms timer
 // follows the cursor so that the hot state also ends when the mouse leaves quickly. Tab
 // reaches it; with the focus it shows its hot tile and a dotted frame, and Space or Enter
-// press it as a click does.
+// press it as a click does. Its Alt+letter key presses it while it is shown and enabled.
 
+#include <QKeySequence>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -28,6 +29,9 @@ public:
     // True when the point (in parent coordinates) lies on the button's picture.
     bool BasicPick(int x, int y) const;
     bool isPolling() const { return poll_.isActive(); }
+    // Alt+letter presses the button; its tooltip names the key.
+    void setKey(QChar letter);
+    QKeySequence key() const { return key_; }
 
     // One poll step; the timer calls it every 10 ms.
     void DoTimer();
@@ -57,6 +61,7 @@ private:
     int lastPaintedState_ = 0;
     bool pressedHere_ = false;
     QTimer poll_;
+    QKeySequence key_;
 };
 
 } // namespace mavora
