@@ -225,14 +225,14 @@ settle
 expect_no_dialog "adding the videos with the keyboard"
 xdotool key ctrl+Down
 sleep 0.3
-xdotool key shift+Tab Return
+xdotool key alt+n
 sleep 0.3
 xdotool key Return
 sleep 0.3
 xdotool key Return
 sleep 0.3
 expect_no_dialog "Enter to the start page"
-xdotool key Tab Return
+xdotool key alt+c
 # The second video comes first now: the compilation and its image are named after it, and
 # the disc, its label left empty, too.
 expect_image "$work/second.iso"
