@@ -124,6 +124,7 @@ void TfrmMain::connectHandlers() {
 void TfrmMain::setPage(int n) {
     if (n == page_)
         return;
+    const bool focusWasOnPage = pc_main->isAncestorOf(focusWidget());
     page_ = std::clamp(n, 0, pageCount - 1);
     if (page_ <= VideoSettingsPage)
         setBurnOnly(false); // back on the list or the video settings: the next run converts
@@ -132,6 +133,10 @@ void TfrmMain::setPage(int n) {
     bt_output->SetChecked(page_ == VideoSettingsPage);
     bt_burn->SetChecked(page_ == BurnPage);
     updateControls();
+    // Focus on the page that left goes to Next, not to the new page's first field, so that
+    // Enter goes on through the wizard.
+    if (focusWasOnPage || !focusWidget())
+        bt_next->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmMain::updateControls() {

@@ -43,7 +43,7 @@ protected:
         poster = std::make_shared<WindowPoster>(window.get());
         installForwarders(*engine, poster);
         window->setPage(TfrmMain::ProgressPage);
-        window->bt_next->setText(QStringLiteral("Cancel"));
+        window->bt_next->setText(TfrmMain::cancelCaption);
         window->pb_encode->setRange(0, 600);
         window->pb_burn->setRange(0, 100);
         window->setTotalSeconds(600.0f);

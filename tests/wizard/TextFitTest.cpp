@@ -65,7 +65,7 @@ protected:
             window->lb_action->setText(QString::fromLatin1(action));
             measure(window.get(), look + QStringLiteral(" progress, ") + action);
         }
-        window->bt_next->setText(QStringLiteral("Cancel"));
+        window->bt_next->setText(TfrmMain::cancelCaption);
         window->lb_time->setText(QStringLiteral("Remaining time : 10 hours 59 min 59 seconds"));
         window->lb_time->adjustSize();
         measure(window.get(), look + QStringLiteral(" progress, remaining time"));

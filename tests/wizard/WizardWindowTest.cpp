@@ -6,6 +6,7 @@
 #include "wizard/SpeedList.h"
 #include "wizard/TfrmMain.h"
 #include "wizard/VideoListModel.h"
+#include "wizard/VideoListView.h"
 #include "wizard/look/TVistaButton.h"
 
 #include <QAbstractItemView>
@@ -182,11 +183,11 @@ TEST_F(WizardWindow, WalkingWithNextAndPrev) {
 
     // While Next reads "Cancel" both buttons cancel and the page stays.
     window->setPage(4);
-    window->bt_next->setText(QStringLiteral("Cancel"));
+    window->bt_next->setText(TfrmMain::cancelCaption);
     window->bt_prevClick();
     window->bt_nextClick();
     EXPECT_EQ(window->page(), 4);
-    window->bt_next->setText(QStringLiteral("Next >"));
+    window->bt_next->setText(TfrmMain::nextCaption);
     window->bt_nextClick();
     EXPECT_EQ(window->page(), 5);
 }
@@ -465,6 +466,25 @@ QString nameOf(const QWidget* widget) {
             return button->text();
     return widget->toolTip().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
                                        : widget->toolTip();
+}
+
+// Keys pressed as a user does: Alt+N from the list goes on and leaves the focus on Next, so
+// that Enter goes on too; Alt+Q reaches the quality list through its label.
+TEST_F(WizardWindow, AltKeysAndEnterWalkThePages) {
+    addVideo();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    window->vst_movie->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::AltModifier);
+    // A key clicks a push button as the mouse does, pressed a moment before it is released.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->page() == TfrmMain::VideoSettingsPage; }));
+    EXPECT_TRUE(window->bt_next->hasFocus());
+    QTest::keyClick(window->bt_next, Qt::Key_Return);
+    EXPECT_EQ(window->page(), TfrmMain::BurnPage);
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->page() == TfrmMain::VideoSettingsPage; }));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::AltModifier);
+    EXPECT_TRUE(window->cb_quality->hasFocus());
 }
 
 // Every page, in the states that show other controls: each shown button and choice has an

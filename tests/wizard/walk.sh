@@ -7,7 +7,8 @@
 # the windows and dialogs, the two images (read back with lsdvd), the speed the writer was
 # started at against the stored one ("Max"), and that nothing but the settings file was
 # written into the configuration folder. Then the same with the keyboard alone: Ctrl+O,
-# Ctrl+Down to reorder, Enter through the pages, Tab to "Convert now!", Enter, Enter to close. With PICTURES it saves the pages as the README shows them
+# Ctrl+Down to reorder, Alt+N and Enter through the pages, Alt+C for "Convert now!", Enter
+# to close. With PICTURES it saves the pages as the README shows them
 # (wizard.png, wizard-page1.png ... wizard-page5.png) into that folder.
 set -euo pipefail
 
@@ -208,9 +209,9 @@ speed=$(sed -n 's/^burnerSpeed=\([0-9-]*\).*/\1/p' "$XDG_CONFIG_HOME/pellund/Mav
 [ "$speed" = 0 ] || fail "stored speed $speed, but the list showed Max (stored as 0)"
 
 # ---- the keyboard alone ------------------------------------------------------------------
-# Ctrl+O adds the two videos, Ctrl+Down moves the first below the second, Shift+Tab goes
-# from the list round to Next, Enter three times reaches the start page, Tab reaches
-# "Convert now!" and Enter starts the run; Next has the focus when it ends.
+# Ctrl+O adds the two videos, Ctrl+Down moves the first below the second, Alt+N goes on
+# and leaves the focus on Next, Enter twice reaches the start page, Alt+C ("Convert now!")
+# starts the run; Next has the focus when it ends.
 "$program" &
 pid=$!
 main=$(window_titled "mavora lite")
@@ -223,6 +224,9 @@ xdotool type --delay 20 '"first.mp4" "second.mkv"'
 xdotool key Return
 settle
 expect_no_dialog "adding the videos with the keyboard"
+# A window manager gives the focus back to the main window when the dialog closes; this
+# display has none.
+xdotool windowfocus --sync "$main"
 xdotool key ctrl+Down
 sleep 0.3
 xdotool key alt+n
