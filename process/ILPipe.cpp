@@ -457,12 +457,20 @@ void ILPipe::copyAhead() {
     if (in.connect() && makeRoom(scratch)) {
         fcntl(in.handle(), F_SETPIPE_SZ, 1 << 20);
         while (true) {
+            // What may be read now: up to the limit, or one block for a relay that holds
+            // nothing (not even a block on its way to the reader), so that the relay being
+            // read never stops.
+            std::size_t room = scratch.size();
             {
                 std::unique_lock lock(ahead.mutex_);
-                ahead.changed_.wait(
-                    lock, [&] { return held_.empty() || dropping_ || ahead.held_ < ahead.limit; });
+                ahead.changed_.wait(lock, [&] {
+                    return dropping_ || ahead.held_ < ahead.limit ||
+                           (held_.empty() && !delivering_);
+                });
+                if (!dropping_ && ahead.held_ < ahead.limit)
+                    room = std::min(room, ahead.limit - ahead.held_);
             }
-            const ssize_t count = ::read(in.handle(), scratch.data(), scratch.size());
+            const ssize_t count = ::read(in.handle(), scratch.data(), room);
             if (count < 0 && errno == EINTR)
                 continue;
             if (count <= 0)
@@ -552,6 +560,7 @@ void ILPipe::deliverAhead() {
                 break;
             block = std::move(held_.front());
             held_.pop_front();
+            delivering_ = true;
         }
         size_t done = 0;
         while (done < block.size()) {
@@ -565,6 +574,7 @@ void ILPipe::deliverAhead() {
         copied_ += done;
         std::unique_lock lock(ahead.mutex_);
         ahead.held_ -= block.size();
+        delivering_ = false;
         if (done < block.size()) {
             dropHeld(lock); // the reader went away: the rest has nowhere to go
             break;

@@ -177,6 +177,7 @@ private:
     std::shared_ptr<AheadBuffer> ahead_;
     // Guarded by the ahead buffer's mutex: the blocks not yet handed to the reader.
     std::deque<std::vector<char>> held_;
+    bool delivering_ = false; // a block taken from held_ is being written to the reader
     bool inputEnded_ = false;
     bool dropping_ = false; // the reader is gone or never comes: data is thrown away
     std::thread thread_;
