@@ -402,19 +402,33 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
     // authoring program has gone. After an authoring program that read everything, the
     // encoders are closing on their own: they get a few seconds to end as they would, so
     // that none ends with a stop signal (and says so) after a run that succeeded.
+    // The same holds for a video whose data had all come (its programs closed their output)
+    // before the authoring program ended: an encoder that failed on its own is then judged
+    // as such, and not as stopped by a failure downstream that it caused.
     const bool authored = !wasCancelled && status && *status == 0 && errors.empty();
+    const auto wroteAll = [&](const std::shared_ptr<ILPipe>& relay) {
+        return authored || (!wasCancelled && relay->writerFinished());
+    };
+    std::vector<char> encoderDone, subtitleDone;
+    for (const auto& process : run.encoderProcesses)
+        encoderDone.push_back(wroteAll(process->pipe));
+    for (const auto& process : run.subtitleProcesses)
+        subtitleDone.push_back(wroteAll(process->pipe));
+    const bool menuDone = std::all_of(run.menuRelays.begin(), run.menuRelays.end(), wroteAll);
     run.turns->stop();
     run.projectPipe->release();
     for (const auto& relay : run.relays)
         relay->release();
     for (const auto& relay : run.menuRelays)
         relay->release();
-    for (const auto& process : run.encoderProcesses)
-        authored ? process->killAfter(endingGrace) : process->kill();
-    for (const auto& process : run.subtitleProcesses)
-        authored ? process->killAfter(endingGrace) : process->kill();
+    for (size_t i = 0; i < run.encoderProcesses.size(); ++i)
+        encoderDone[i] ? run.encoderProcesses[i]->killAfter(endingGrace)
+                       : run.encoderProcesses[i]->kill();
+    for (size_t i = 0; i < run.subtitleProcesses.size(); ++i)
+        subtitleDone[i] ? run.subtitleProcesses[i]->killAfter(endingGrace)
+                        : run.subtitleProcesses[i]->kill();
     if (run.menuProcess)
-        run.menuProcess->kill();
+        menuDone ? run.menuProcess->killAfter(endingGrace) : run.menuProcess->kill();
     for (const auto& process : run.encoderProcesses)
         process->join();
     for (const auto& process : run.subtitleProcesses)

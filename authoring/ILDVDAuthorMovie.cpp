@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "process/ILCommandLineProcess.h"
+#include "process/MemoryShortage.h"
 
 #include <charconv>
 #include <limits>
@@ -121,9 +122,7 @@ bool ILDVDAuthorMovie::probe(const std::string& path, const std::string& toolsFo
     for (const std::string& line : program.execute()) {
         parseOutput(line + "\n");
         // Running short of memory says nothing about the file.
-        if (probeFailure.empty() &&
-            (contains(line, "Cannot allocate memory") || contains(line, "out of memory") ||
-             contains(line, "std::bad_alloc")))
+        if (probeFailure.empty() && tellsOfMemoryShortage(line))
             probeFailure = "there was not enough memory to read it (" + widen(line) + ")";
     }
     lineBuffer.clear();

@@ -9,6 +9,7 @@
 #include "process/ChildOutput.h"
 #include "process/EncoderTurns.h"
 #include "process/ILPipe.h"
+#include "process/MemoryShortage.h"
 
 #include <algorithm>
 #include <charconv>
@@ -148,6 +149,7 @@ void ILFFMPEGProcess::runEncoder() {
     if (!pipe || stopper_.stopped())
         return;
     std::deque<std::string> lastLines;
+    std::string memoryLine; // the first line that tells of memory running short
     double encoded = 0.0;
     const std::optional<int> status = runProgram(commandLine, [&](std::string_view line) {
         const double position = parseTime(line);
@@ -157,6 +159,8 @@ void ILFFMPEGProcess::runEncoder() {
                 converter->reportProgress(movie, position);
             return;
         }
+        if (memoryLine.empty() && tellsOfMemoryShortage(line))
+            memoryLine = line;
         lastLines.emplace_back(line);
         if (lastLines.size() > 3)
             lastLines.pop_front();
@@ -176,8 +180,11 @@ void ILFFMPEGProcess::runEncoder() {
             std::string reason =
                 "The encoder failed on \"" + file + "\" (" +
                 programEndText(fileNamePart(splitCommandLine(commandLine).front()), *status) + ")";
-            // A program killed from outside said nothing about it.
-            if (!lastLines.empty() && *status <= 128)
+            // Its last words are usually a summary ("Conversion failed!"); memory running
+            // short is the cause worth naming. A program killed from outside said nothing.
+            if (!memoryLine.empty())
+                reason += ": there was not enough memory (" + widen(memoryLine) + ")";
+            else if (!lastLines.empty() && *status <= 128)
                 reason += ": " + widen(lastLines.back());
             converter->reportFailure(movie, VideoProgram::encoder, reason);
         }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace mavora {
@@ -60,7 +61,14 @@ void ILSubtitleProcess::multiplex() {
         } while (relayInput < 0 && errno == EINTR);
     }
     if (relayInput >= 0 && !stopper_.stopped()) {
-        feeder_ = std::thread([this] { feed(); });
+        try {
+            feeder_ = std::thread([this] { feed(); });
+        } catch (const std::system_error&) {
+            failure = "There was not enough memory to start the subtitle stage for \"" +
+                      subtitleName + "\"";
+        }
+    }
+    if (relayInput >= 0 && !stopper_.stopped() && failure.empty()) {
         ChildOptions options{splitCommandLine(commandLine + " " + arguments), environment, true};
         options.inputFd = encoded->handle();
         options.outputFd = relayInput;

@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 #include "process/ChildOutput.h"
 #include "process/ILPipe.h"
+#include "process/MemoryShortage.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -42,9 +43,10 @@ void MenuProcess::drawPages() {
         const std::string failure = stopper_.stopped() ? std::string() : drawPage(page);
         // The authoring program gets what there is, then the end of the page.
         relays[page]->endInput();
-        if (!failure.empty() && !stopper_.stopped() && converter)
+        // A drawing that failed before the run's stop reached it failed by itself.
+        if (!failure.empty() && !stopper_.interrupted() && converter)
             converter->reportFailure(nullptr, VideoProgram::encoder,
-                                    "The disc menu could not be made: " + failure);
+                                     "The disc menu could not be made: " + failure);
     }
 }
 
@@ -101,7 +103,10 @@ std::string MenuProcess::drawPage(size_t page) {
             return;
         }
         lastLine.clear();
+        std::string memoryLine;
         LineSplitter splitter([&](std::string_view line) {
+            if (memoryLine.empty() && tellsOfMemoryShortage(line))
+                memoryLine = widen(line);
             if (!errorsOnly || startsWith(line, "ERR:"))
                 lastLine = widen(line);
         });
@@ -110,7 +115,9 @@ std::string MenuProcess::drawPage(size_t page) {
         const int status = reapChild(*child, &stopper_);
         if (status != 0 && failure.empty())
             failure = name + " failed (exit status " + std::to_string(status) + ")" +
-                      (lastLine.empty() ? "" : ": " + lastLine);
+                      (!memoryLine.empty() ? ": there was not enough memory (" + memoryLine + ")"
+                       : lastLine.empty()  ? ""
+                                           : ": " + lastLine);
     };
     collect(multiplexer, "spumux", true);
     collect(drawer, "ffmpeg", false);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -58,6 +59,14 @@ int main(int argc, char** argv) {
         // The run's programs, pipes and folders went with the unwinding.
         std::fputs("mavora-cli: out of memory: there is not enough memory for the run; close "
                    "other programs or lower aheadBufferMegabytes in the settings.\n",
+                   stderr);
+        return 1;
+    } catch (const std::system_error& error) {
+        // A thread that could not be started: the system refused its stack.
+        if (error.code() != std::errc::resource_unavailable_try_again)
+            throw;
+        std::fputs("mavora-cli: out of memory: there is not enough memory to start the run's "
+                   "threads; close other programs or raise the memory limit (ulimit -v).\n",
                    stderr);
         return 1;
     }

@@ -18,6 +18,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -425,6 +426,7 @@ void ILPipe::copy() {
                 useSplice = false; // reader gone: drain the rest with plain reads
                 continue;
             }
+            writerFinished_ = count == 0;
             if (count <= 0)
                 break;
             copied_ += static_cast<std::uint64_t>(count);
@@ -452,9 +454,16 @@ void ILPipe::dropHeld(std::unique_lock<std::mutex>& lock) {
 void ILPipe::copyAhead() {
     AheadBuffer& ahead = *ahead_;
     // The reader is awaited on a thread of its own, so that the writer is taken at once.
-    std::thread deliverer([this] { deliverAhead(); });
+    // Without memory for that thread the run cannot go on: the writer's data is drained.
+    std::thread deliverer;
+    try {
+        deliverer = std::thread([this] { deliverAhead(); });
+    } catch (const std::system_error&) {
+        std::unique_lock lock(ahead.mutex_);
+        outOfMemory(lock);
+    }
     std::vector<char> scratch;
-    if (in.connect() && makeRoom(scratch)) {
+    if (in.connect() && (deliverer.joinable() ? makeRoom(scratch) : drainWithoutRoom())) {
         fcntl(in.handle(), F_SETPIPE_SZ, 1 << 20);
         while (true) {
             // What may be read now: up to the limit, or one block for a relay that holds
@@ -473,6 +482,7 @@ void ILPipe::copyAhead() {
             const ssize_t count = ::read(in.handle(), scratch.data(), room);
             if (count < 0 && errno == EINTR)
                 continue;
+            writerFinished_ = count == 0;
             if (count <= 0)
                 break;
             const auto size = static_cast<size_t>(count);
@@ -494,7 +504,18 @@ void ILPipe::copyAhead() {
         inputEnded_ = true;
         ahead.changed_.notify_all();
     }
-    deliverer.join();
+    if (deliverer.joinable())
+        deliverer.join();
+    else
+        out.close();
+}
+
+bool ILPipe::drainWithoutRoom() {
+    char sink[4096];
+    ssize_t count = 0;
+    while ((count = ::read(in.handle(), sink, sizeof sink)) > 0 || (count < 0 && errno == EINTR)) {
+    }
+    return false;
 }
 
 bool ILPipe::makeRoom(std::vector<char>& scratch) {

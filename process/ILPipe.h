@@ -150,6 +150,8 @@ public:
     void join();
     // Bytes copied so far.
     std::uint64_t bytesCopied() const { return copied_.load(); }
+    // The writer came and closed its end: its data has ended (a release alone does not).
+    bool writerFinished() const { return writerFinished_.load(); }
     // Called (on the relay's thread) when memory for the writer's data ran out while the
     // relay held none to wait for; the writer's data is then thrown away. Set before start.
     std::function<void(const std::string& reason)> onFailure;
@@ -170,6 +172,8 @@ private:
     void dropHeld(std::unique_lock<std::mutex>& lock);
     // Memory for the copy: false (and the failure reported) when there is none.
     bool makeRoom(std::vector<char>& scratch);
+    // Reads the writer's data to its end and throws it away; always false.
+    bool drainWithoutRoom();
     bool addBlock(std::unique_lock<std::mutex>& lock, std::size_t size);
     void outOfMemory(std::unique_lock<std::mutex>& lock);
     void setReaderState(int state);
@@ -185,6 +189,7 @@ private:
     std::condition_variable readerChanged_;
     int readerState_ = 0; // 0 waiting, 1 connected, 2 released
     std::atomic<std::uint64_t> copied_{0};
+    std::atomic<bool> writerFinished_{false};
 };
 
 } // namespace mavora

@@ -531,10 +531,18 @@ void TfrmMain::onMovieAdded() {
     updateListSummary();
     const size_t count = engine_.movieCount();
     if (count > 0 && !(engine_.movie(count - 1).videoDuration > 0)) {
-        QMessageBox box(QMessageBox::Critical, QString::fromLatin1(invalidVideoCaption),
-                        QString::fromStdString(engine_.moviePath(count - 1)) +
-                            QStringLiteral(":\n") + QString::fromLatin1(invalidVideoMessage),
-                        QMessageBox::Ok, this);
+        // A reader that ran short of memory says nothing about the file: that is said instead.
+        const std::string& failure = engine_.movie(count - 1).probeFailure;
+        QMessageBox box(
+            QMessageBox::Critical,
+            failure.empty() ? QString::fromLatin1(invalidVideoCaption)
+                            : QStringLiteral("Video not read."),
+            QString::fromStdString(engine_.moviePath(count - 1)) + QStringLiteral(":\n") +
+                (failure.empty() ? QString::fromLatin1(invalidVideoMessage)
+                                 : QStringLiteral("It could not be read: %1. Close other "
+                                                  "programs, remove it and add it again.")
+                                       .arg(QString::fromStdString(failure))),
+            QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("invalidVideoBox"));
         box.exec();
     }

@@ -11,7 +11,7 @@ if [ ! -x "$cli" ] || grep -q "AddressSanitizer\|ThreadSanitizer" "$cli"; then
   echo "skipped: $cli is missing or built with a sanitizer"; exit 77
 fi
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 export HOME="$work/home" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp"
 mkdir -p "$HOME" "$TMPDIR" "$XDG_CONFIG_HOME/pellund/Mavora"
@@ -19,7 +19,8 @@ printf '[Encoding]\r\naheadBufferMegabytes=100000\r\n' >"$XDG_CONFIG_HOME/pellun
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25 -t 4 "$work/a.mp4" || fail "no test video"
 cp "$work/a.mp4" "$work/b.mp4"
 
-for limit in 600M 300M 150M 60M; do
+# 300M three times: there the programs run short at different moments from run to run.
+for limit in 600M 300M 300M 300M 150M 60M; do
   rm -rf "$work/dvd"
   prlimit --as=$((${limit%M} * 1024 * 1024)) "$cli" convert --output "$work/dvd" "$work/a.mp4" "$work/b.mp4" \
     >"$work/out.txt" 2>&1

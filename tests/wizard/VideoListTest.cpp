@@ -140,6 +140,24 @@ TEST_F(VideoList, AnUnreadableFileIsReportedOnceAndStays) {
     EXPECT_TRUE(engine->isTotalDurationZero());
 }
 
+// A reader that ran short of memory: the box says so, and does not call the file invalid.
+TEST_F(VideoList, AFileNotReadForWantOfMemoryIsNotCalledInvalid) {
+    QString title, message;
+    onNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        message = box->text();
+        box->accept();
+    });
+    ILDVDAuthorMovie unread = test::videoRecord(notAVideo("big.mp4"), 0.0);
+    unread.probeFailure = "there was not enough memory to read it (Cannot allocate memory)";
+    addRecord(unread);
+    EXPECT_EQ(title, QStringLiteral("Video not read."));
+    EXPECT_TRUE(message.contains(QStringLiteral("not enough memory"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Invalid"))) << message.toStdString();
+}
+
 TEST_F(VideoList, DroppedFilesAreAddedInOrderEachWithItsMessage) {
     const std::vector<std::string> files = {notAVideo("one.avi"), notAVideo("two.avi"),
                                             notAVideo("three.avi")};
