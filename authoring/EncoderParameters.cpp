@@ -67,7 +67,7 @@ TargetFormat targetFormat(std::uint8_t videoFormat, std::uint8_t screenFormat) {
 
 std::int64_t videoBitRate(double totalSeconds) {
     if (!(totalSeconds > 0.0))
-        return 8704000;
+        return videoRateCeiling;
     float fill = 92.0f;
     if (totalSeconds > 7200.0) {
         const float k = -0.00049455982f;
@@ -79,8 +79,8 @@ std::int64_t videoBitRate(double totalSeconds) {
     const std::int64_t bits = static_cast<std::int64_t>(megabits) * 1024 * 1024;
     std::int64_t rate =
         static_cast<std::int64_t>(static_cast<long double>(bits) / totalSeconds) - 327680;
-    if (rate >= 8704000)
-        rate = 8704000;
+    if (rate >= videoRateCeiling)
+        rate = videoRateCeiling;
     if (rate < minimumVideoRate)
         rate = minimumVideoRate;
     return rate;
@@ -154,7 +154,7 @@ std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& 
                              const std::string& rateText, std::uint8_t quality,
                              const std::string& pipeName) {
     return "-i " + quoteArgument(movie.filePath()) + " " + target.targetOption + " " + " -b " +
-           rateText + " -ab 320k" + scalerOption(quality) +
+           rateText + videoCeilingOptions + " -ab 320k" + scalerOption(quality) +
            tuningOptions(quality, std::atoll(rateText.c_str())) +
            sizeOptions(target, movie.videoWidth, movie.videoHeight, movie.videoAspectRatio) +
            sourcePictureOption(movie) + " " + pipeName;

@@ -26,8 +26,8 @@ TEST(VideoBitRate, FollowsTheTotalDuration) {
         double seconds;
         const char* text;
     };
-    const Case cases[] = {{600, "8500k"},  {3600, "8500k"}, {3823, "8500k"}, {5400, "5925k"},
-                          {7200, "4364k"}, {9000, "3390k"}, {10800, "2742k"}};
+    const Case cases[] = {{600, "8000k"},  {3600, "8000k"}, {4053, "8000k"}, {4054, "7999k"},
+                          {5400, "5925k"}, {7200, "4364k"}, {9000, "3390k"}, {10800, "2742k"}};
     for (const Case& c : cases)
         EXPECT_EQ(videoBitRateText(videoBitRate(c.seconds)), c.text) << c.seconds;
     // Below the cap the rate is the full 64-bit figure.
@@ -35,8 +35,8 @@ TEST(VideoBitRate, FollowsTheTotalDuration) {
     EXPECT_EQ(videoBitRate(9000), 3472359);
     EXPECT_EQ(videoBitRate(10800), 2808047);
     // Very short totals do not overflow into small rates.
-    EXPECT_EQ(videoBitRate(1), 8704000);
-    EXPECT_EQ(videoBitRate(0.01), 8704000);
+    EXPECT_EQ(videoBitRate(1), videoRateCeiling);
+    EXPECT_EQ(videoBitRate(0.01), videoRateCeiling);
 }
 
 TEST(VideoBitRate, NeverFallsBelowTheMinimumForVeryLongTotals) {
@@ -96,11 +96,13 @@ TEST(EncoderArguments, HaveTheirTwoBlanksAndQuoteTheFile) {
     const TargetFormat target = targetFormat(1, 2);
     EXPECT_EQ(encoderArguments(movie, target, videoBitRateText(videoBitRate(3600)), 0,
                                "/tmp/run/hgfedcba"),
-              "-i \"/clips/a.mkv\" -target pal-dvd  -b 8500k -ab 320k -sws_flags bicubic -s "
+              "-i \"/clips/a.mkv\" -target pal-dvd  -b 8000k -maxrate 8000k -muxrate 10030800 -ab "
+              "320k -sws_flags bicubic -s "
               "720x576 -padtop 0 -padbottom 0 -aspect 16:9  /tmp/run/hgfedcba");
     EXPECT_EQ(encoderArguments(movie, target, videoBitRateText(videoBitRate(3 * 3600)), 0,
                                "/tmp/run/hgfedcba"),
-              "-i \"/clips/a.mkv\" -target pal-dvd  -b 2742k -ab 320k -sws_flags bicubic -s "
+              "-i \"/clips/a.mkv\" -target pal-dvd  -b 2742k -maxrate 8000k -muxrate 10030800 -ab "
+              "320k -sws_flags bicubic -s "
               "720x576 -padtop 0 -padbottom 0 -aspect 16:9  /tmp/run/hgfedcba");
     EXPECT_EQ(scalerOption(1), " -sws_flags bicubic");
     EXPECT_EQ(scalerOption(2), " -sws_flags bicubic");

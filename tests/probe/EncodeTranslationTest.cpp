@@ -36,10 +36,11 @@ TEST(EncodeTranslation, BordersAndSizeBecomeOneScaleAndPadFilter) {
 }
 
 TEST(EncodeTranslation, TheSystemEncoderGetsTodaysOptions) {
-    const ParsedRequest parsed =
-        parseEncodeRequest({"-i", "-my film.avi", "-target", "ntsc-dvd", "-b", "4364k", "-ab",
-                            "320k", "-sws_flags", "bilinear", "-s", "720x360", "-padtop", "60",
-                            "-padbottom", "60", "-aspect", "4:3", "/run/mavora/fifo"});
+    const ParsedRequest parsed = parseEncodeRequest(
+        {"-i",    "-my film.avi",    "-target",  "ntsc-dvd", "-b",         "4364k",      "-maxrate",
+         "8000k", "-muxrate",        "10030800", "-ab",      "320k",       "-sws_flags", "bilinear",
+         "-s",    "720x360",         "-padtop",  "60",       "-padbottom", "60",         "-aspect",
+         "4:3",   "/run/mavora/fifo"});
     ASSERT_TRUE(parsed.request) << parsed.error;
     EXPECT_EQ(systemEncoderArguments(*parsed.request, "/usr/bin/ffmpeg"),
               (Arguments{"/usr/bin/ffmpeg",
@@ -52,6 +53,10 @@ TEST(EncodeTranslation, TheSystemEncoderGetsTodaysOptions) {
                          "ntsc-dvd",
                          "-b:v",
                          "4364k",
+                         "-maxrate:v",
+                         "8000k",
+                         "-muxrate",
+                         "10030800",
                          "-b:a",
                          "320k",
                          "-sws_flags",

@@ -144,6 +144,8 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
         {"-target", &request.target},
         {"-b", &request.videoRate},
         {"-b:v", &request.videoRate},
+        {"-maxrate", &request.peakRate},
+        {"-muxrate", &request.muxRate},
         {"-ab", &request.audioRate},
         {"-b:a", &request.audioRate},
         {"-sws_flags", &request.scaler},
@@ -291,6 +293,9 @@ std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
     };
     add("-target", request.target);
     add("-b:v", request.videoRate);
+    // After -target, whose presets they replace (the preset is keyed to the video stream).
+    add("-maxrate:v", request.peakRate);
+    add("-muxrate", request.muxRate);
     add("-b:a", request.audioRate);
     add("-sws_flags", request.scaler);
     add("-vf", videoFilter(request, source));

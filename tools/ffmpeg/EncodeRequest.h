@@ -16,6 +16,8 @@ struct EncodeRequest {
     std::string output;
     std::string target;    // "pal-dvd", "ntsc-dvd", ...
     std::string videoRate; // "5925k"
+    std::string peakRate;  // the video's peak rate, "8000k"; empty: the target's own
+    std::string muxRate;   // the multiplex rate in bits/s, "10030800"; empty: the target's
     std::string audioRate; // "320k"
     std::string scaler;    // "bicubic", "bicublin", "bilinear"
     std::string aspect;    // "4:3", "16:9"
