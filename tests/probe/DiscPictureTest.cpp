@@ -1,12 +1,18 @@
 // Phone and camcorder clips converted by mavora-cli and read back from the disc: turned
 // pictures come out upright in their displayed shape, fields keep their order (or are made
-// whole when the rate differs), and 16:9 titles are letterbox-only.
+// whole when the rate differs), and 16:9 titles are letterbox-only; and the disc keeps the
+// DVD-Video rules that standalone players hold it to, with margin where players stutter.
 
+#include "authoring/EncoderParameters.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace mavora {
@@ -218,6 +224,250 @@ TEST_F(DiscPicture, WideTitlesAreLetterboxOnlyAndNarrowOnesUnchanged) {
         convert(clip, {"--shape", shape});
         const test::DvdInfo disc = test::readDvd(home.file("dvd"));
         EXPECT_NE(disc.report.find("DF: " + permitted), std::string::npos) << disc.report;
+    }
+}
+
+// `count` bits of `bytes` from bit `skip` after byte `at`, most significant first; 0 past
+// the end.
+std::uint32_t readBits(const std::string& bytes, size_t at, int skip, int count) {
+    std::uint32_t value = 0;
+    for (int bit = skip; bit < skip + count; ++bit) {
+        const size_t index = at + static_cast<size_t>(bit / 8);
+        const int byte = index < bytes.size() ? static_cast<unsigned char>(bytes[index]) : 0;
+        value = (value << 1) | static_cast<std::uint32_t>((byte >> (7 - bit % 8)) & 1);
+    }
+    return value;
+}
+
+// What an MPEG-2 video stream says of itself in its start codes.
+struct VideoStreamFacts {
+    std::vector<int> picturesPerGroup;
+    int groupsWithoutSequenceHeader = 0;
+    std::set<std::int64_t> bufferBits; // the sequence headers' decoder buffer size
+    std::set<std::int64_t> peakRates;  // their bit rate, bits/s
+};
+VideoStreamFacts readVideoStream(const std::string& stream) {
+    VideoStreamFacts facts;
+    bool sequenceHeader = false;
+    std::uint32_t rate = 0, buffer = 0;
+    for (size_t at = stream.find(std::string("\0\0\1", 3)); at != std::string::npos;
+         at = stream.find(std::string("\0\0\1", 3), at + 3)) {
+        const size_t body = at + 4;
+        switch (static_cast<unsigned char>(at + 3 < stream.size() ? stream[at + 3] : 0xff)) {
+        case 0xb3: // sequence header: 12+12+4+4 bits of picture, then rate, marker, buffer
+            sequenceHeader = true;
+            rate = readBits(stream, body, 32, 18);
+            buffer = readBits(stream, body, 51, 10);
+            break;
+        case 0xb5: // the sequence extension carries the high bits of both
+            if (readBits(stream, body, 0, 4) == 1) {
+                rate |= readBits(stream, body, 19, 12) << 18;
+                buffer |= readBits(stream, body, 32, 8) << 10;
+                facts.peakRates.insert(std::int64_t{rate} * 400);
+                facts.bufferBits.insert(std::int64_t{buffer} * 16384);
+            }
+            break;
+        case 0xb8: // group of pictures
+            facts.groupsWithoutSequenceHeader += sequenceHeader ? 0 : 1;
+            sequenceHeader = false;
+            facts.picturesPerGroup.push_back(0);
+            break;
+        case 0x00: // picture
+            if (!facts.picturesPerGroup.empty())
+                ++facts.picturesPerGroup.back();
+            break;
+        default:
+            break;
+        }
+    }
+    return facts;
+}
+
+// What the 2 KB packs of a title's VOB files say: the system clock of each pack, the
+// multiplex rates they declare, and the navigation packs (a system header, then the PCI
+// and DSI packets; the DSI gives the pack's own sector and the last sector of its unit).
+struct NavPack {
+    std::uint32_t sector = 0, ownSector = 0, lastOfUnit = 0;
+};
+struct PackFacts {
+    int packs = 0, notPacks = 0;
+    std::vector<double> clock;        // seconds
+    std::set<std::uint32_t> muxRates; // in 50 bytes/s
+    std::vector<NavPack> navPacks;
+    size_t unitsOpeningWithSequenceHeader = 0; // their first video, that is
+};
+PackFacts readPacks(const std::string& vobs) {
+    PackFacts facts;
+    bool unitOpened = false;
+    for (size_t at = 0; at + 2048 <= vobs.size(); at += 2048, ++facts.packs) {
+        const std::string pack = vobs.substr(at, 2048);
+        if (pack.compare(0, 4, std::string("\0\0\1\xba", 4)) != 0) {
+            ++facts.notPacks;
+            continue;
+        }
+        const std::uint64_t base = (std::uint64_t{readBits(pack, 4, 2, 3)} << 30) |
+                                   (std::uint64_t{readBits(pack, 4, 6, 15)} << 15) |
+                                   readBits(pack, 4, 22, 15);
+        facts.clock.push_back(static_cast<double>(base * 300 + readBits(pack, 4, 38, 9)) / 27e6);
+        facts.muxRates.insert(readBits(pack, 10, 0, 22));
+        const bool nav = pack.compare(14, 4, std::string("\0\0\1\xbb", 4)) == 0 &&
+                         pack.compare(38, 4, std::string("\0\0\1\xbf", 4)) == 0 && pack[44] == 0 &&
+                         pack.compare(1024, 4, std::string("\0\0\1\xbf", 4)) == 0 &&
+                         pack[1030] == 1;
+        if (nav) {
+            facts.navPacks.push_back({static_cast<std::uint32_t>(facts.packs),
+                                      readBits(pack, 1035, 0, 32), readBits(pack, 1039, 0, 32)});
+            unitOpened = true;
+        }
+        // The unit's first video packet: after the pack header and its stuffing, the PES
+        // header, whose own length is in its ninth byte.
+        const size_t packet = 14 + (static_cast<unsigned char>(pack[13]) & 7);
+        if (unitOpened && pack.compare(packet, 4, std::string("\0\0\1\xe0", 4)) == 0) {
+            const size_t payload = packet + 9 + static_cast<unsigned char>(pack[packet + 8]);
+            if (pack.compare(payload, 4, std::string("\0\0\1\xb3", 4)) == 0)
+                ++facts.unitsOpeningWithSequenceHeader;
+            unitOpened = false;
+        }
+    }
+    return facts;
+}
+
+// The most bits delivered within any second: from each item to the first one at least a
+// second later, the bits in between over the time in between.
+double peakRate(const std::vector<double>& times, const std::vector<double>& bits) {
+    double peak = 0;
+    size_t end = 0;
+    double sum = 0;
+    for (size_t start = 0; start < times.size(); ++start) {
+        while (end < times.size() && times[end] < times[start] + 1.0)
+            sum += bits[end++];
+        if (end == times.size())
+            break;
+        peak = std::max(peak, sum / (times[end] - times[start]));
+        sum -= bits[start];
+    }
+    return peak;
+}
+
+// The video's bits by decoding time, from the disc's packets.
+double peakVideoRate(const std::string& vob) {
+    const RunResult result =
+        test::runProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                          "packet=dts_time,size", "-of", "csv=p=0", vob});
+    std::vector<double> times, bits;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+        double time = 0, size = 0;
+        if (std::sscanf(line.c_str(), "%lf,%lf", &time, &size) == 2) {
+            times.push_back(time);
+            bits.push_back(size * 8);
+        }
+    }
+    return peakRate(times, bits);
+}
+
+TEST_F(DiscPicture, DiscsKeepTheDvdRulesWithMargin) {
+    struct Case {
+        const char* standard;
+        const char* source; // square pixels of a 16:9 picture, at the disc's rate
+        int longestGroup;   // pictures
+        std::set<std::string> audioCodecs;
+    };
+    // A calm picture that cuts to full-frame noise: the encoder has its buffer full when the
+    // noise begins and spends all of it.
+    const std::string noise = ",noise=alls=100:allf=t+u:enable='gte(t,2)'";
+    const std::vector<Case> cases = {
+        {"pal", "color=c=0x707070:size=1024x576:rate=25", 15, {"mp2", "ac3"}},
+        {"ntsc", "color=c=0x707070:size=864x480:rate=30000/1001", 18, {"ac3"}},
+    };
+    constexpr double seconds = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.standard);
+        const std::string clip = home.file(std::string("calm to noise ") + c.standard + ".mkv");
+        test::makeVideo(clip, c.source + noise, seconds, true,
+                        {"-c:v", "ffv1", "-pix_fmt", "yuv420p", "-c:a", "flac"});
+        const std::string vob = convert(clip, {"--standard", c.standard});
+
+        // Every group of pictures opens with a sequence header, holds at most the pictures
+        // of 0.6 s, and the headers give the disc's 224 KiB buffer and our ceiling.
+        const std::string stream = home.file("video.m2v");
+        const RunResult copied =
+            test::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", vob, "-map", "0:v",
+                              "-c", "copy", "-f", "mpeg2video", stream});
+        ASSERT_EQ(copied.status, 0) << copied.output;
+        const VideoStreamFacts video = readVideoStream(test::readFile(stream));
+        ASSERT_GE(video.picturesPerGroup.size(), 5u);
+        EXPECT_EQ(video.groupsWithoutSequenceHeader, 0);
+        EXPECT_LE(*std::max_element(video.picturesPerGroup.begin(), video.picturesPerGroup.end()),
+                  c.longestGroup);
+        EXPECT_EQ(video.bufferBits, std::set<std::int64_t>{224 * 1024 * 8});
+        EXPECT_EQ(video.peakRates, std::set<std::int64_t>{8000000});
+
+        // Players decode at most 9.8 Mbit/s of video in any second: the noise reaches our
+        // ceiling and stays well under theirs.
+        const double videoPeak = peakVideoRate(vob);
+        EXPECT_GT(videoPeak, 8.0e6);
+        EXPECT_LT(videoPeak, 9.5e6);
+
+        // Sound at 48 kHz, AC-3 on NTSC discs.
+        const RunResult audio =
+            test::runProgram({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+                              "stream=codec_name,sample_rate", "-of", "csv=p=0", vob});
+        std::istringstream audioLines(audio.output);
+        int audioStreams = 0;
+        for (std::string line; std::getline(audioLines, line); ++audioStreams) {
+            const size_t comma = line.find(',');
+            EXPECT_TRUE(c.audioCodecs.contains(line.substr(0, comma))) << line;
+            EXPECT_EQ(line.substr(comma + 1), "48000");
+        }
+        EXPECT_EQ(audioStreams, 1) << audio.output;
+
+        // The VOB files: whole 2 KB packs, each under 1 GB; the packs leave at most at the
+        // 10.08 Mbit/s a player reads, and every unit of the title opens with a navigation
+        // pack that knows its place and the next one's, then a sequence header.
+        std::string vobs;
+        std::int64_t folderBytes = 0;
+        const std::string folder = home.file("dvd/VIDEO_TS");
+        std::vector<std::string> names;
+        DIR* listing = opendir(folder.c_str());
+        ASSERT_NE(listing, nullptr);
+        while (const dirent* entry = readdir(listing))
+            if (entry->d_name[0] != '.')
+                names.emplace_back(entry->d_name);
+        closedir(listing);
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            const std::string bytes = test::readFile(folder + "/" + name);
+            folderBytes += static_cast<std::int64_t>(bytes.size());
+            if (name.starts_with("VTS_01_") && name.ends_with(".VOB") && name != "VTS_01_0.VOB") {
+                EXPECT_LT(bytes.size(), size_t{1} << 30) << name;
+                EXPECT_EQ(bytes.size() % 2048, 0u) << name;
+                vobs += bytes;
+            }
+        }
+        const PackFacts packs = readPacks(vobs);
+        EXPECT_EQ(packs.notPacks, 0);
+        ASSERT_FALSE(packs.muxRates.empty());
+        EXPECT_LE(*packs.muxRates.rbegin(), 25200u) << "in 50 bytes/s";
+        EXPECT_LE(peakRate(packs.clock, std::vector<double>(packs.clock.size(), 2048.0 * 8)),
+                  10.08e6);
+        ASSERT_FALSE(packs.navPacks.empty());
+        EXPECT_EQ(packs.navPacks.front().sector, 0u);
+        // Units of 0.4 to 1 s, each opening with a sequence header.
+        EXPECT_GE(packs.navPacks.size(), static_cast<size_t>(seconds));
+        EXPECT_LE(packs.navPacks.size(), static_cast<size_t>(seconds / 0.4) + 1);
+        EXPECT_EQ(packs.unitsOpeningWithSequenceHeader, packs.navPacks.size());
+        for (size_t i = 0; i < packs.navPacks.size(); ++i) {
+            const NavPack& nav = packs.navPacks[i];
+            const std::uint32_t next = i + 1 < packs.navPacks.size()
+                                           ? packs.navPacks[i + 1].sector
+                                           : static_cast<std::uint32_t>(packs.packs);
+            EXPECT_EQ(nav.ownSector, nav.sector);
+            EXPECT_EQ(nav.sector + nav.lastOfUnit + 1, next) << "unit " << i;
+        }
+
+        // At the ceiling the folder keeps within what the disc check reckoned for it.
+        EXPECT_LE(folderBytes, expectedFolderBytes(seconds));
     }
 }
 
