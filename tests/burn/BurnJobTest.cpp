@@ -82,6 +82,19 @@ TEST_F(BurnJob, BurnsTheFolderIntoAnImageThatReadsLikeTheFolder) {
     EXPECT_EQ(test::dvdReport(image), test::dvdReport(dvdFolder()));
     EXPECT_NE(test::dvdReport(image).find("<length>3.000</length>"), std::string::npos);
     EXPECT_EQ(test::volumeId(image), label) << "a label with blanks and quotes is one argument";
+    // Players read UDF, computers often ISO 9660: the image carries both. The ISO descriptors
+    // begin at sector 16; the UDF recognition sequence follows them, its anchor at 256.
+    const std::string bytes = test::readFile(image);
+    const auto sector = [&bytes](size_t number, size_t length) {
+        return bytes.size() >= (number + 1) * 2048 ? bytes.substr(number * 2048, length)
+                                                   : std::string(length, '\0');
+    };
+    EXPECT_EQ(sector(16, 6), std::string("\1CD001", 6));
+    std::vector<std::string> recognition;
+    for (size_t number = 17; number < 32 && sector(number, 6)[1] != '\0'; ++number)
+        recognition.push_back(sector(number, 6).substr(1));
+    EXPECT_EQ(recognition, (std::vector<std::string>{"CD001", "BEA01", "NSR02", "TEA01"}));
+    EXPECT_EQ(sector(256, 2), std::string("\2\0", 2)) << "the UDF anchor's tag";
     EXPECT_GE(events.indexOf("[mkfs] "), 0);
     EXPECT_GE(events.indexOf("[cdr] Track 01:"), 0);
     EXPECT_GT(events.indexOf("[cdr] Fixating..."), events.indexOf("[cdr] Track 01:"));
