@@ -74,7 +74,7 @@ std::string sizeOptions(const TargetFormat& target, int width, int height, float
 std::string scalerOption(std::uint8_t quality);
 // The MPEG-2 encoder's own options of a quality at a video rate (kbit/s). Effort is spent
 // only where bench/quality.sh shows it buying at least 0.3 dB with SSIM up; at the rates a
-// DVD-5 gets (8500k for a short disc, 4364k for two hours, 2742k for three) no option did
+// DVD-5 gets (8500k for a short disc then, 4364k for two hours, 2742k for three) no option did
 // (-mbd rd -trellis 1: +0.1 to +0.2 dB for 1.2 to 1.3 times the processor time), so every
 // quality runs the encoder's defaults, as fast as the encoder alone.
 std::string tuningOptions(std::uint8_t quality, std::int64_t videoRateKbits);

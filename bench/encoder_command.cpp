@@ -6,7 +6,7 @@
 //       prints the tools folder's ffmpeg and its arguments, one per line
 //       (QUALITY high|standard|low, STANDARD pal|ntsc)
 //   encoder_command --rate RUN_SECONDS
-//       prints the video bit rate fitted to a run of that length ("8500k")
+//       prints the video bit rate fitted to a run of that length ("8000k")
 
 #include "authoring/EncoderParameters.h"
 #include "authoring/ILDVDAuthorMovie.h"

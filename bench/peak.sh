@@ -4,13 +4,13 @@
 # video in any second; burned discs and cheap players stutter near those limits.
 # Sources (ffmpeg -f lavfi): a calm picture that cuts to full-frame noise (the encoder has
 # saved its buffer full on the calm part and spends it all on the noise), PAL and NTSC, and
-# an ordinary picture with motion and grain (PAL) for the cost in picture.
+# two ordinary pictures (motion with grain, fine detail; PAL) for the cost in picture.
 # Each row runs the conversion's own encoder command (bench/helpers/encoder_command, for a
 # short disc, where the rate is at its cap) through the tools folder's ffmpeg, with the
 # row's system encoder options added last, authors it with dvdauthor and reads the VOB:
 #   video peak  the most video bits whose decoding times fall within any 1 s
 #   mux peak    the packs' rate over any 1 s of their system clock (SCR)
-#   PSNR        the ordinary source's disc picture against the source
+#   PSNR        each ordinary source's disc picture against the source
 #   mpeg MB     bytes of the encoder's stream of the calm-to-noise PAL source
 # Goals: the conversion's own row keeps its video peak at most 9.5 Mbit/s (0.3 under the
 # limit) and its mux peak at most 10.08 Mbit/s.
@@ -53,6 +53,7 @@ noise="noise=alls=100:allf=t+u:enable='gte(t,3)'"
 lavfi cut-pal.mkv "color=c=0x707070:size=1024x576:rate=25,$noise"
 lavfi cut-ntsc.mkv "color=c=0x707070:size=864x480:rate=30000/1001,$noise"
 lavfi motion.mkv "testsrc2=size=1280x720:rate=25,rotate=a=0.3+t*0.4:c=black,noise=alls=10:allf=t+u"
+lavfi detail.mkv "mandelbrot=size=1280x720:rate=25:end_scale=0.01"
 
 # The system encoder with the row's options put before the output file.
 cat >"$work/encoder" <<'ENCODER'
@@ -121,9 +122,9 @@ psnr() {
     END { printf "%.2f\n", s / n }' "$work/psnr.log"
 }
 
-printf '%-10s %-20s %8s %8s %8s %8s %8s %8s\n' row "added options" "video" "mux" "video" "mux" \
-  "PSNR" "mpeg"
-printf '%-10s %-20s %8s %8s %8s %8s %8s %8s\n' "" "" "PAL" "PAL" "NTSC" "NTSC" "(dB)" "MB"
+format='%-10s %-46s %6s %6s %6s %6s %7s %7s %6s\n'
+printf "$format" row "added options" video mux video mux PSNR PSNR mpeg
+printf "$format" "" "" PAL PAL NTSC NTSC motion detail MB
 missed=0
 for row in "${rows[@]}"; do
   [ -n "${options[$row]+set}" ] || { echo "unknown row $row" >&2; exit 2; }
@@ -134,12 +135,14 @@ for row in "${rows[@]}"; do
   encode "$row" cut-ntsc.mkv ntsc
   vob=("$work"/dvd/VIDEO_TS/VTS_01_*.VOB)
   video_ntsc=$(video_peak "${vob[0]}") mux_ntsc=$(mux_peak "${vob[0]}")
-  encode "$row" motion.mkv pal
-  vob=("$work"/dvd/VIDEO_TS/VTS_01_*.VOB)
-  picture=$(psnr "${vob[0]}" "$work/motion.mkv")
-  printf '%-10s %-20s %8s %8s %8s %8s %8s %8.2f\n' "$row" "${options[$row]:-(the conversion)}" \
-    "$video_pal" "$mux_pal" "$video_ntsc" "$mux_ntsc" "$picture" \
-    "$(awk -v b="$mpeg" 'BEGIN { print b / 1e6 }')"
+  pictures=()
+  for source in motion detail; do
+    encode "$row" "$source.mkv" pal
+    vob=("$work"/dvd/VIDEO_TS/VTS_01_*.VOB)
+    pictures+=("$(psnr "${vob[0]}" "$work/$source.mkv")")
+  done
+  printf "$format" "$row" "${options[$row]:-(the conversion)}" "$video_pal" "$mux_pal" \
+    "$video_ntsc" "$mux_ntsc" "${pictures[@]}" "$(awk -v b="$mpeg" 'BEGIN { printf "%.2f", b / 1e6 }')"
   if [ "$row" = program ]; then
     awk -v a="$video_pal" -v b="$video_ntsc" -v c="$mux_pal" -v d="$mux_ntsc" \
       'BEGIN { exit !(a <= 9.5 && b <= 9.5 && c <= 10.08 && d <= 10.08) }' || missed=1
