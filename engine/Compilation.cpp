@@ -296,8 +296,11 @@ void Compilation::discard() {
     // its name still leads to that folder.
     made_.remove(isAuthoredEntry);
     // The folders made to hold it go too while they are empty, the innermost first.
+    const RemovalRule nothingInside = [](int, const std::string&, const struct stat&) {
+        return false;
+    };
     for (auto parent = madeParents_.rbegin(); parent != madeParents_.rend(); ++parent)
-        if (!parent->remove())
+        if (!parent->remove(nothingInside))
             break;
     madeParents_.clear();
 }
