@@ -8,6 +8,7 @@
 #include "authoring/MenuProject.h"
 #include "authoring/SubtitleFile.h"
 #include "authoring/SubtitleFont.h"
+#include "authoring/SubtitleFontTrial.h"
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -215,6 +216,8 @@ bool ILDVDAuthor::prepareSubtitleStages(Run& run, std::vector<std::string>& subt
     // subtitle file is broken is converted without it.
     run.stageInputs.assign(movies.size(), nullptr);
     const std::string multiplexer = quoteArgument(joinPath(toolsFolder, "spumux"));
+    const SubtitleFontTrial fontTrial(joinPath(toolsFolder, "spumux"), run.folder.path(),
+                                      videoFormat == videoFormatPal);
     for (size_t i = 0; i < movies.size(); ++i) {
         if (movies[i].subtitlePath.empty())
             continue;
@@ -246,7 +249,8 @@ bool ILDVDAuthor::prepareSubtitleStages(Run& run, std::vector<std::string>& subt
         std::string shownText;
         for (const SubtitleCue& cue : shown)
             shownText += cue.text + "\n";
-        const SubtitleFont font = subtitleFont(shownText);
+        const SubtitleFont font = subtitleFont(
+            shownText, [&](const std::string& family) { return fontTrial.draws(family); });
         if (!font.missing.empty())
             reportLine(&movies[i], "Warning : no installed font has every letter of the subtitle "
                                    "file \"" +

@@ -44,16 +44,13 @@ struct FontSetDeleter {
     void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
 };
 
-// DejaVu Sans has 5,369 glyphs (spumux draws it); the CJK fallback fonts have tens of
-// thousands (spumux 0.7.2 crashes on Droid Sans Fallback even for plain Latin text).
-constexpr FcChar32 maximumGlyphs = 12000;
-
 // fontconfig's set-up is not safe to run from two threads at once.
 std::mutex fontconfigMutex;
 
 } // namespace
 
-SubtitleFont subtitleFont(const std::string& text) {
+SubtitleFont subtitleFont(const std::string& text,
+                          const std::function<bool(const std::string& family)>& drawable) {
     SubtitleFont chosen{subtitleFontFamily, {}};
     const std::vector<char32_t> letters = lettersOf(text);
     if (letters.empty())
@@ -80,11 +77,11 @@ SubtitleFont subtitleFont(const std::string& text) {
         if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch ||
             FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch)
             continue;
-        // spumux crashes on the large fonts that carry CJK letters (Droid Sans Fallback,
-        // 28,594 glyphs): only fonts of a size it is known to draw are taken.
-        if (FcCharSetCount(has) > maximumGlyphs)
-            continue;
         const FcChar32 count = FcCharSetIntersectCount(needed.get(), has);
+        const std::string name = reinterpret_cast<const char*>(family);
+        // Tried only when it would be chosen: a trial costs a run of the subtitle program.
+        if (count > bestCount && drawable && name != subtitleFontFamily && !drawable(name))
+            continue;
         if (count > bestCount) {
             bestCount = count;
             bestSet = has;

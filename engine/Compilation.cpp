@@ -2,6 +2,7 @@
 
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -69,6 +70,36 @@ bool isAuthoredEntry(int depth, const std::string& name, const struct stat& fact
     if (depth == 0)
         return S_ISDIR(facts.st_mode) && (name == "VIDEO_TS" || name == "AUDIO_TS");
     return depth == 1 && S_ISREG(facts.st_mode) && isDvdFileName(name);
+}
+
+// Opens the folder `path`, making those of its folders that are missing; each one made is
+// recorded in `made`, the outermost first. Invalid (errno set) when it cannot be done.
+FileHandle openMakingFolders(const std::string& path, std::vector<MadeEntry>& made) {
+    FileHandle current = openFolder(!path.empty() && path[0] == '/' ? "/" : ".");
+    size_t start = 0;
+    while (current.valid() && start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty())
+            continue;
+        const auto openPart = [&] {
+            return FileHandle(
+                openat(current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        };
+        FileHandle next = openPart();
+        if (!next.valid() && errno == ENOENT) {
+            MadeEntry entry = MadeEntry::makeFolder(current.get(), part, 0777);
+            if (entry.recorded()) {
+                next = entry.open();
+                made.push_back(std::move(entry));
+            } else if (errno == EEXIST) {
+                next = openPart(); // made by someone else meanwhile
+            }
+        }
+        current = std::move(next);
+    }
+    return current;
 }
 
 } // namespace
@@ -199,8 +230,7 @@ std::string Compilation::open() {
     name_ = fileNamePart(folder_);
     if (name_.empty() || name_ == "." || name_ == "..")
         return "The output folder " + folder_ + " names no folder of its own; choose another one.";
-    createDirectoryTree(withoutTrailingSeparator(parentPath));
-    parent_ = openFolder(parentPath.empty() ? "." : parentPath);
+    parent_ = openMakingFolders(parentPath.empty() ? "." : parentPath, madeParents_);
     if (!parent_.valid())
         return "The folder " + (parentPath.empty() ? std::string(".") : parentPath) +
                " for the output cannot be opened: " + std::strerror(errno) + ".";
@@ -265,6 +295,14 @@ void Compilation::discard() {
     // Only what the authoring program wrote into the folder this run made, and only while
     // its name still leads to that folder.
     made_.remove(isAuthoredEntry);
+    // The folders made to hold it go too while they are empty, the innermost first.
+    const RemovalRule nothingInside = [](int, const std::string&, const struct stat&) {
+        return false;
+    };
+    for (auto parent = madeParents_.rbegin(); parent != madeParents_.rend(); ++parent)
+        if (!parent->remove(nothingInside))
+            break;
+    madeParents_.clear();
 }
 
 std::string Compilation::removeAfterBurn() {

@@ -86,6 +86,8 @@ private:
     FileHandle parent_;
     std::string name_;
     MadeEntry made_;
+    // The folders above it that this run made for it, the outermost first.
+    std::vector<MadeEntry> madeParents_;
     FileHandle lockHandle_;
     bool holdsData_ = false;
     bool kept_ = false;

@@ -6,6 +6,7 @@
 #include "authoring/ILDVDAuthor.h"
 #include "authoring/SubtitleFile.h"
 #include "authoring/SubtitleFont.h"
+#include "authoring/SubtitleFontTrial.h"
 #include "engine/DiscCheck.h"
 #include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
@@ -299,31 +300,56 @@ TEST_F(RunLimits, AHugeSubtitleFileCostsTimeForTheVideoOnly) {
     EXPECT_LT(bytesBelow(media.file("dvd")), 20 << 20);
 }
 
-TEST(SubtitleFonts, TheLettersWithoutAFontAreNamed) {
+TEST(SubtitleFonts, LettersOurFontLacksTakeAFontTheSubtitleProgramCanDraw) {
     const SubtitleFont latin = subtitleFont("Gr\xC3\xBC\xC3\x9F"
                                             "e, \xD0\x9C\xD0\xB8\xD1\x80!");
     EXPECT_EQ(latin.family, "DejaVu Sans");
     EXPECT_TRUE(latin.missing.empty()) << codePointsText(latin.missing);
-    // DejaVu Sans has the emoticons; no font the subtitle program can draw has Chinese.
-    const SubtitleFont other = subtitleFont("\xE4\xBD\xA0\xE5\xA5\xBD \xF0\x9F\x98\x80 ok");
-    EXPECT_EQ(codePointsText(other.missing), "U+4F60 U+597D");
+    const std::string chinese = "\xE4\xBD\xA0\xE5\xA5\xBD \xF0\x9F\x98\x80 ok";
+    // A font with the Chinese letters is installed; one the program cannot draw is passed over.
+    const SubtitleFont drawn = subtitleFont(chinese, [](const std::string&) { return true; });
+    EXPECT_NE(drawn.family, "DejaVu Sans");
+    EXPECT_TRUE(drawn.missing.empty()) << codePointsText(drawn.missing);
+    const SubtitleFont refused = subtitleFont(chinese, [](const std::string&) { return false; });
+    EXPECT_EQ(refused.family, "DejaVu Sans");
+    EXPECT_EQ(codePointsText(refused.missing), "U+4F60 U+597D");
 }
 
-// Letters that would be drawn as underscores are no longer silent.
-TEST_F(RunLimits, SubtitleLettersWithoutAFontAreWarnedOf) {
-    const std::string clip = media.file("clip.mp4");
-    makeVideo(clip, "testsrc2=size=160x120:rate=25", 2);
-    writeFile(media.file("clip.zh.srt"),
+// The real subtitle program loads the fonts: ours and the Chinese one it draws, never the one
+// it crashes on.
+TEST(SubtitleFonts, ATrialRunTellsTheFontsTheSubtitleProgramCrashesOn) {
+    TempDir folder;
+    const SubtitleFontTrial trial(MAVORA_TEST_TOOLS_DIR "/spumux", folder.path(), true);
+    EXPECT_TRUE(trial.draws("DejaVu Sans"));
+    EXPECT_TRUE(trial.draws("WenQuanYi Micro Hei"));
+    if (!fileExists("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"))
+        GTEST_SKIP() << "Droid Sans Fallback is not installed";
+    EXPECT_FALSE(trial.draws("Droid Sans Fallback"));
+}
+
+// Chinese subtitles are drawn, without a word; letters that no installed font has (Egyptian
+// hieroglyphs) are no longer drawn as underscores in silence.
+TEST_F(RunLimits, SubtitleLettersAreDrawnOrWarnedOf) {
+    const std::string chinese = media.file("chinese.mp4");
+    const std::string egyptian = media.file("egyptian.mp4");
+    makeVideo(chinese, "testsrc2=size=160x120:rate=25", 2);
+    makeVideo(egyptian, "testsrc2=size=160x120:rate=25", 2);
+    writeFile(media.file("chinese.zh.srt"),
               "1\n00:00:00,200 --> 00:00:01,500\n\xE4\xBD\xA0\xE5\xA5\xBD\n");
-    auto child = startConvert({clip}, {"--chapters", "0"});
+    writeFile(media.file("egyptian.en.srt"),
+              "1\n00:00:00,200 --> 00:00:01,500\nok \xF0\x93\x80\x80\n");
+    auto child = startConvert({chinese, egyptian}, {"--chapters", "0", "--no-menu"});
     ASSERT_TRUE(child);
     std::string output;
     const auto status = drain(*child, output);
     ASSERT_TRUE(status.has_value()) << output;
     EXPECT_EQ(*status, 0) << output;
+    EXPECT_FALSE(contains(output, "\"chinese.zh.srt\" (")) << output;
     EXPECT_TRUE(contains(output, "Warning : no installed font has every letter of the subtitle "
-                                 "file \"clip.zh.srt\" (U+4F60 U+597D)"))
+                                 "file \"egyptian.en.srt\" (U+13000)"))
         << output;
+    const DvdInfo dvd = readDvd(media.file("dvd"));
+    EXPECT_EQ(dvd.subtitleLanguages, (std::vector<std::string>{"zh", "en"})) << dvd.report;
 }
 
 } // namespace

@@ -171,6 +171,21 @@ TEST(OutputFolderRules, ACompilationIsLockedClearedAndRemovedOnlyWhenItMadeTheFo
         writeFile(dir.file("work/kept/mine.txt"), "mine");
     }
     EXPECT_EQ(readFile(dir.file("work/kept/mine.txt")), "mine");
+    {
+        // The folders made to hold it go with it; one that came to hold something else stays,
+        // and so does every folder above it.
+        Compilation deep(dir.file("work/a/b/c/dvd"), {}, work);
+        ASSERT_EQ(deep.open(), "");
+        deep.discard();
+        EXPECT_FALSE(fileExists(dir.file("work/a")));
+        Compilation shared(dir.file("work/a/b/c/dvd"), {}, work);
+        ASSERT_EQ(shared.open(), "");
+        writeFile(dir.file("work/a/b/notes.txt"), "mine");
+        shared.discard();
+        EXPECT_FALSE(fileExists(dir.file("work/a/b/c")));
+        EXPECT_EQ(readFile(dir.file("work/a/b/notes.txt")), "mine");
+    }
+    EXPECT_TRUE(isDirectory(work));
 }
 
 // The folder a run made is moved away and the user's own folder made under its name: neither
