@@ -67,7 +67,7 @@ TargetFormat targetFormat(std::uint8_t videoFormat, std::uint8_t screenFormat) {
 
 std::int64_t videoBitRate(double totalSeconds) {
     if (!(totalSeconds > 0.0))
-        return videoRateCeiling;
+        return videoRateCap;
     float fill = 92.0f;
     if (totalSeconds > 7200.0) {
         const float k = -0.00049455982f;
@@ -79,8 +79,8 @@ std::int64_t videoBitRate(double totalSeconds) {
     const std::int64_t bits = static_cast<std::int64_t>(megabits) * 1024 * 1024;
     std::int64_t rate =
         static_cast<std::int64_t>(static_cast<long double>(bits) / totalSeconds) - 327680;
-    if (rate >= videoRateCeiling)
-        rate = videoRateCeiling;
+    if (rate >= videoRateCap)
+        rate = videoRateCap;
     if (rate < minimumVideoRate)
         rate = minimumVideoRate;
     return rate;

@@ -39,19 +39,19 @@ TargetFormat targetFormat(std::uint8_t resolvedVideoFormat, std::uint8_t resolve
 // would not fit a disc anyway (the size check before burning says so).
 constexpr std::int64_t minimumVideoRate = 1000 * 1024;
 
-// The most video bits per second a disc ever gets, as videoBitRate counts them ("8000k"). A
-// standalone player decodes at most 9.8 Mbit/s of video in any second; from a calm picture
-// that cuts to full-frame noise the encoder spends its buffer on top of its peak rate, and
-// bench/peak.sh measured 9.0 Mbit/s at this ceiling (9.9 at the system preset's 9000k).
-constexpr std::int64_t videoRateCeiling = std::int64_t{8000} * 1024;
-// The ceiling as the encoder's peak rate, and the rate the packs of the multiplex leave at:
-// the system muxer spaces its 2 KB packs in whole 90 kHz ticks, rounded down, so the DVD
-// preset's 10.08 Mbit/s sent them at 10.10; 25077 units of 50 bytes/s give 147 ticks a
-// pack, 10.03 Mbit/s.
+// The video's peak rate, and the rate the packs of the multiplex leave at. A standalone
+// player decodes at most 9.8 Mbit/s of video in any second; from a calm picture that cuts to
+// full-frame noise the encoder spends its buffer on top of its peak rate, and bench/peak.sh
+// measured 9.0 Mbit/s at a peak of 8000k (9.9 at the DVD preset's 9000k). The system muxer
+// spaces its 2 KB packs in whole 90 kHz ticks, rounded down, so the preset's 10.08 Mbit/s
+// sent them at 10.10; 25077 units of 50 bytes/s give 147 ticks a pack, 10.03 Mbit/s.
 constexpr const char* videoCeilingOptions = " -maxrate 8000k -muxrate 10030800";
+// The most video bits per second a disc ever gets, as videoBitRate counts them ("7900k"):
+// a little under the peak, as the encoder's rate control needs room between them.
+constexpr std::int64_t videoRateCap = std::int64_t{7900} * 1024;
 
 // Video bits per second for a run of `totalSeconds`: about 92 % of a disc, less fill past
-// two hours, minus the audio rate, capped at the ceiling and held at the minimum above.
+// two hours, minus the audio rate, capped at videoRateCap and held at the minimum above.
 std::int64_t videoBitRate(double totalSeconds);
 // The rate as the encoder takes it: kbit/s (rate / 1024, truncated) followed by "k".
 std::string videoBitRateText(std::int64_t rate);

@@ -26,18 +26,19 @@ if [ ! -x "$helper" ] || [ ! -x "$tools/ffmpeg" ]; then
   "$top/scripts/build" release "$build" >&2
 fi
 
-# Rows: a label and the system encoder options added to the conversion's command. The
+# Rows: the peak rate and the cap (kbit/s), and the system encoder options added to the
+# conversion's command to get them (9000/8500 is the command before the ceiling). The
 # -target presets are maxrate 9000k, bufsize 1835008 (the disc's 224 KiB buffer) and
 # muxrate 10080000; "-b:v" replaces the conversion's rate.
 declare -A options=(
   [program]=""
-  [9000/10.08]="-b:v 8500k -maxrate:v 9000k -muxrate 10080000"
-  [8500/10.08]="-b:v 8500k -maxrate:v 8500k -muxrate 10080000"
-  [8500/10.03]="-b:v 8500k -maxrate:v 8500k -muxrate 10030800"
-  [8000/10.03]="-b:v 8000k -maxrate:v 8000k -muxrate 10030800"
-  [7800/10.03]="-b:v 7500k -maxrate:v 7800k -muxrate 10030800"
+  [9000/8500]="-b:v 8500k -maxrate:v 9000k -muxrate 10080000"
+  [8500/8500]="-b:v 8500k -maxrate:v 8500k -muxrate 10030800"
+  [8000/8000]="-b:v 8000k -maxrate:v 8000k -muxrate 10030800"
+  [8000/7900]="-b:v 7900k -maxrate:v 8000k -muxrate 10030800"
+  [7800/7500]="-b:v 7500k -maxrate:v 7800k -muxrate 10030800"
 )
-all_rows=(9000/10.08 8500/10.08 8500/10.03 8000/10.03 7800/10.03 program)
+all_rows=(9000/8500 8500/8500 8000/8000 8000/7900 7800/7500 program)
 read -r -a rows <<<"${ROWS:-${all_rows[*]}}"
 
 work=$(mktemp -d)

@@ -26,7 +26,7 @@ TEST(VideoBitRate, FollowsTheTotalDuration) {
         double seconds;
         const char* text;
     };
-    const Case cases[] = {{600, "8000k"},  {3600, "8000k"}, {4053, "8000k"}, {4054, "7999k"},
+    const Case cases[] = {{600, "7900k"},  {3600, "7900k"}, {4102, "7900k"}, {4103, "7899k"},
                           {5400, "5925k"}, {7200, "4364k"}, {9000, "3390k"}, {10800, "2742k"}};
     for (const Case& c : cases)
         EXPECT_EQ(videoBitRateText(videoBitRate(c.seconds)), c.text) << c.seconds;
@@ -35,8 +35,8 @@ TEST(VideoBitRate, FollowsTheTotalDuration) {
     EXPECT_EQ(videoBitRate(9000), 3472359);
     EXPECT_EQ(videoBitRate(10800), 2808047);
     // Very short totals do not overflow into small rates.
-    EXPECT_EQ(videoBitRate(1), videoRateCeiling);
-    EXPECT_EQ(videoBitRate(0.01), videoRateCeiling);
+    EXPECT_EQ(videoBitRate(1), videoRateCap);
+    EXPECT_EQ(videoBitRate(0.01), videoRateCap);
 }
 
 TEST(VideoBitRate, NeverFallsBelowTheMinimumForVeryLongTotals) {
@@ -96,7 +96,7 @@ TEST(EncoderArguments, HaveTheirTwoBlanksAndQuoteTheFile) {
     const TargetFormat target = targetFormat(1, 2);
     EXPECT_EQ(encoderArguments(movie, target, videoBitRateText(videoBitRate(3600)), 0,
                                "/tmp/run/hgfedcba"),
-              "-i \"/clips/a.mkv\" -target pal-dvd  -b 8000k -maxrate 8000k -muxrate 10030800 -ab "
+              "-i \"/clips/a.mkv\" -target pal-dvd  -b 7900k -maxrate 8000k -muxrate 10030800 -ab "
               "320k -sws_flags bicubic -s "
               "720x576 -padtop 0 -padbottom 0 -aspect 16:9  /tmp/run/hgfedcba");
     EXPECT_EQ(encoderArguments(movie, target, videoBitRateText(videoBitRate(3 * 3600)), 0,
