@@ -103,7 +103,9 @@ std::string codePointsText(const std::vector<char32_t>& letters, size_t most) {
     for (size_t i = 0; i < letters.size() && i < most; ++i) {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(letters[i]));
-        text += (text.empty() ? "" : " ") + std::string(code);
+        if (!text.empty())
+            text += ' ';
+        text += code;
     }
     if (letters.size() > most)
         text += " ...";

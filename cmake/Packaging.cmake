@@ -25,5 +25,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libraries found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "ffmpeg, dvdauthor, genisoimage, libburn4, fonts-dejavu-core, fonts-dejavu-extra")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "lsdvd")
+# Chinese, Japanese and Korean subtitles are drawn with it; without it they are warned of.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "lsdvd, fonts-wqy-microhei")
 include(CPack)

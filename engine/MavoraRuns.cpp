@@ -11,16 +11,21 @@
 namespace mavora {
 
 std::string Mavora::invalidVideosProblem() const {
+    // The first few are named: a box with a line for each of a hundred files would not fit
+    // on the screen.
+    constexpr size_t mostNamed = 10;
     std::string named;
     size_t count = 0;
     for (size_t i = 0; i < movieCount(); ++i) {
         if (movie(i).videoDuration > 0.0)
             continue;
-        named += "\n" + moviePath(i);
-        ++count;
+        if (++count <= mostNamed)
+            named += "\n" + moviePath(i);
     }
     if (count == 0)
         return {};
+    if (count > mostNamed)
+        named += "\n\u2026 and " + std::to_string(count - mostNamed) + " more";
     return std::string(count == 1 ? "This file is not a video that Mavora lite can read"
                                   : "These files are not videos that Mavora lite can read") +
            "; remove " + (count == 1 ? "it" : "them") +

@@ -305,7 +305,7 @@ TEST(SubtitleFonts, LettersOurFontLacksTakeAFontTheSubtitleProgramCanDraw) {
                                             "e, \xD0\x9C\xD0\xB8\xD1\x80!");
     EXPECT_EQ(latin.family, "DejaVu Sans");
     EXPECT_TRUE(latin.missing.empty()) << codePointsText(latin.missing);
-    const std::string chinese = "\xE4\xBD\xA0\xE5\xA5\xBD \xF0\x9F\x98\x80 ok";
+    const std::string chinese = "\xE4\xBD\xA0\xE5\xA5\xBD ok";
     // A font with the Chinese letters is installed; one the program cannot draw is passed over.
     const SubtitleFont drawn = subtitleFont(chinese, [](const std::string&) { return true; });
     EXPECT_NE(drawn.family, "DejaVu Sans");

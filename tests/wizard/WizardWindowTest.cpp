@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -466,6 +467,27 @@ QString nameOf(const QWidget* widget) {
             return button->text();
     return widget->toolTip().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
                                        : widget->toolTip();
+}
+
+// A list of many unreadable files: the refusal names the first ten, so that its box fits.
+TEST_F(WizardWindow, ARefusalNamesTheFirstTenUnreadableFiles) {
+    // Added behind the window's back: each add would show its own box.
+    for (int i = 1; i <= 12; ++i)
+        engine->author.addProbedMovie(
+            videoRecord(temp.file("broken" + std::to_string(i) + ".avi"), 0.0));
+    window->setPage(TfrmMain::StartPage);
+    QString text;
+    onNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        box->accept();
+    });
+    window->bt_convertClick();
+    EXPECT_TRUE(text.contains(QString::fromStdString(temp.file("broken10.avi"))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromStdString(temp.file("broken11.avi"))));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\u2026 and 2 more"))) << text.toStdString();
 }
 
 // Keys pressed as a user does: Alt+N from the list goes on and leaves the focus on Next, so
