@@ -73,9 +73,11 @@ encode() {
     >"$work/encode.log" 2>&1 || { cat "$work/encode.log" >&2; exit 1; }
   local format=PAL
   [ "$3" = ntsc ] && format=NTSC
-  VIDEO_FORMAT=$format dvdauthor -o "$work/dvd" -t "$work/out.mpg" >"$work/author.log" 2>&1 &&
-    VIDEO_FORMAT=$format dvdauthor -o "$work/dvd" -T >>"$work/author.log" 2>&1 ||
-    { cat "$work/author.log" >&2; exit 1; }
+  if ! { VIDEO_FORMAT=$format dvdauthor -o "$work/dvd" -t "$work/out.mpg" &&
+    VIDEO_FORMAT=$format dvdauthor -o "$work/dvd" -T; } >"$work/author.log" 2>&1; then
+    cat "$work/author.log" >&2
+    exit 1
+  fi
 }
 
 # The most video bits (Mbit) decoded within any 1 s of the VOB.
@@ -123,9 +125,9 @@ psnr() {
     END { printf "%.2f\n", s / n }' "$work/psnr.log"
 }
 
-format='%-10s %-46s %6s %6s %6s %6s %7s %7s %6s\n'
-printf "$format" row "added options" video mux video mux PSNR PSNR mpeg
-printf "$format" "" "" PAL PAL NTSC NTSC motion detail MB
+line() { printf '%-10s %-46s %6s %6s %6s %6s %7s %7s %6s\n' "$@"; }
+line row "added options" video mux video mux PSNR PSNR mpeg
+line "" "" PAL PAL NTSC NTSC motion detail MB
 missed=0
 for row in "${rows[@]}"; do
   [ -n "${options[$row]+set}" ] || { echo "unknown row $row" >&2; exit 2; }
@@ -142,7 +144,7 @@ for row in "${rows[@]}"; do
     vob=("$work"/dvd/VIDEO_TS/VTS_01_*.VOB)
     pictures+=("$(psnr "${vob[0]}" "$work/$source.mkv")")
   done
-  printf "$format" "$row" "${options[$row]:-(the conversion)}" "$video_pal" "$mux_pal" \
+  line "$row" "${options[$row]:-(the conversion)}" "$video_pal" "$mux_pal" \
     "$video_ntsc" "$mux_ntsc" "${pictures[@]}" "$(awk -v b="$mpeg" 'BEGIN { printf "%.2f", b / 1e6 }')"
   if [ "$row" = program ]; then
     awk -v a="$video_pal" -v b="$video_ntsc" -v c="$mux_pal" -v d="$mux_ntsc" \
