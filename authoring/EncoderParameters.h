@@ -42,10 +42,10 @@ constexpr std::int64_t minimumVideoRate = 1000 * 1024;
 // The video's peak rate, and the rate the packs of the multiplex leave at. A standalone
 // player decodes at most 9.8 Mbit/s of video in any second; from a calm picture that cuts to
 // full-frame noise the encoder spends its buffer on top of its peak rate, and bench/peak.sh
-// measured 9.0 Mbit/s at a peak of 8000k (9.9 at the DVD preset's 9000k). The system muxer
-// spaces its 2 KB packs in whole 90 kHz ticks, rounded down, so the preset's 10.08 Mbit/s
-// sent them at 10.10; 25077 units of 50 bytes/s give 147 ticks a pack, 10.03 Mbit/s.
-constexpr const char* videoCeilingOptions = " -maxrate 8000k -muxrate 10030800";
+// measured 9.0 Mbit/s at a peak of 8000k (9.9 at the DVD preset's 9000k). The multiplex
+// keeps the preset's declared 10.08 Mbit/s (25200 in every pack header, as players expect);
+// with the lower video peak its packs stay under 9.6 Mbit/s over any second.
+constexpr const char* videoCeilingOptions = " -maxrate 8000k";
 // The most video bits per second a disc ever gets, as videoBitRate counts them ("7900k"):
 // a little under the peak, as the encoder's rate control needs room between them.
 constexpr std::int64_t videoRateCap = std::int64_t{7900} * 1024;

@@ -35,7 +35,7 @@ declare -A options=(
   [9000/8500]="-b:v 8500k -maxrate:v 9000k -muxrate 10080000"
   [8500/8500]="-b:v 8500k -maxrate:v 8500k -muxrate 10030800"
   [8000/8000]="-b:v 8000k -maxrate:v 8000k -muxrate 10030800"
-  [8000/7900]="-b:v 7900k -maxrate:v 8000k -muxrate 10030800"
+  [8000/7900]="-b:v 7900k -maxrate:v 8000k -muxrate 10080000"
   [7800/7500]="-b:v 7500k -maxrate:v 7800k -muxrate 10030800"
 )
 all_rows=(9000/8500 8500/8500 8000/8000 8000/7900 7800/7500 program)

@@ -96,12 +96,12 @@ TEST(EncoderArguments, HaveTheirTwoBlanksAndQuoteTheFile) {
     const TargetFormat target = targetFormat(1, 2);
     EXPECT_EQ(encoderArguments(movie, target, videoBitRateText(videoBitRate(3600)), 0,
                                "/tmp/run/hgfedcba"),
-              "-i \"/clips/a.mkv\" -target pal-dvd  -b 7900k -maxrate 8000k -muxrate 10030800 -ab "
+              "-i \"/clips/a.mkv\" -target pal-dvd  -b 7900k -maxrate 8000k -ab "
               "320k -sws_flags bicubic -s "
               "720x576 -padtop 0 -padbottom 0 -aspect 16:9  /tmp/run/hgfedcba");
     EXPECT_EQ(encoderArguments(movie, target, videoBitRateText(videoBitRate(3 * 3600)), 0,
                                "/tmp/run/hgfedcba"),
-              "-i \"/clips/a.mkv\" -target pal-dvd  -b 2742k -maxrate 8000k -muxrate 10030800 -ab "
+              "-i \"/clips/a.mkv\" -target pal-dvd  -b 2742k -maxrate 8000k -ab "
               "320k -sws_flags bicubic -s "
               "720x576 -padtop 0 -padbottom 0 -aspect 16:9  /tmp/run/hgfedcba");
     EXPECT_EQ(scalerOption(1), " -sws_flags bicubic");
