@@ -1,6 +1,7 @@
 #include "engine/Compilation.h"
 
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -73,8 +74,10 @@ bool isAuthoredEntry(int depth, const std::string& name, const struct stat& fact
 }
 
 // Opens the folder `path`, making those of its folders that are missing; each one made is
-// recorded in `made`, the outermost first. Invalid (errno set) when it cannot be done.
-FileHandle openMakingFolders(const std::string& path, std::vector<MadeEntry>& made) {
+// recorded in `made`, the outermost first, and its path in `madePaths`. Invalid (errno set)
+// when it cannot be done.
+FileHandle openMakingFolders(const std::string& path, std::vector<MadeEntry>& made,
+                             std::vector<std::string>& madePaths) {
     FileHandle current = openFolder(!path.empty() && path[0] == '/' ? "/" : ".");
     size_t start = 0;
     while (current.valid() && start <= path.size()) {
@@ -93,6 +96,7 @@ FileHandle openMakingFolders(const std::string& path, std::vector<MadeEntry>& ma
             if (entry.recorded()) {
                 next = entry.open();
                 made.push_back(std::move(entry));
+                madePaths.push_back(path.substr(0, end));
             } else if (errno == EEXIST) {
                 next = openPart(); // made by someone else meanwhile
             }
@@ -230,7 +234,16 @@ std::string Compilation::open() {
     name_ = fileNamePart(folder_);
     if (name_.empty() || name_ == "." || name_ == "..")
         return "The output folder " + folder_ + " names no folder of its own; choose another one.";
-    parent_ = openMakingFolders(parentPath.empty() ? "." : parentPath, madeParents_);
+    std::vector<std::string> madePaths;
+    parent_ = openMakingFolders(parentPath.empty() ? "." : parentPath, madeParents_, madePaths);
+    // The working folder is the user's place for compilations, made for them when missing:
+    // it stays, and so do the folders above it.
+    const std::string working = withoutTrailingSeparator(absolutePath(workingFolder_));
+    for (size_t i = 0; i < madeParents_.size() && !workingFolder_.empty(); ++i) {
+        const std::string made = withoutTrailingSeparator(absolutePath(madePaths[i]));
+        if (working == made || startsWith(working, made + "/"))
+            madeParents_[i].forget();
+    }
     if (!parent_.valid())
         return "The folder " + (parentPath.empty() ? std::string(".") : parentPath) +
                " for the output cannot be opened: " + std::strerror(errno) + ".";

@@ -184,6 +184,12 @@ TEST(OutputFolderRules, ACompilationIsLockedClearedAndRemovedOnlyWhenItMadeTheFo
         shared.discard();
         EXPECT_FALSE(fileExists(dir.file("work/a/b/c")));
         EXPECT_EQ(readFile(dir.file("work/a/b/notes.txt")), "mine");
+        // A working folder made for the run is the user's place: it stays.
+        Compilation inFreshWork(dir.file("fresh work/dvd"), {}, dir.file("fresh work"));
+        ASSERT_EQ(inFreshWork.open(), "");
+        inFreshWork.discard();
+        EXPECT_TRUE(isDirectory(dir.file("fresh work")));
+        EXPECT_FALSE(fileExists(dir.file("fresh work/dvd")));
     }
     EXPECT_TRUE(isDirectory(work));
 }

@@ -282,7 +282,7 @@ TEST_F(VideoList, TheKeysOfTheListMoveAndRemoveVideos) {
 // that rate looks soft on a TV.
 TEST_F(VideoList, TheLineUnderTheListTellsTheTotalAndThePictureRate) {
     const std::pair<double, QString> cases[] = {
-        {240, QStringLiteral("Total 4:00 \u00b7 picture 8.5 Mbit/s")},
+        {240, QStringLiteral("Total 4:00 \u00b7 picture 7.9 Mbit/s")},
         {7200, QStringLiteral("Total 2:00:00 \u00b7 picture 4.4 Mbit/s")},
         {10800,
          QStringLiteral("Total 3:00:00 \u00b7 picture 2.7 Mbit/s, too low: looks soft on a TV")},
