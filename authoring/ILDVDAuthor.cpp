@@ -566,7 +566,8 @@ void ILDVDAuthor::clearMovies() {
 void ILDVDAuthor::addMovie(const std::string& path) {
     ILDVDAuthorMovie movie;
     movie.probe(path, toolsFolder);
-    movie.picture = takeMoviePicture(movie);
+    if (takePictures)
+        movie.picture = takeMoviePicture(movie);
     addProbedMovie(movie);
 }
 
@@ -581,7 +582,8 @@ std::vector<ILDVDAuthorMovie> ILDVDAuthor::probeMovies(const std::vector<std::st
                 return;
             probed[i].probe(paths[i], toolsFolder);
             // The menu's pictures come with the probe, so they are ready before a run.
-            probed[i].picture = takeMoviePicture(probed[i]);
+            if (takePictures)
+                probed[i].picture = takeMoviePicture(probed[i]);
             done[i] = 1;
         }
     };

@@ -47,7 +47,8 @@ public:
     void clearMovies();
     void addMovie(const std::string& path);
     // Probes the files side by side (a few at once, each with its picture), in their order;
-    // the list stays as it is. Files not yet probed when `stop` becomes true are left out, with all after them.
+    // the list stays as it is. Files not yet probed when `stop` becomes true are left out, with all
+    // after them.
     std::vector<ILDVDAuthorMovie> probeMovies(const std::vector<std::string>& paths,
                                               const std::atomic<bool>* stop = nullptr) const;
     void addProbedMovie(const ILDVDAuthorMovie& movie);
@@ -78,6 +79,9 @@ public:
     // A menu to open the disc on, with a button for each video (two videos or more), and
     // the disc label that heads it.
     bool menu = false;
+    // The probe also takes each video's picture (the menu's buttons, the video list's
+    // thumbnails); a caller that shows no list and makes no menu saves that time.
+    bool takePictures = true;
     std::string discLabel;
     // A chapter every this many minutes inside each video; 0: one chapter per video.
     int chapterMinutes = 0;

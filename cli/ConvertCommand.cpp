@@ -189,6 +189,8 @@ std::optional<int> prepare(Mavora& engine, const ConvertOptions& options,
         engine.settings.chapterMinutes = *options.chapterMinutes;
     if (options.menu)
         engine.settings.menu = *options.menu;
+    // The videos' pictures are for the menu only here: without one they are not taken.
+    engine.author.takePictures = engine.settings.menu && options.files.size() > 1;
     if (const auto status = addVideos(engine, options.files, interrupted))
         return status;
     if (options.burn) {

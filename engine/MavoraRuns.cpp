@@ -19,8 +19,10 @@ std::string Mavora::invalidVideosProblem() const {
     for (size_t i = 0; i < movieCount(); ++i) {
         if (movie(i).videoDuration > 0.0)
             continue;
-        if (++count <= mostNamed)
-            named += "\n" + moviePath(i);
+        if (++count <= mostNamed) {
+            named += '\n';
+            named += moviePath(i);
+        }
     }
     if (count == 0)
         return {};
