@@ -463,7 +463,10 @@ void ILPipe::copyAhead() {
         outOfMemory(lock);
     }
     std::vector<char> scratch;
-    if (in.connect() && (deliverer.joinable() ? makeRoom(scratch) : drainWithoutRoom())) {
+    const bool connected = in.connect();
+    if (connected && !deliverer.joinable())
+        drainInput();
+    if (connected && deliverer.joinable() && makeRoom(scratch)) {
         fcntl(in.handle(), F_SETPIPE_SZ, 1 << 20);
         while (true) {
             // What may be read now: up to the limit, or one block for a relay that holds
@@ -510,12 +513,11 @@ void ILPipe::copyAhead() {
         out.close();
 }
 
-bool ILPipe::drainWithoutRoom() {
+void ILPipe::drainInput() {
     char sink[4096];
     ssize_t count = 0;
     while ((count = ::read(in.handle(), sink, sizeof sink)) > 0 || (count < 0 && errno == EINTR)) {
     }
-    return false;
 }
 
 bool ILPipe::makeRoom(std::vector<char>& scratch) {

@@ -172,8 +172,8 @@ private:
     void dropHeld(std::unique_lock<std::mutex>& lock);
     // Memory for the copy: false (and the failure reported) when there is none.
     bool makeRoom(std::vector<char>& scratch);
-    // Reads the writer's data to its end and throws it away; always false.
-    bool drainWithoutRoom();
+    // Reads the writer's data to its end and throws it away, in a small buffer of its own.
+    void drainInput();
     bool addBlock(std::unique_lock<std::mutex>& lock, std::size_t size);
     void outOfMemory(std::unique_lock<std::mutex>& lock);
     void setReaderState(int state);

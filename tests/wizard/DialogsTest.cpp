@@ -194,12 +194,7 @@ TEST_F(WizardForms, WithoutADesktopOpenerHelpAndShowLogSayWhereTheDocumentIs) {
     };
     for (const Case& c : cases) {
         QString text;
-        onNextModal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            text = box->text();
-            box->accept();
-        });
+        test::acceptNextBox(nullptr, &text);
         (window.get()->*c.click)();
         EXPECT_TRUE(text.endsWith(QStringLiteral("\n") + c.where)) << text.toStdString();
     }

@@ -143,13 +143,7 @@ TEST_F(VideoList, AnUnreadableFileIsReportedOnceAndStays) {
 // A reader that ran short of memory: the box says so, and does not call the file invalid.
 TEST_F(VideoList, AFileNotReadForWantOfMemoryIsNotCalledInvalid) {
     QString title, message;
-    onNextModal([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        title = box->windowTitle();
-        message = box->text();
-        box->accept();
-    });
+    test::acceptNextBox(&title, &message);
     ILDVDAuthorMovie unread = test::videoRecord(notAVideo("big.mp4"), 0.0);
     unread.probeFailure = "there was not enough memory to read it (Cannot allocate memory)";
     addRecord(unread);

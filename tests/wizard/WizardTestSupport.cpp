@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -49,6 +50,18 @@ void rejectNextModal(QString* title) {
             dialog->reject();
         else
             modal->close();
+    });
+}
+
+void acceptNextBox(QString* title, QString* text) {
+    onNextModal([title, text](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr) << modal->metaObject()->className();
+        if (title)
+            *title = box->windowTitle();
+        if (text)
+            *text = box->text();
+        box->accept();
     });
 }
 

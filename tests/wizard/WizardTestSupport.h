@@ -23,6 +23,8 @@ void onNextModal(std::function<void(QWidget*)> action);
 void forgetPendingModals();
 // Closes the next modal widget by rejecting it and returns where its title will be noted.
 void rejectNextModal(QString* title = nullptr);
+// Accepts the next modal widget, which must be a message box, and notes its title and text.
+void acceptNextBox(QString* title, QString* text);
 
 // A caption as it shows: without the & that marks its Alt+letter key.
 QString shownText(const QString& text);

@@ -477,12 +477,7 @@ TEST_F(WizardWindow, ARefusalNamesTheFirstTenUnreadableFiles) {
             videoRecord(temp.file("broken" + std::to_string(i) + ".avi"), 0.0));
     window->setPage(TfrmMain::StartPage);
     QString text;
-    onNextModal([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        text = box->text();
-        box->accept();
-    });
+    test::acceptNextBox(nullptr, &text);
     window->bt_convertClick();
     EXPECT_TRUE(text.contains(QString::fromStdString(temp.file("broken10.avi"))))
         << text.toStdString();
