@@ -2,6 +2,7 @@
 
 #include "platform/CommandLine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -150,14 +151,21 @@ std::string sourcePictureOption(const ILDVDAuthorMovie& movie) {
            std::to_string(movie.videoFrameRateNum) + "/" + std::to_string(movie.videoFrameRateDen);
 }
 
+int encoderThreads(std::size_t index, std::size_t count, std::size_t atOnce, unsigned processors) {
+    if (atOnce < 2 || index + 1 >= count)
+        return 0;
+    return std::max(1, static_cast<int>(processors / atOnce));
+}
+
 std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& target,
                              const std::string& rateText, std::uint8_t quality,
-                             const std::string& pipeName) {
+                             const std::string& pipeName, int threads) {
+    const std::string threadOption = threads > 0 ? " -threads " + std::to_string(threads) : "";
     return "-i " + quoteArgument(movie.filePath()) + " " + target.targetOption + " " + " -b " +
            rateText + videoCeilingOptions + " -ab 320k" + scalerOption(quality) +
            tuningOptions(quality, std::atoll(rateText.c_str())) +
            sizeOptions(target, movie.videoWidth, movie.videoHeight, movie.videoAspectRatio) +
-           sourcePictureOption(movie) + " " + pipeName;
+           sourcePictureOption(movie) + threadOption + " " + pipeName;
 }
 
 } // namespace mavora

@@ -84,8 +84,16 @@ std::string tuningOptions(std::uint8_t quality, std::int64_t videoRateKbits);
 // does not read the file's header again; empty when the probe did not say.
 std::string sourcePictureOption(const ILDVDAuthorMovie& movie);
 
+// The threads of the encoder of video `index` (of `count`) when `atOnce` encoders run side
+// by side on `processors` processors; 0 leaves the choice to the encoder. An encoder with
+// another beside it gets its share of the processors: its own choice would take them all,
+// and the two would spend time handing work between threads. The last to start keeps its
+// own choice, as it ends the run alone.
+int encoderThreads(std::size_t index, std::size_t count, std::size_t atOnce, unsigned processors);
+
+// `threads` above 0 adds " -threads N" before the pipe name.
 std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& target,
                              const std::string& rateText, std::uint8_t quality,
-                             const std::string& pipeName);
+                             const std::string& pipeName, int threads = 0);
 
 } // namespace mavora

@@ -30,6 +30,7 @@ struct ILDVDAuthor::Run {
     PipeFolder folder;
     std::shared_ptr<AheadBuffer> ahead;
     std::shared_ptr<EncoderTurns> turns;
+    std::size_t encodersAtOnce = 1;
     std::unique_ptr<ILPipeInOut> projectPipe;
     std::vector<std::shared_ptr<ILPipe>> relays;
     // The FIFO between a video's encoder and its subtitle stage; null without subtitles.
@@ -196,7 +197,8 @@ bool ILDVDAuthor::preparePipes(Run& run) {
     run.projectPipe = std::make_unique<ILPipeInOut>(run.folder);
     // Two encoders at once keep two cores busy where one cannot; more would only share them.
     const bool encodeAhead = aheadBufferBytes > 0 && std::thread::hardware_concurrency() > 1;
-    run.turns = std::make_shared<EncoderTurns>(encodeAhead ? 2 : 1);
+    run.encodersAtOnce = encodeAhead ? 2 : 1;
+    run.turns = std::make_shared<EncoderTurns>(run.encodersAtOnce);
     run.ahead = std::make_shared<AheadBuffer>(aheadBufferBytes);
     for (size_t i = 0; i < movies.size(); ++i) {
         run.relays.push_back(std::make_shared<ILPipe>(run.folder, run.ahead));
@@ -280,8 +282,11 @@ void ILDVDAuthor::prepareEncoders(Run& run) {
         process->turns = run.turns;
         process->turn = i;
         const auto& stage = run.stageInputs[i];
-        process->arguments = encoderArguments(movies[i], target, rateText, quality,
-                                              stage ? stage->name() : run.relays[i]->in.name());
+        const int threads = encoderThreads(i, movies.size(), run.encodersAtOnce,
+                                           std::thread::hardware_concurrency());
+        process->arguments =
+            encoderArguments(movies[i], target, rateText, quality,
+                             stage ? stage->name() : run.relays[i]->in.name(), threads);
         process->commandLine = encoder + " " + process->arguments;
         run.encoderProcesses.push_back(std::move(process));
     }

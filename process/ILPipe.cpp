@@ -372,6 +372,7 @@ namespace {
 // is followed by a pause; one cut short by a full outbound pipe (a slow reader) is not.
 constexpr ssize_t gatherBelow = 512 << 10;
 constexpr auto gatherPause = std::chrono::microseconds(200);
+constexpr auto aheadGatherPause = std::chrono::microseconds(2000);
 
 bool drained(int pipe) {
     int waiting = 0;
@@ -499,6 +500,11 @@ void ILPipe::copyAhead() {
             ahead.held_ += size;
             ahead.peak_ = std::max(ahead.peak_, ahead.held_);
             ahead.changed_.notify_all();
+            lock.unlock();
+            // An encoder writes 32 KB at a time; gathered, its data wakes this thread, the
+            // deliverer and the reader once per large block.
+            if (count < gatherBelow && drained(in.handle()))
+                std::this_thread::sleep_for(aheadGatherPause);
         }
     }
     in.close();

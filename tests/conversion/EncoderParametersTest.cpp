@@ -91,6 +91,24 @@ TEST(Resolution, AutomaticChoicesFollowTheFirstVideo) {
               screen4x3);
 }
 
+// Two encoders side by side each get their share of the processors; the last to start
+// ends the run alone and keeps the encoder's own choice, as does a run of one at a time.
+TEST(EncoderThreads, EachEncoderBesideAnotherGetsItsShare) {
+    struct Case {
+        std::size_t index, count, atOnce;
+        unsigned processors;
+        int threads;
+    };
+    for (const Case& c :
+         {Case{0, 4, 2, 2, 1}, Case{2, 4, 2, 2, 1}, Case{3, 4, 2, 2, 0}, Case{0, 1, 2, 2, 0},
+          Case{0, 3, 1, 2, 0}, Case{0, 2, 2, 8, 4}, Case{0, 2, 2, 3, 1}, Case{0, 2, 2, 0, 1}})
+        EXPECT_EQ(encoderThreads(c.index, c.count, c.atOnce, c.processors), c.threads)
+            << c.index << " of " << c.count << ", " << c.atOnce << " at once on " << c.processors;
+    const ILDVDAuthorMovie movie = movieOf(1280, 720, 1.7778f, 25, "/clips/a.mkv");
+    EXPECT_TRUE(encoderArguments(movie, targetFormat(1, 2), "7900k", 0, "/p", 1)
+                    .ends_with(" -threads 1 /p"));
+}
+
 TEST(EncoderArguments, HaveTheirTwoBlanksAndQuoteTheFile) {
     const ILDVDAuthorMovie movie = movieOf(1280, 720, 1.7778f, 25, "/clips/a.mkv");
     const TargetFormat target = targetFormat(1, 2);

@@ -70,6 +70,26 @@ TEST(EncodeTranslation, TheSystemEncoderGetsTodaysOptions) {
                          "/run/mavora/fifo"}));
 }
 
+// An encode that shares the machine holds the decoder, the filters and the encoder to its
+// share: -threads before the input is the decoder's, after it the encoder's.
+TEST(EncodeTranslation, AThreadCountHoldsEveryStageOfTheEncode) {
+    const ParsedRequest parsed =
+        parseEncodeRequest({"-i", "a.avi", "-target", "pal-dvd", "-threads", "1", "/fifo"});
+    ASSERT_TRUE(parsed.request) << parsed.error;
+    const Arguments arguments = systemEncoderArguments(*parsed.request, "ffmpeg");
+    const auto input = std::find(arguments.begin(), arguments.end(), "-i");
+    ASSERT_NE(input, arguments.end());
+    EXPECT_EQ(Arguments(arguments.begin(), input),
+              (Arguments{"ffmpeg", "-nostdin", "-y", "-noautorotate", "-filter_threads", "1",
+                         "-threads", "1"}));
+    EXPECT_EQ(Arguments(arguments.end() - 3, arguments.end()),
+              (Arguments{"-threads", "1", "/fifo"}));
+    const ParsedRequest own = parseEncodeRequest({"-i", "a.avi", "/fifo"});
+    ASSERT_TRUE(own.request);
+    for (const std::string& argument : systemEncoderArguments(*own.request, "ffmpeg"))
+        EXPECT_EQ(argument.find("threads"), std::string::npos);
+}
+
 TEST(EncodeTranslation, TurnedAndInterlacedSourcesGetTheirFilters) {
     struct Case {
         const char* what;
@@ -233,6 +253,8 @@ TEST(EncodeTranslation, CommandLinesItCannotCarryOutAreRefused) {
              {"-i", "a.avi", "-s", "0x576", "out"},
              {"-i", "a.avi", "-padtop", "-8", "out"},
              {"-i", "a.avi", "-padtop", "8px", "out"},
+             {"-i", "a.avi", "-threads", "0", "out"},
+             {"-i", "a.avi", "-threads", "65", "out"},
              {"-i", "a.avi", "out1", "out2"},
          }) {
         const ParsedRequest parsed = parseEncodeRequest(arguments);

@@ -23,6 +23,9 @@ std::optional<int> readNumber(const std::string& text) {
     return value;
 }
 
+// More threads than this are a mistake, not a machine.
+constexpr int maximumThreads = 64;
+
 // A picture dimension or border: a number no larger than the largest picture.
 std::optional<int> readCount(const std::string& text) {
     const auto value = readNumber(text);
@@ -152,10 +155,9 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
         {"-aspect", &request.aspect},
         {"-source_picture", &request.sourcePicture},
     };
-    std::map<std::string, int*> pads = {
-        {"-padtop", &request.padTop},
-        {"-padbottom", &request.padBottom},
-        {"-padleft", &request.padLeft},
+    std::map<std::string, int*> counts = {
+        {"-threads", &request.threads},     {"-padtop", &request.padTop},
+        {"-padbottom", &request.padBottom}, {"-padleft", &request.padLeft},
         {"-padright", &request.padRight},
     };
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -170,7 +172,7 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
             continue;
         }
         const auto tuning = tuningOptions().find(argument);
-        const bool takesValue = texts.contains(argument) || pads.contains(argument) ||
+        const bool takesValue = texts.contains(argument) || counts.contains(argument) ||
                                 argument == "-s" || tuning != tuningOptions().end();
         if (!takesValue)
             return failure("unknown option " + argument);
@@ -183,11 +185,13 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
             request.tuning.insert(request.tuning.end(), {argument, value});
         } else if (const auto text = texts.find(argument); text != texts.end()) {
             *text->second = value;
-        } else if (const auto pad = pads.find(argument); pad != pads.end()) {
-            const auto count = readCount(value);
-            if (!count)
-                return failure("bad border size " + argument + " " + value);
-            *pad->second = *count;
+        } else if (const auto count = counts.find(argument); count != counts.end()) {
+            const auto number = readCount(value);
+            const bool threads = count->second == &request.threads;
+            if (!number || (threads && (*number < 1 || *number > maximumThreads)))
+                return failure((threads ? "bad thread count " : "bad border size ") + argument +
+                               " " + value);
+            *count->second = *number;
         } else if (!readSize(value, request.scaledWidth, request.scaledHeight)) {
             return failure("bad picture size -s " + value);
         }
@@ -285,12 +289,16 @@ std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
                                                 const SourcePicture& source) {
     // The picture is turned upright by our own filter, from the same display matrix that the
     // probe read, so the encoder's automatic turn is off.
-    std::vector<std::string> arguments = {systemEncoder,   "-nostdin", "-y",
-                                          "-noautorotate", "-i",       localFileUrl(request.input)};
+    std::vector<std::string> arguments = {systemEncoder, "-nostdin", "-y", "-noautorotate"};
     auto add = [&](const char* option, const std::string& value) {
         if (!value.empty())
             arguments.insert(arguments.end(), {option, value});
     };
+    // Before the input: the decoder's threads and the filters'; the encoder's come last.
+    const std::string threads = request.threads > 0 ? std::to_string(request.threads) : "";
+    add("-filter_threads", threads);
+    add("-threads", threads);
+    add("-i", localFileUrl(request.input));
     add("-target", request.target);
     add("-b:v", request.videoRate);
     // After -target, whose presets they replace (the preset is keyed to the video stream).
@@ -308,6 +316,7 @@ std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
     // with a coarse quantiser: its first frames came out far below the rest.
     add("-rc_init_cplx", firstFramesComplexity);
     arguments.insert(arguments.end(), request.tuning.begin(), request.tuning.end());
+    add("-threads", threads);
     arguments.push_back(localFileUrl(request.output));
     return arguments;
 }

@@ -33,6 +33,9 @@ struct EncodeRequest {
     // "-source_picture ROTATION:FIELDS:RATE" (e.g. "90:tff:25/1"): what the caller's probe
     // found, so that the input is not probed again. Empty: the encode probes it.
     std::string sourcePicture;
+    // "-threads N": the threads of the decoder, the filters and the encoder each, for an
+    // encode that shares the machine with another. 0: the encoder's own choice.
+    int threads = 0;
 };
 
 // What the encode needs to know of the source picture: how to turn it upright, how its
