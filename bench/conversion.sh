@@ -7,7 +7,9 @@
 # Three cases, best of three, measured side by side in one run:
 #   two 60-second 720p videos      goal <= 1.05x
 #   one 5-minute 720p video        goal <= 1.00x
-#   four 60-second 720p videos     goal <= 0.80x  (with the peak memory of the run)
+#   four 60-second 720p videos     goal <= 0.80x  (with the peak memory of the run, and
+#                                  the same plain encodes two at a time beside it: what
+#                                  two cores allow at best)
 # A first, untimed run of each case records the encodes' inputs, rates and picture sizes,
 # watches that the
 # conversion writes no intermediate file and samples the memory of the run's processes.
@@ -188,6 +190,10 @@ for name in "${cases[@]}"; do
   expected=$(paths "$name" | wc -l)
   [ "$count" -eq "$expected" ] || { echo "expected $expected encoder runs, saw $count" >&2; exit 1; }
 done
+# What two cores allow at best: the same plain encodes of the four videos, two at a time
+# (printed beside the four-video figure, not its reference).
+awk '{ sub(/ \|\| exit 1$/, "") } NR % 2 { printf "%s &\n", $0; next } { print; print "wait" }
+  END { if (NR % 2) print "wait" }' "$work/reference-four.sh" >"$work/reference-four-paired.sh"
 
 declare -A ours_best theirs_best
 for ((round = 0; round < rounds; round++)); do
@@ -203,6 +209,10 @@ for ((round = 0; round < rounds; round++)); do
     echo "round $((round + 1)), ${titles[$name]}: mavora-cli convert $(s "$ours") s," \
       "encoder alone $(s "$theirs") s" >&2
   done
+  start=$(now)
+  sh "$work/reference-four-paired.sh"
+  paired=$(($(now) - start))
+  if ((${paired_best:-0} == 0 || paired < paired_best)); then paired_best=$paired; fi
 done
 
 files="no intermediate file"
@@ -218,7 +228,7 @@ for name in "${cases[@]}"; do
   [ -z "$intermediate" ] || verdict=missed
   read -r own total <<<"${memory[$name]}"
   extra=
-  [ "$name" = four ] && extra="; peak memory $(mb "$own") MB in mavora-cli (the ahead buffer lives there), $(mb "$total") MB in all the run's processes together"
+  [ "$name" = four ] && extra="; peak memory $(mb "$own") MB in mavora-cli (the ahead buffer lives there), $(mb "$total") MB in all the run's processes together; the plain encodes run two at a time by hand took $(s "$paired_best") s ($(awk -v a="$paired_best" -v b="${theirs_best[$name]}" 'BEGIN { printf "%.3f", a / b }')x of one after the other)"
   subtitled=
   [ "$name" = two ] && subtitled=${SUBTITLES:+ with subtitles}
   echo "conversion time: $(s "${ours_best[$name]}") s for ${titles[$name]}$subtitled with mavora-cli convert" \
