@@ -155,9 +155,10 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
         {"-aspect", &request.aspect},
         {"-source_picture", &request.sourcePicture},
     };
-    std::map<std::string, int*> counts = {
-        {"-threads", &request.threads},     {"-padtop", &request.padTop},
-        {"-padbottom", &request.padBottom}, {"-padleft", &request.padLeft},
+    std::map<std::string, int*> pads = {
+        {"-padtop", &request.padTop},
+        {"-padbottom", &request.padBottom},
+        {"-padleft", &request.padLeft},
         {"-padright", &request.padRight},
     };
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -172,8 +173,9 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
             continue;
         }
         const auto tuning = tuningOptions().find(argument);
-        const bool takesValue = texts.contains(argument) || counts.contains(argument) ||
-                                argument == "-s" || tuning != tuningOptions().end();
+        const bool takesValue = texts.contains(argument) || pads.contains(argument) ||
+                                argument == "-s" || argument == "-threads" ||
+                                tuning != tuningOptions().end();
         if (!takesValue)
             return failure("unknown option " + argument);
         if (i + 1 >= arguments.size())
@@ -185,13 +187,16 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
             request.tuning.insert(request.tuning.end(), {argument, value});
         } else if (const auto text = texts.find(argument); text != texts.end()) {
             *text->second = value;
-        } else if (const auto count = counts.find(argument); count != counts.end()) {
-            const auto number = readCount(value);
-            const bool threads = count->second == &request.threads;
-            if (!number || (threads && (*number < 1 || *number > maximumThreads)))
-                return failure((threads ? "bad thread count " : "bad border size ") + argument +
-                               " " + value);
-            *count->second = *number;
+        } else if (const auto pad = pads.find(argument); pad != pads.end()) {
+            const auto count = readCount(value);
+            if (!count)
+                return failure("bad border size " + argument + " " + value);
+            *pad->second = *count;
+        } else if (argument == "-threads") {
+            const auto count = readNumber(value);
+            if (!count || *count < 1 || *count > maximumThreads)
+                return failure("bad thread count -threads " + value);
+            request.threads = *count;
         } else if (!readSize(value, request.scaledWidth, request.scaledHeight)) {
             return failure("bad picture size -s " + value);
         }
