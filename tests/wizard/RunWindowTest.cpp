@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <csignal>
 #include <cstring>
@@ -48,34 +47,26 @@ std::vector<QMessageBox::StandardButton> boxDefaults;
 
 // Answers the next message boxes in order (OK or Cancel) and notes their titles and texts
 // (and their default buttons in boxDefaults). Each answer waits for a box other than the one
-// answered before.
+// answered before, for as long as it takes to come.
 void answerBoxes(std::vector<QMessageBox::StandardButton> answers, QStringList* texts,
                  QPointer<QWidget> answered = nullptr) {
     if (answers.empty())
         return;
-    auto* timer = new QTimer;
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [=]() mutable {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        const bool fresh = box && box != answered.data() && box->isVisible();
-        if (!fresh && clock->elapsed() < 20000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (!fresh)
-            return;
-        texts->append(box->windowTitle() + QStringLiteral(" | ") + box->text());
-        boxDefaults.push_back(box->defaultButton() ? box->standardButton(box->defaultButton())
-                                                   : QMessageBox::NoButton);
-        const QMessageBox::StandardButton answer = answers.front();
-        answers.erase(answers.begin());
-        answerBoxes(answers, texts, box);
-        box->button(answer)->click();
-    });
-    timer->start();
+    test::onModal(
+        [answered](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            return box && box != answered.data() && box->isVisible();
+        },
+        [answers, texts](QWidget* modal) mutable {
+            auto* box = static_cast<QMessageBox*>(modal);
+            texts->append(box->windowTitle() + QStringLiteral(" | ") + box->text());
+            boxDefaults.push_back(box->defaultButton() ? box->standardButton(box->defaultButton())
+                                                       : QMessageBox::NoButton);
+            const QMessageBox::StandardButton answer = answers.front();
+            answers.erase(answers.begin());
+            answerBoxes(answers, texts, box);
+            box->button(answer)->click();
+        });
 }
 
 class RunWindow : public ::testing::Test {
@@ -91,6 +82,7 @@ protected:
         std::filesystem::create_directories(temp.file("home"));
     }
     void TearDown() override {
+        test::forgetPendingModals();
         if (window)
             window->close();
         window.reset();

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -24,22 +23,23 @@ void forgetPendingModals() {
     pendingDrivers().clear();
 }
 
-void onNextModal(std::function<void(QWidget*)> action) {
+void onModal(std::function<bool(QWidget*)> wanted, std::function<void(QWidget*)> action) {
     auto* timer = new QTimer;
     pendingDrivers().push_back(timer);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, action] {
+    QObject::connect(timer, &QTimer::timeout, [timer, wanted, action] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal && clock->elapsed() < 5000)
+        if (!modal || !wanted(modal))
             return;
         timer->stop();
         timer->deleteLater();
-        if (modal)
-            action(modal);
+        action(modal);
     });
     timer->start();
+}
+
+void onNextModal(std::function<void(QWidget*)> action) {
+    onModal([](QWidget*) { return true; }, std::move(action));
 }
 
 void rejectNextModal(QString* title) {
@@ -97,6 +97,7 @@ void WizardFixture::SetUp() {
 }
 
 void WizardFixture::TearDown() {
+    forgetPendingModals();
     window.reset();
     engine.reset();
 }

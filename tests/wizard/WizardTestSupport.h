@@ -16,10 +16,15 @@
 
 namespace mavora::test {
 
-// Runs `action` on the next modal widget as soon as it shows (while the caller is blocked
-// in that widget's event loop). Give up after a few seconds, closing nothing.
+// Runs `action` on the first modal widget for which `wanted` holds, as soon as it shows
+// (while the caller is blocked in that widget's event loop). It waits for as long as that
+// takes, however slow the machine: a driver whose widget never comes is dropped when its
+// test ends.
+void onModal(std::function<bool(QWidget*)> wanted, std::function<void(QWidget*)> action);
+// The same for whichever modal widget shows next.
 void onNextModal(std::function<void(QWidget*)> action);
-// Drops the drivers that found no modal widget (at the end of each test).
+// Drops the drivers that found no modal widget: at the start of a fixture's tear-down (their
+// actions may refer to the finished test's locals) and at the end of each test.
 void forgetPendingModals();
 // Closes the next modal widget by rejecting it and returns where its title will be noted.
 void rejectNextModal(QString* title = nullptr);
