@@ -159,13 +159,13 @@ int encoderThreads(std::size_t index, std::size_t count, std::size_t atOnce, uns
 
 std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& target,
                              const std::string& rateText, std::uint8_t quality,
-                             const std::string& pipeName, int threads) {
+                             const std::string& pipeName, int threads, FilmPlay film) {
     const std::string threadOption = threads > 0 ? " -threads " + std::to_string(threads) : "";
     return "-i " + quoteArgument(movie.filePath()) + " " + target.targetOption + " " + " -b " +
            rateText + videoCeilingOptions + " -ab 320k" + scalerOption(quality) +
            tuningOptions(quality, std::atoll(rateText.c_str())) +
            sizeOptions(target, movie.videoWidth, movie.videoHeight, movie.videoAspectRatio) +
-           sourcePictureOption(movie) + threadOption + " " + pipeName;
+           sourcePictureOption(movie) + filmOption(film) + threadOption + " " + pipeName;
 }
 
 } // namespace mavora

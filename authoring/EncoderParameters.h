@@ -3,6 +3,7 @@
 // the first video), the one video bit rate of the run, and each video's picture size and
 // black borders.
 
+#include "authoring/FilmPlayback.h"
 #include "authoring/ILDVDAuthorMovie.h"
 
 #include <cstdint>
@@ -91,9 +92,10 @@ std::string sourcePictureOption(const ILDVDAuthorMovie& movie);
 // own choice, as it ends the run alone.
 int encoderThreads(std::size_t index, std::size_t count, std::size_t atOnce, unsigned processors);
 
-// `threads` above 0 adds " -threads N" before the pipe name.
+// `threads` above 0 adds " -threads N" before the pipe name; a film gets its -film option.
 std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& target,
                              const std::string& rateText, std::uint8_t quality,
-                             const std::string& pipeName, int threads = 0);
+                             const std::string& pipeName, int threads = 0,
+                             FilmPlay film = FilmPlay::none);
 
 } // namespace mavora

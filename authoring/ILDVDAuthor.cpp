@@ -247,7 +247,14 @@ bool ILDVDAuthor::prepareSubtitleStages(Run& run, std::vector<std::string>& subt
         stage->pipe = run.relays[i];
         stage->encoded = run.stageInputs[i];
         stage->subtitleName = subtitleName;
-        const std::vector<SubtitleCue> shown = cuesWithin(subtitles.cues, movies[i].videoDuration);
+        // The cues' times are the source's: a film played faster shows them sooner.
+        std::vector<SubtitleCue> cues = subtitles.cues;
+        const double speed = playback(i).speed;
+        for (SubtitleCue& cue : cues) {
+            cue.start /= speed;
+            cue.end /= speed;
+        }
+        const std::vector<SubtitleCue> shown = cuesWithin(std::move(cues), discDuration(i));
         std::string shownText;
         for (const SubtitleCue& cue : shown)
             shownText += cue.text + "\n";
@@ -271,7 +278,7 @@ bool ILDVDAuthor::prepareSubtitleStages(Run& run, std::vector<std::string>& subt
 
 void ILDVDAuthor::prepareEncoders(Run& run) {
     const TargetFormat target = targetFormat(videoFormat, screenFormat);
-    const std::string rateText = videoBitRateText(videoBitRate(totalDuration()));
+    const std::string rateText = videoBitRateText(videoBitRate(discDuration()));
     const std::string encoder = quoteArgument(joinPath(toolsFolder, "ffmpeg"));
     for (size_t i = 0; i < movies.size(); ++i) {
         auto process = std::make_unique<ILFFMPEGProcess>();
@@ -284,9 +291,12 @@ void ILDVDAuthor::prepareEncoders(Run& run) {
         const auto& stage = run.stageInputs[i];
         const int threads = encoderThreads(i, movies.size(), run.encodersAtOnce,
                                            std::thread::hardware_concurrency());
+        const FilmPlay film = playback(i).play;
         process->arguments =
             encoderArguments(movies[i], target, rateText, quality,
-                             stage ? stage->name() : run.relays[i]->in.name(), threads);
+                             stage ? stage->name() : run.relays[i]->in.name(), threads, film);
+        // The encoder writes the film's own pictures; the relay makes them a 29.97 stream.
+        run.relays[i]->softPulldown = film == FilmPlay::pulldown;
         process->commandLine = encoder + " " + process->arguments;
         run.encoderProcesses.push_back(std::move(process));
     }
@@ -355,8 +365,8 @@ void ILDVDAuthor::sendProjectDescription(Run& run,
         std::vector<std::string> chapterLists;
         if (chapterMinutes > 0) {
             std::vector<double> durations;
-            for (const ILDVDAuthorMovie& movie : movies)
-                durations.push_back(movie.videoDuration);
+            for (size_t i = 0; i < movies.size(); ++i)
+                durations.push_back(discDuration(i));
             for (const auto& points : titleChapterPoints(durations, chapterMinutes))
                 chapterLists.push_back(chapterListText(points));
         }
@@ -628,6 +638,21 @@ std::string ILDVDAuthor::moviePath(size_t index) const {
 
 const ILDVDAuthorMovie& ILDVDAuthor::movie(size_t index) const {
     return movies[index];
+}
+
+FilmPlayback ILDVDAuthor::playback(size_t index) const {
+    return filmPlayback(movies[index], resolveVideoFormat(videoFormat, movies), filmSpeedUp);
+}
+
+double ILDVDAuthor::discDuration(size_t index) const {
+    return discSeconds(movies[index].videoDuration, playback(index));
+}
+
+double ILDVDAuthor::discDuration() const {
+    double total = 0.0;
+    for (size_t i = 0; i < movies.size(); ++i)
+        total += discDuration(i);
+    return total;
 }
 
 double ILDVDAuthor::totalDuration() const {

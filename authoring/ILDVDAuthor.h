@@ -4,6 +4,7 @@
 // description (written into a further pipe) lists them, and writes the folder. No
 // intermediate file is written.
 
+#include "authoring/FilmPlayback.h"
 #include "authoring/ILConverter.h"
 #include "authoring/ILDVDAuthorMovie.h"
 
@@ -57,7 +58,13 @@ public:
     std::string moviePath(size_t index) const;
     const ILDVDAuthorMovie& movie(size_t index) const;
     size_t movieCount() const { return movies.size(); }
+    // The videos' length in seconds of the source, as their progress counts.
     double totalDuration() const;
+    // How video `index` goes onto the disc, and the seconds it lasts there (a film sped
+    // up onto PAL is shorter than its source), and the sum of those: what the disc holds.
+    FilmPlayback playback(size_t index) const;
+    double discDuration(size_t index) const;
+    double discDuration() const;
 
     // The project description handed to the authoring program for these input names. A
     // video with a chapter list ("0,5:00") gets it as its chapter starts; each subtitle
@@ -85,6 +92,9 @@ public:
     std::string discLabel;
     // A chapter every this many minutes inside each video; 0: one chapter per video.
     int chapterMinutes = 0;
+    // A film onto PAL plays at 25 pictures a second (its sound sped up) rather than have
+    // pictures repeated.
+    bool filmSpeedUp = true;
     // Memory for encoded video that waits for the authoring program: the next video's
     // encoder runs beside the current one and its output is held here until the authoring
     // program reaches it (a full buffer makes that encoder wait). 0: one encoder at a

@@ -33,6 +33,11 @@ const char* const convertUsage =
     "  --quality high|standard|low\n"
     "  --chapters MINUTES         a chapter every MINUTES minutes inside each video, 0 to\n"
     "                             30 (0: one chapter per video; default: the settings', 5)\n"
+    "  --film speedup|repeat      a 23.976 or 24-frame film onto PAL: play it at 25\n"
+    "                             pictures a second, its sound sped up to match (4 %\n"
+    "                             faster, no repeated pictures), or repeat a picture in 24\n"
+    "                             to make the 25 (default: the settings', speedup); onto\n"
+    "                             NTSC a film always keeps its pictures (2:3 pulldown)\n"
     "  --menu, --no-menu          open the disc on a menu with a button for each video\n"
     "                             (two videos or more), or play the videos at once\n"
     "                             (default: the settings', a menu)\n"
@@ -53,6 +58,7 @@ struct ConvertOptions {
     std::uint8_t quality = 0;
     std::optional<int> chapterMinutes;
     std::optional<bool> menu;
+    std::optional<bool> filmSpeedUp;
     std::string output;
     bool force = false;
     bool burn = false;
@@ -108,6 +114,13 @@ std::optional<int> parse(const Arguments& arguments, ConvertOptions& options) {
         {"--no-menu", false,
          [&options](const std::string&) -> std::optional<int> {
              options.menu = false;
+             return std::nullopt;
+         }},
+        {"--film", true,
+         [&options](const std::string& value) -> std::optional<int> {
+             if (value != "speedup" && value != "repeat")
+                 return usageError("unknown value '" + value + "' for --film (speedup or repeat)");
+             options.filmSpeedUp = value == "speedup";
              return std::nullopt;
          }},
         textOption("--output", options.output),
@@ -189,6 +202,8 @@ std::optional<int> prepare(Mavora& engine, const ConvertOptions& options,
         engine.settings.chapterMinutes = *options.chapterMinutes;
     if (options.menu)
         engine.settings.menu = *options.menu;
+    if (options.filmSpeedUp)
+        engine.settings.filmSpeedUp = *options.filmSpeedUp;
     // The videos' pictures are for the menu only here: without one they are not taken.
     engine.author.takePictures = engine.settings.menu && options.files.size() > 1;
     if (const auto status = addVideos(engine, options.files, interrupted))

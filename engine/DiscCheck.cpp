@@ -106,7 +106,7 @@ DiscMessage compilationTooBigMessage(double totalSeconds, std::int64_t neededByt
 }
 
 bool checkCompilationFits(Mavora& engine, const DiscDialogs& dialogs, bool burn) {
-    const double total = engine.totalDuration();
+    const double total = engine.discDuration();
     const std::int64_t needed = expectedFolderBytes(total);
     std::int64_t capacity = singleLayerDiscBytes;
     if (needed <= capacity)

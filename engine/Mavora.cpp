@@ -1,5 +1,6 @@
 #include "engine/Mavora.h"
 
+#include "authoring/EncoderParameters.h"
 #include "engine/Compilation.h"
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
@@ -65,6 +66,7 @@ bool Mavora::startConversion() {
     author.quality = settings.quality;
     author.chapterMinutes = settings.chapterMinutes;
     author.menu = settings.menu;
+    author.filmSpeedUp = settings.filmSpeedUp;
     author.discLabel = discLabel_;
     author.aheadBufferBytes = static_cast<std::size_t>(std::max(settings.aheadBufferMegabytes, 0))
                               << 20;
@@ -83,6 +85,19 @@ void Mavora::setToolsFolder(const std::string& folder) {
     toolsFolder_ = withoutTrailingSeparator(folder);
     author.toolsFolder = toolsFolder_;
     cdRecord.toolsFolder = toolsFolder_;
+}
+
+} // namespace mavora
+
+namespace mavora {
+
+double Mavora::discDuration() const {
+    const std::uint8_t format = resolveVideoFormat(settings.videoFormat, author.movies);
+    double total = 0.0;
+    for (const ILDVDAuthorMovie& movie : author.movies)
+        total +=
+            discSeconds(movie.videoDuration, filmPlayback(movie, format, settings.filmSpeedUp));
+    return total;
 }
 
 } // namespace mavora

@@ -54,6 +54,8 @@ public:
     const ILDVDAuthorMovie& movie(size_t index) const { return author.movie(index); }
     size_t movieCount() const { return author.movieCount(); }
     double totalDuration() const { return author.totalDuration(); }
+    // What the disc holds: shorter than the sources where films are sped up onto PAL.
+    double discDuration() const;
     // The first video of the list whose encoding has not ended (the last one once all
     // have): the video a conversion is busy with, while the next may be encoded beside it.
     size_t encodingVideo() const { return author.encodingVideo(); }

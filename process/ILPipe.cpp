@@ -3,6 +3,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/MadeEntry.h"
 #include "platform/Paths.h"
+#include "process/PulldownRewriter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -392,9 +393,28 @@ void ILPipe::copy() {
         // A large inbound buffer lets the writer run ahead of the copying thread, so the two
         // wake each other less often; a smaller buffer (the system's limit) still works.
         fcntl(in.handle(), F_SETPIPE_SZ, 1 << 20);
-        // splice moves the data inside the kernel; plain copies are the fallback.
-        bool useSplice = true;
-        std::vector<char> buffer(static_cast<size_t>(bufferSize > 0 ? bufferSize : 4096));
+        // splice moves the data inside the kernel; plain copies are the fallback, and the
+        // way of a stream that is rewritten on its way.
+        std::unique_ptr<PulldownRewriter> rewriter;
+        if (softPulldown)
+            rewriter = std::make_unique<PulldownRewriter>();
+        bool useSplice = !rewriter;
+        std::vector<char> buffer(static_cast<size_t>(
+            std::max(bufferSize > 0 ? bufferSize : 4096, rewriter ? 1 << 16 : 0)));
+        std::vector<char> rewritten;
+        bool readerGone = false;
+        const auto passOn = [&](const char* data, size_t size) {
+            size_t done = 0;
+            while (!readerGone && done < size) {
+                const ssize_t w = ::write(out.handle(), data + done, size - done);
+                if (w < 0 && errno == EINTR)
+                    continue;
+                if (w <= 0)
+                    readerGone = true; // keep draining the writer
+                else
+                    done += static_cast<size_t>(w);
+            }
+        };
         // Once the writer has come, everything it wrote is passed on: a release then only
         // means that no further writer will come, and the end of its data ends the copy.
         while (true) {
@@ -408,17 +428,12 @@ void ILPipe::copy() {
                 }
             } else {
                 count = ::read(in.handle(), buffer.data(), buffer.size());
-                if (count > 0) {
-                    ssize_t done = 0;
-                    while (done < count) {
-                        const ssize_t w = ::write(out.handle(), buffer.data() + done,
-                                                  static_cast<size_t>(count - done));
-                        if (w < 0 && errno == EINTR)
-                            continue;
-                        if (w <= 0)
-                            break; // the reader went away: keep draining the writer
-                        done += w;
-                    }
+                if (count > 0 && rewriter) {
+                    rewritten.clear();
+                    rewriter->write(buffer.data(), static_cast<size_t>(count), rewritten);
+                    passOn(rewritten.data(), rewritten.size());
+                } else if (count > 0) {
+                    passOn(buffer.data(), static_cast<size_t>(count));
                 }
             }
             if (count < 0 && errno == EINTR)
@@ -428,6 +443,11 @@ void ILPipe::copy() {
                 continue;
             }
             writerFinished_ = count == 0;
+            if (count <= 0 && rewriter) {
+                rewritten.clear();
+                rewriter->finish(rewritten);
+                passOn(rewritten.data(), rewritten.size());
+            }
             if (count <= 0)
                 break;
             copied_ += static_cast<std::uint64_t>(count);
@@ -464,6 +484,22 @@ void ILPipe::copyAhead() {
         outOfMemory(lock);
     }
     std::vector<char> scratch;
+    std::unique_ptr<PulldownRewriter> rewriter;
+    if (softPulldown)
+        rewriter = std::make_unique<PulldownRewriter>();
+    std::vector<char> rewritten;
+    // Holds the bytes for the reader (or throws them away once the reader is gone).
+    const auto hold = [&](const char* data, std::size_t size) {
+        std::unique_lock lock(ahead.mutex_);
+        if (dropping_)
+            return; // drained, so that the writer is not left waiting
+        if ((held_.empty() || held_.back().size() + size > aheadBlockSize) && !addBlock(lock, size))
+            return;
+        held_.back().insert(held_.back().end(), data, data + size);
+        ahead.held_ += size;
+        ahead.peak_ = std::max(ahead.peak_, ahead.held_);
+        ahead.changed_.notify_all();
+    };
     const bool connected = in.connect();
     if (connected && !deliverer.joinable())
         drainInput();
@@ -487,20 +523,22 @@ void ILPipe::copyAhead() {
             if (count < 0 && errno == EINTR)
                 continue;
             writerFinished_ = count == 0;
+            if (count <= 0 && rewriter) {
+                rewritten.clear();
+                rewriter->finish(rewritten);
+                if (!rewritten.empty())
+                    hold(rewritten.data(), rewritten.size());
+            }
             if (count <= 0)
                 break;
-            const auto size = static_cast<size_t>(count);
-            std::unique_lock lock(ahead.mutex_);
-            if (dropping_)
-                continue; // drained, so that the writer is not left waiting
-            if ((held_.empty() || held_.back().size() + size > aheadBlockSize) &&
-                !addBlock(lock, size))
-                continue;
-            held_.back().insert(held_.back().end(), scratch.begin(), scratch.begin() + count);
-            ahead.held_ += size;
-            ahead.peak_ = std::max(ahead.peak_, ahead.held_);
-            ahead.changed_.notify_all();
-            lock.unlock();
+            if (rewriter) {
+                rewritten.clear();
+                rewriter->write(scratch.data(), static_cast<size_t>(count), rewritten);
+                if (!rewritten.empty())
+                    hold(rewritten.data(), rewritten.size());
+            } else {
+                hold(scratch.data(), static_cast<size_t>(count));
+            }
             // An encoder writes 32 KB at a time; gathered, its data wakes this thread, the
             // deliverer and the reader once per large block.
             if (count < gatherBelow && drained(in.handle()))

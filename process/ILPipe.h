@@ -164,6 +164,10 @@ public:
     // meanwhile, and the relay and the reader are woken once per large block instead of
     // once per write. Set before start.
     bool gatherSmallWrites = false;
+    // The writer's data is a film's program stream at 23.976 pictures a second: it reaches
+    // the reader as a 29.97 stream with 2:3 pulldown flags (PulldownRewriter). Set before
+    // start.
+    bool softPulldown = false;
 
 private:
     void copy();

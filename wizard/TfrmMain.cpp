@@ -172,6 +172,7 @@ void TfrmMain::orderTabs() {
                                          bt_delete,
                                          bt_up,
                                          bt_down,
+                                         cb_filmSpeedUp,
                                          cb_videoFormat,
                                          cb_TVScreen,
                                          cb_quality,
@@ -272,6 +273,16 @@ void TfrmMain::buildVideoSettingsPage(QWidget* page) {
         label->setGeometry(6, y, 76, 13);
         return label;
     };
+    // Above the lists, in their column: its text takes two lines.
+    cb_filmSpeedUp = new QCheckBox(
+        QStringLiteral("Play 24-frame &films at the PAL speed\n(4 % faster, no repeated pictures)"),
+        page);
+    cb_filmSpeedUp->setObjectName(QStringLiteral("cb_filmSpeedUp"));
+    cb_filmSpeedUp->setToolTip(QStringLiteral(
+        "A film of 23.976 or 24 pictures a second on a PAL disc plays at 25 pictures a second, "
+        "every picture once, its sound sped up with its pitch kept. Off: one picture in 24 is "
+        "shown twice. On an NTSC disc a film always keeps its own pictures."));
+    placeAnchored(cb_filmSpeedUp, QRect(88, 0, 248, 30), designPage, anchorsLeftTopRight);
     lb_videoStandard = rightLabel("Video st&andard", 35);
     lb_TVScreen = rightLabel("&TV Screen", 62);
     lb_quality = rightLabel("&Quality", 88);

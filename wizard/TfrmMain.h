@@ -142,6 +142,7 @@ public:
     QComboBox* cb_quality;
     QLabel* lb_chapters;
     QSpinBox* ed_chapterMinutes;
+    QCheckBox* cb_filmSpeedUp;
     QLabel* lb_chapterMinutes;
     MenuPreview* menuPreview;
     QCheckBox* cb_burnEnabled;

@@ -92,6 +92,10 @@ void TfrmMain::connectHandlers() {
             [this](int index) { settings().quality = static_cast<std::uint8_t>(index); });
     connect(ed_chapterMinutes, &QSpinBox::valueChanged, this,
             [this](int minutes) { settings().chapterMinutes = minutes; });
+    connect(cb_filmSpeedUp, &QCheckBox::clicked, this, [this](bool ticked) {
+        settings().filmSpeedUp = ticked;
+        updateListSummary(); // the disc's length, and so its rate, follows the choice
+    });
     connect(cb_burnerList, &QComboBox::activated, this, &TfrmMain::fillSpeeds);
     connect(cb_speeds, &QComboBox::activated, this, &TfrmMain::cb_speedsChange);
     connect(cb_burnEnabled, &QCheckBox::clicked, this, &TfrmMain::cb_burnEnabledClick);
@@ -145,6 +149,7 @@ void TfrmMain::updateControls() {
     cb_TVScreen->setCurrentIndex(s.screenFormat < cb_TVScreen->count() ? s.screenFormat : -1);
     cb_quality->setCurrentIndex(s.quality < cb_quality->count() ? s.quality : -1);
     ed_chapterMinutes->setValue(s.chapterMinutes);
+    cb_filmSpeedUp->setChecked(s.filmSpeedUp);
     menuPreview->update();
 
     const bool on = s.burnEnabled || burnOnly_;
@@ -498,7 +503,7 @@ void TfrmMain::addMovies(const QStringList& paths) {
 }
 
 void TfrmMain::updateListSummary() {
-    const double total = engine_.totalDuration();
+    const double total = engine_.discDuration();
     if (!(total > 0.0)) {
         lb_listSummary->clear();
         lb_listSummary->setToolTip(QString());

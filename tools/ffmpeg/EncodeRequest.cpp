@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 namespace mavora::tool {
@@ -172,6 +173,17 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
             request.output = argument;
             continue;
         }
+        if (argument == "-film") {
+            const std::string value = i + 1 < arguments.size() ? arguments[++i] : "";
+            if (value == "pulldown")
+                request.film = EncodeRequest::Film::pulldown;
+            else if (value == "speedup")
+                request.film = EncodeRequest::Film::speedUp;
+            else if (value != "repeat")
+                return failure("bad value for -film: '" + value +
+                               "' (pulldown, speedup or repeat)");
+            continue;
+        }
         const auto tuning = tuningOptions().find(argument);
         const bool takesValue = texts.contains(argument) || pads.contains(argument) ||
                                 argument == "-s" || argument == "-threads" ||
@@ -236,7 +248,64 @@ std::optional<SourcePicture> readSourcePicture(const std::string& text) {
     return source;
 }
 
+std::optional<FilmRate> filmRate(const EncodeRequest& request, const SourcePicture& source) {
+    const bool asked =
+        (request.film == EncodeRequest::Film::pulldown && request.target == "ntsc-dvd") ||
+        (request.film == EncodeRequest::Film::speedUp && request.target == "pal-dvd");
+    if (!asked)
+        return std::nullopt;
+    if (std::fabs(source.frameRate - 24000.0 / 1001.0) < 0.005)
+        return FilmRate::ntscFilm;
+    if (std::fabs(source.frameRate - 24.0) < 0.005)
+        return FilmRate::film24;
+    return std::nullopt;
+}
+
+namespace {
+
+// The factor of setpts that plays a film at the disc's speed; empty at its own speed.
+std::string filmTimeFactor(const EncodeRequest& request, const SourcePicture& source) {
+    const auto rate = filmRate(request, source);
+    if (!rate)
+        return {};
+    if (request.target == "pal-dvd")
+        return *rate == FilmRate::ntscFilm ? "24000/25025" : "24/25";
+    return *rate == FilmRate::film24 ? "1001/1000" : "";
+}
+
+} // namespace
+
+double playbackSpeed(const EncodeRequest& request, const SourcePicture& source) {
+    const auto rate = filmRate(request, source);
+    if (!rate)
+        return 1.0;
+    const double filmPictures = *rate == FilmRate::ntscFilm ? 24000.0 / 1001.0 : 24.0;
+    const double discPictures = request.target == "pal-dvd" ? 25.0 : 24000.0 / 1001.0;
+    return discPictures / filmPictures;
+}
+
+std::string outputFrameRate(const EncodeRequest& request, const SourcePicture& source) {
+    if (filmRate(request, source) && request.target == "ntsc-dvd")
+        return "24000/1001";
+    return targetFrameRate(request.target);
+}
+
+std::string speedSoundFilter(double speed) {
+    if (!soundMustBeEncoded(speed))
+        return {};
+    char text[48];
+    std::snprintf(text, sizeof text, "atempo=%.6f", speed);
+    return text;
+}
+
+bool soundMustBeEncoded(double speed) {
+    return std::fabs(speed - 1.0) > 1e-9;
+}
+
 FieldHandling fieldHandling(const EncodeRequest& request, const SourcePicture& source) {
+    // A film's pictures are whole pictures, whatever its stream's flags say.
+    if (filmRate(request, source))
+        return FieldHandling::progressive;
     if (source.fieldOrder != FieldOrder::topFirst && source.fieldOrder != FieldOrder::bottomFirst)
         return FieldHandling::progressive;
     const double discFields = targetFieldRate(request.target);
@@ -259,7 +328,11 @@ std::string videoFilter(const EncodeRequest& request, const SourcePicture& sourc
     // so that it is shown when its sound plays. Left to the encoder's output, a picture is
     // dropped or repeated only once it is more than a frame off, and a rate change put the
     // sound up to two frames ahead. Pictures to drop are dropped before they are scaled.
-    const std::string discRate = targetFrameRate(request.target);
+    const std::string discRate = outputFrameRate(request, source);
+    // A film is played at the disc's speed first, so that the rate filter passes each of
+    // its pictures once.
+    if (const std::string factor = filmTimeFactor(request, source); !factor.empty())
+        appendFilter(filter, "setpts=PTS*" + factor);
     const std::string rateFilter = discRate.empty() ? std::string() : "fps=" + discRate;
     const double pictureRate =
         source.frameRate * (fields == FieldHandling::deinterlace ? 2.0 : 1.0);
@@ -305,6 +378,9 @@ std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
     add("-threads", threads);
     add("-i", localFileUrl(request.input));
     add("-target", request.target);
+    // After -target, whose rate it replaces.
+    if (filmRate(request, source))
+        add("-r", outputFrameRate(request, source));
     add("-b:v", request.videoRate);
     // After -target, whose presets they replace (the preset is keyed to the video stream).
     add("-maxrate:v", request.peakRate);
@@ -312,6 +388,7 @@ std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
     add("-b:a", request.audioRate);
     add("-sws_flags", request.scaler);
     add("-vf", videoFilter(request, source));
+    add("-af", speedSoundFilter(playbackSpeed(request, source)));
     add("-aspect", request.aspect);
     if (fieldHandling(request, source) == FieldHandling::keepFields) {
         add("-flags", "+ilme+ildct");
@@ -321,6 +398,9 @@ std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
     // with a coarse quantiser: its first frames came out far below the rest.
     add("-rc_init_cplx", firstFramesComplexity);
     arguments.insert(arguments.end(), request.tuning.begin(), request.tuning.end());
+    // After the tuning: a film's groups must stay within the DVD's fields once pulled down.
+    if (filmRate(request, source) && request.target == "ntsc-dvd")
+        add("-g", std::to_string(filmGroupPictures));
     add("-threads", threads);
     arguments.push_back(localFileUrl(request.output));
     return arguments;

@@ -36,6 +36,11 @@ struct EncodeRequest {
     // "-threads N": the threads of the decoder, the filters and the encoder each, for an
     // encode that shares the machine with another. 0: the encoder's own choice.
     int threads = 0;
+    // "-film pulldown" (onto NTSC) or "-film speedup" (onto PAL): the caller found the
+    // source to be film and wants each of its pictures on the disc once. Ignored for a
+    // source that is not at 23.976 or 24 pictures a second, or for the other standard.
+    enum class Film { none, pulldown, speedUp };
+    Film film = Film::none;
 };
 
 // What the encode needs to know of the source picture: how to turn it upright, how its
@@ -46,6 +51,30 @@ struct SourcePicture {
     FieldOrder fieldOrder = FieldOrder::progressive;
     double frameRate = 0.0;
 };
+
+// The source's frame rate when it is film (23.976 or 24 pictures a second) and the request
+// asks to play it as film onto its standard; nullopt otherwise.
+enum class FilmRate { ntscFilm, film24 };
+std::optional<FilmRate> filmRate(const EncodeRequest& request, const SourcePicture& source);
+
+// How much faster the disc plays than the source: 25/23.976 for film sped up onto PAL,
+// 1000/1001 for a 24-frame film taken as 23.976 onto NTSC, 1 otherwise. Every time of the
+// video (its sound, its length, the progress we print) follows it.
+double playbackSpeed(const EncodeRequest& request, const SourcePicture& source);
+
+// The frame rate the encoder writes, as its -r option takes it: the disc's, or the film's
+// own 23.976 for a film that gets its 29.97 from pulldown flags afterwards.
+std::string outputFrameRate(const EncodeRequest& request, const SourcePicture& source);
+
+// The sound filter that keeps a track in step with a picture played `speed` times as fast,
+// its pitch kept ("atempo=1.042708"); empty at speed 1. A track that needs one must be
+// encoded: it cannot be copied as it stands.
+std::string speedSoundFilter(double speed);
+bool soundMustBeEncoded(double speed);
+
+// The most pictures in a group of film pictures for soft pulldown: 12 pictures show 30
+// fields, within the DVD's 36.
+constexpr int filmGroupPictures = 12;
 
 // How the picture goes onto the disc.
 enum class FieldHandling {

@@ -56,6 +56,9 @@ void writeAll(int fd, std::string_view text) {
 // not fill the list either.
 bool inBanner = false;
 
+// How much faster the disc plays than the source (a film sped up onto PAL).
+double playbackSpeedOfRun = 1.0;
+
 void passLine(const std::string& line) {
     if (line.empty())
         return;
@@ -66,7 +69,7 @@ void passLine(const std::string& line) {
     } else {
         inBanner = false;
     }
-    if (const auto rewritten = rewriteStatsLine(line))
+    if (const auto rewritten = rewriteStatsLine(line, playbackSpeedOfRun))
         writeAll(STDERR_FILENO, *rewritten + "\n");
 }
 
@@ -228,6 +231,8 @@ int runSystemEncoder(const EncodeRequest& request) {
     if (pendingSignal != 0)
         return 128 + pendingSignal;
 
+    playbackSpeedOfRun = playbackSpeed(request, source);
+    playbackSpeedOfRun = playbackSpeed(request, source);
     int outputFd = -1;
     const pid_t pid = startEncoder(systemEncoderArguments(request, encoder, source), outputFd);
     if (pid < 0)

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 
 namespace mavora::tool {
 
@@ -58,7 +59,7 @@ bool isStatusLine(const std::string& line) {
 
 } // namespace
 
-std::optional<std::string> rewriteStatsLine(const std::string& line) {
+std::optional<std::string> rewriteStatsLine(const std::string& line, double speed) {
     const size_t key = line.find("time=");
     if (key == std::string::npos || !isStatusLine(line))
         return line;
@@ -69,6 +70,13 @@ std::optional<std::string> rewriteStatsLine(const std::string& line) {
     const auto seconds = toSeconds(line.substr(start, end - start));
     if (!seconds)
         return std::nullopt;
+    if (speed != 1.0) {
+        char scaled[48];
+        double value = 0.0;
+        std::from_chars(seconds->data(), seconds->data() + seconds->size(), value);
+        std::snprintf(scaled, sizeof scaled, "%.2f", value * speed);
+        return line.substr(0, start) + scaled + line.substr(end);
+    }
     return line.substr(0, start) + *seconds + line.substr(end);
 }
 
