@@ -138,18 +138,28 @@ std::string makeSource(const TempDir& home, const Source& source) {
 }
 
 // Times (seconds, on the title's clock) at which a frame or block turns on, given per line
-// "time,value" and the test that tells on from off.
-template <typename IsOn> std::vector<double> onsets(const std::string& csv, IsOn isOn) {
+// "time,value" and the test that tells on from off. A sound sped up to a film's PAL speed
+// may flicker for a millisecond just after its start: an event starts only after at least
+// `quietSeconds` off.
+template <typename IsOn>
+std::vector<double> onsets(const std::string& csv, IsOn isOn, double quietSeconds = 0.0) {
     std::vector<double> times;
     bool wasOn = false;
+    double offSince = -1e9;
     std::istringstream lines(csv);
     for (std::string line; std::getline(lines, line);) {
         const size_t comma = line.find(',');
         if (comma == std::string::npos)
             continue;
         const bool on = isOn(line.substr(comma + 1));
-        if (on && !wasOn)
-            times.push_back(std::stod(line.substr(0, comma)));
+        const double time = std::stod(line.substr(0, comma));
+        // The title's clock starts again with each video: a time before the last end
+        // belongs to the next video.
+        const double quiet = time - offSince;
+        if (on && !wasOn && (quiet >= quietSeconds || quiet < 0))
+            times.push_back(time);
+        if (!on && wasOn)
+            offSince = time;
         wasOn = on;
     }
     return times;
@@ -193,7 +203,7 @@ protected:
             onsets(pictures.output, [](const std::string& luma) { return std::stod(luma) > 128; });
         const std::vector<double> beeps = onsets(sound.output, [](const std::string& level) {
             return level.find("inf") == std::string::npos && std::stod(level) > -20;
-        });
+        }, 0.05);
 
         std::string report;
         bool inStep =

@@ -290,11 +290,19 @@ std::string outputFrameRate(const EncodeRequest& request, const SourcePicture& s
     return targetFrameRate(request.target);
 }
 
+namespace {
+constexpr int soundCrossfadeLeadMilliseconds = 10;
+} // namespace
+
 std::string speedSoundFilter(double speed) {
     if (!soundMustBeEncoded(speed))
         return {};
-    char text[48];
-    std::snprintf(text, sizeof text, "atempo=%.6f", speed);
+    // atempo joins pieces of the sound with a crossfade of about 40 ms: a sound's start comes
+    // through half of it (20 ms) early, its end on time. Half of that delay keeps both within
+    // 10 ms of the picture.
+    char text[64];
+    std::snprintf(text, sizeof text, "atempo=%.6f,adelay=delays=%d:all=1", speed,
+                  soundCrossfadeLeadMilliseconds);
     return text;
 }
 

@@ -67,7 +67,7 @@ double playbackSpeed(const EncodeRequest& request, const SourcePicture& source);
 std::string outputFrameRate(const EncodeRequest& request, const SourcePicture& source);
 
 // The sound filter that keeps a track in step with a picture played `speed` times as fast,
-// its pitch kept ("atempo=1.042708"); empty at speed 1. A track that needs one must be
+// its pitch kept ("atempo=1.042708,..."); empty at speed 1. A track that needs one must be
 // encoded: it cannot be copied as it stands.
 std::string speedSoundFilter(double speed);
 bool soundMustBeEncoded(double speed);
