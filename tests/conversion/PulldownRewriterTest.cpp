@@ -19,11 +19,32 @@ namespace {
 // groups of 12, as our encoder writes it.
 std::string programStream(const TempDir& folder, const std::string& rate, double seconds) {
     const std::string path = folder.file("stream-" + std::to_string(std::atoi(rate.c_str())));
-    const RunResult made = runProgram(
-        {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-         "testsrc2=size=352x240:rate=" + rate, "-f", "lavfi", "-i", "sine=f=440:sample_rate=48000",
-         "-t", std::to_string(seconds), "-target", "ntsc-dvd", "-r", rate, "-g", "12", "-bf", "2",
-         "-f", "dvd", path});
+    const RunResult made = runProgram({"ffmpeg",
+                                       "-nostdin",
+                                       "-v",
+                                       "error",
+                                       "-y",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "testsrc2=size=352x240:rate=" + rate,
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=f=440:sample_rate=48000",
+                                       "-t",
+                                       std::to_string(seconds),
+                                       "-target",
+                                       "ntsc-dvd",
+                                       "-r",
+                                       rate,
+                                       "-g",
+                                       "12",
+                                       "-bf",
+                                       "2",
+                                       "-f",
+                                       "dvd",
+                                       path});
     EXPECT_EQ(made.status, 0) << made.output;
     return readFile(path);
 }

@@ -161,6 +161,130 @@ TEST(EncodeTranslation, TurnedAndInterlacedSourcesGetTheirFilters) {
     }
 }
 
+// A film asked to keep its pictures: onto NTSC at its own 23.976 (the relay adds the
+// pulldown flags) in groups of 12, onto PAL played at 25 with its sound sped up. Anything
+// that is not film, or onto the other standard, is encoded as without the option.
+TEST(EncodeTranslation, FilmKeepsEachOfItsPicturesOnceWhenAsked) {
+    struct Case {
+        const char* what;
+        const char* film;
+        const char* target;
+        SourcePicture source;
+        const char* filter;
+        Arguments rateAndGroup; // -r after -target, -g last
+        const char* sound;      // -af, empty for none
+        double speed;
+    };
+    constexpr double film = 24000.0 / 1001;
+    for (const Case& c : std::vector<Case>{
+             {"23.976 onto NTSC",
+              "pulldown",
+              "ntsc-dvd",
+              {0, FieldOrder::progressive, film},
+              "scale=720:432,fps=24000/1001",
+              {"-r", "24000/1001", "-g", "12"},
+              "",
+              1.0},
+             {"24 onto NTSC, taken as 23.976",
+              "pulldown",
+              "ntsc-dvd",
+              {0, FieldOrder::progressive, 24},
+              "setpts=PTS*1001/1000,scale=720:432,fps=24000/1001",
+              {"-r", "24000/1001", "-g", "12"},
+              "atempo=0.999001,adelay=delays=10:all=1",
+              1000.0 / 1001},
+             {"23.976 onto PAL",
+              "speedup",
+              "pal-dvd",
+              {0, FieldOrder::progressive, film},
+              "setpts=PTS*24000/25025,scale=720:432,fps=25",
+              {"-r", "25"},
+              "atempo=1.042708,adelay=delays=10:all=1",
+              25.0 / film},
+             {"24 onto PAL, flagged interlaced",
+              "speedup",
+              "pal-dvd",
+              {0, FieldOrder::topFirst, 24},
+              "setpts=PTS*24/25,scale=720:432,fps=25",
+              {"-r", "25"},
+              "atempo=1.041667,adelay=delays=10:all=1",
+              25.0 / 24},
+             {"23.976 turned onto PAL",
+              "speedup",
+              "pal-dvd",
+              {90, FieldOrder::progressive, film},
+              "setpts=PTS*24000/25025,transpose=clock,scale=720:432,fps=25",
+              {"-r", "25"},
+              "atempo=1.042708,adelay=delays=10:all=1",
+              25.0 / film},
+             {"repeat onto PAL",
+              "repeat",
+              "pal-dvd",
+              {0, FieldOrder::progressive, film},
+              "scale=720:432,fps=25",
+              {},
+              "",
+              1.0},
+             {"pulldown asked onto PAL",
+              "pulldown",
+              "pal-dvd",
+              {0, FieldOrder::progressive, film},
+              "scale=720:432,fps=25",
+              {},
+              "",
+              1.0},
+             {"speed-up asked onto NTSC",
+              "speedup",
+              "ntsc-dvd",
+              {0, FieldOrder::progressive, film},
+              "scale=720:432,fps=30000/1001",
+              {},
+              "",
+              1.0},
+             {"25 is not film",
+              "speedup",
+              "pal-dvd",
+              {0, FieldOrder::progressive, 25},
+              "scale=720:432,fps=25",
+              {},
+              "",
+              1.0},
+             {"29.97 is not film",
+              "pulldown",
+              "ntsc-dvd",
+              {0, FieldOrder::progressive, 30000.0 / 1001},
+              "scale=720:432,fps=30000/1001",
+              {},
+              "",
+              1.0},
+         }) {
+        SCOPED_TRACE(c.what);
+        const ParsedRequest parsed =
+            parseEncodeRequest({"-i", "in.mkv", "-target", c.target, "-s", "720x432", "-film",
+                                c.film, "-g", "18", "out"});
+        ASSERT_TRUE(parsed.request) << parsed.error;
+        EXPECT_EQ(videoFilter(*parsed.request, c.source), c.filter);
+        EXPECT_DOUBLE_EQ(playbackSpeed(*parsed.request, c.source), c.speed);
+        const Arguments arguments = systemEncoderArguments(*parsed.request, "ffmpeg", c.source);
+        const auto option = [&](const char* name) {
+            const auto at = std::find(arguments.begin(), arguments.end(), name);
+            return at == arguments.end() || at + 1 == arguments.end() ? std::string() : at[1];
+        };
+        Arguments rateAndGroup;
+        if (const auto target = std::find(arguments.begin(), arguments.end(), "-target");
+            target + 2 < arguments.end() && target[2] == "-r")
+            rateAndGroup = {"-r", target[3]};
+        // The last -g holds: a film's groups of 12 come after the caller's tuning.
+        if (arguments[arguments.size() - 3] == "-g" && arguments[arguments.size() - 2] != "18")
+            rateAndGroup.insert(rateAndGroup.end(), {"-g", arguments[arguments.size() - 2]});
+        EXPECT_EQ(rateAndGroup, c.rateAndGroup);
+        EXPECT_EQ(option("-af"), c.sound);
+        EXPECT_EQ(soundMustBeEncoded(c.speed), !std::string(c.sound).empty());
+    }
+    EXPECT_FALSE(parseEncodeRequest({"-i", "a.mkv", "-film", "slow", "out"}).request);
+    EXPECT_FALSE(parseEncodeRequest({"-i", "a.mkv", "out", "-film"}).request);
+}
+
 TEST(EncodeTranslation, QualityTuningPassesThroughWhenItIsAnEncoderOption) {
     const ParsedRequest parsed =
         parseEncodeRequest({"-i", "in.avi", "-target", "pal-dvd", "-trellis", "1", "-mbd", "rd",
@@ -286,6 +410,13 @@ TEST(StatsLine, PositionsBecomeSecondsAndUnknownPositionsAreDropped) {
              {"    title           : Showtime=8pm", "    title           : Showtime=8pm"},
          })
         EXPECT_EQ(rewriteStatsLine(c.line), c.passed) << c.line;
+}
+
+// A film sped up onto PAL: the encoder's position is the disc's, ours the source's.
+TEST(StatsLine, APositionOfASpedUpFilmIsTheSources) {
+    EXPECT_EQ(rewriteStatsLine("frame= 250 fps=90 time=00:00:10.00 speed=3x", 25.0 / 24),
+              "frame= 250 fps=90 time=10.42 speed=3x");
+    EXPECT_EQ(rewriteStatsLine("frame= 250 fps=90 time=N/A speed=3x", 25.0 / 24), std::nullopt);
 }
 
 } // namespace

@@ -201,9 +201,12 @@ protected:
         ASSERT_EQ(sound.status, 0) << sound.output;
         const std::vector<double> flashes =
             onsets(pictures.output, [](const std::string& luma) { return std::stod(luma) > 128; });
-        const std::vector<double> beeps = onsets(sound.output, [](const std::string& level) {
-            return level.find("inf") == std::string::npos && std::stod(level) > -20;
-        }, 0.05);
+        const std::vector<double> beeps = onsets(
+            sound.output,
+            [](const std::string& level) {
+                return level.find("inf") == std::string::npos && std::stod(level) > -20;
+            },
+            0.05);
 
         std::string report;
         bool inStep =
