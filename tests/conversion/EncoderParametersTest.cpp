@@ -1,4 +1,5 @@
 #include "authoring/EncoderParameters.h"
+#include "authoring/ILDVDAuthor.h"
 
 #include <gtest/gtest.h>
 
@@ -152,4 +153,69 @@ TEST(EncoderArguments, HaveTheirTwoBlanksAndQuoteTheFile) {
     const ILDVDAuthorMovie hostile = movieOf(640, 480, 1.333f, 25, "/c/a\" -y \"b.avi");
     const std::string arguments = encoderArguments(hostile, target, "8500k", 0, "/p");
     EXPECT_NE(arguments.find("-i \"/c/a\\\" -y \\\"b.avi\" "), std::string::npos) << arguments;
+}
+
+namespace {
+
+ILDVDAuthorMovie filmOf(int rateNum, int rateDen, const char* fields) {
+    ILDVDAuthorMovie movie = movieOf(1920, 1080, 1.7778f);
+    movie.videoFrameRateNum = rateNum;
+    movie.videoFrameRateDen = rateDen;
+    movie.videoFieldOrder = fields;
+    movie.videoDuration = 6000;
+    return movie;
+}
+
+} // namespace
+
+// A film keeps its pictures: pulled down onto NTSC, sped up onto PAL when the setting says
+// so; the disc's length (its rate, chapters, subtitles, fit) follows the speed.
+TEST(FilmPlayback, FilmIsFoundByItsRateAndPlayedAsTheStandardAndSettingSay) {
+    struct Case {
+        int num, den;
+        const char* fields;
+        std::uint8_t format;
+        bool speedUp;
+        FilmPlay play;
+        double discSeconds;
+    };
+    constexpr double film = 24000.0 / 1001;
+    for (const Case& c : std::vector<Case>{
+             {24000, 1001, "progressive", videoFormatNtsc, true, FilmPlay::pulldown, 6000},
+             {24, 1, "unknown", videoFormatNtsc, false, FilmPlay::pulldown, 6000 * 1.001},
+             {24000, 1001, "", videoFormatPal, true, FilmPlay::speedUp, 6000 * film / 25},
+             {24, 1, "progressive", videoFormatPal, true, FilmPlay::speedUp, 6000 * 24.0 / 25},
+             {24000, 1001, "progressive", videoFormatPal, false, FilmPlay::none, 6000},
+             {24000, 1001, "tff", videoFormatNtsc, true, FilmPlay::none, 6000},
+             {25, 1, "progressive", videoFormatPal, true, FilmPlay::none, 6000},
+             {30000, 1001, "progressive", videoFormatNtsc, true, FilmPlay::none, 6000},
+             {2397, 100, "progressive", videoFormatNtsc, true, FilmPlay::none, 6000},
+             {0, 0, "progressive", videoFormatPal, true, FilmPlay::none, 6000},
+         }) {
+        SCOPED_TRACE(std::to_string(c.num) + "/" + std::to_string(c.den) + " " + c.fields);
+        const ILDVDAuthorMovie movie = filmOf(c.num, c.den, c.fields);
+        const FilmPlayback playback = filmPlayback(movie, c.format, c.speedUp);
+        EXPECT_EQ(playback.play, c.play);
+        EXPECT_NEAR(discSeconds(movie.videoDuration, playback), c.discSeconds, 1e-6);
+        const std::string arguments =
+            encoderArguments(movie, targetFormat(c.format, 2), "4364k", 0, "/p", 0, playback.play);
+        EXPECT_TRUE(arguments.ends_with(filmOption(playback.play) + " /p")) << arguments;
+    }
+    EXPECT_EQ(filmOption(FilmPlay::pulldown), " -film pulldown");
+    EXPECT_EQ(filmOption(FilmPlay::speedUp), " -film speedup");
+}
+
+TEST(FilmPlayback, TheDiscOfASpedUpFilmIsShorterThanItsSources) {
+    ILDVDAuthor author;
+    author.addProbedMovie(filmOf(24000, 1001, "progressive"));
+    author.addProbedMovie(filmOf(25, 1, "progressive"));
+    author.videoFormat = videoFormatPal;
+    EXPECT_NEAR(author.discDuration(), 6000 * 24000.0 / 1001 / 25 + 6000, 1e-6);
+    EXPECT_DOUBLE_EQ(author.totalDuration(), 12000);
+    author.filmSpeedUp = false;
+    EXPECT_DOUBLE_EQ(author.discDuration(), 12000);
+    // Automatic follows the first video: a film makes an NTSC disc, of the film's length.
+    author.filmSpeedUp = true;
+    author.videoFormat = videoFormatAutomatic;
+    EXPECT_DOUBLE_EQ(author.discDuration(), 12000);
 }

@@ -84,6 +84,7 @@ TEST_F(SettingsTest, SavingAFreshInstallationWritesTheWholeFile) {
                                   "\r\n"
                                   "[Format]\r\n"
                                   "chapterMinutes=5\r\n"
+                                  "filmSpeedUp=true\r\n"
                                   "menu=true\r\n"
                                   "quality=0\r\n"
                                   "screenFormat=0\r\n"
@@ -188,6 +189,19 @@ TEST_F(SettingsTest, TheDiscMenuIsOnUnlessTheFileTurnsItOff) {
     EXPECT_FALSE(again.menu);
 }
 
+TEST_F(SettingsTest, FilmsAreSpedUpOntoPalUnlessTheFileSaysNo) {
+    EXPECT_TRUE(MavoraSetting().filmSpeedUp);
+    // A file from before the choice came has no key.
+    EXPECT_TRUE(loadLines("[Format]\r\nquality=1\r\n").filmSpeedUp);
+    EXPECT_FALSE(loadLines("[Format]\r\nfilmSpeedUp=false\r\n").filmSpeedUp);
+    MavoraSetting settings;
+    settings.filmSpeedUp = false;
+    EXPECT_TRUE(settings.save(path));
+    MavoraSetting again;
+    again.load(path);
+    EXPECT_FALSE(again.filmSpeedUp);
+}
+
 TEST_F(SettingsTest, TheAheadBufferDefaultsTo512MegabytesAndStaysInItsRange) {
     EXPECT_EQ(MavoraSetting().aheadBufferMegabytes, 512);
     const std::pair<const char*, int> cases[] = {{"", 512},        {"0", 0},         {"64", 64},
@@ -205,9 +219,10 @@ TEST_F(SettingsTest, KeysTheProgramDoesNotKnowAreGoneAfterASave) {
     const std::string saved = readFile(path);
     EXPECT_EQ(saved.find("mine"), std::string::npos);
     EXPECT_EQ(saved.find("[Mine]"), std::string::npos);
-    EXPECT_EQ(saved.find("[Format]\r\nchapterMinutes=5\r\nmenu=true\r\nquality=0\r\n"
-                         "screenFormat=0\r\nvideoFormat=0\r\n\r\n"),
-              saved.find("[Format]"));
+    EXPECT_EQ(
+        saved.find("[Format]\r\nchapterMinutes=5\r\nfilmSpeedUp=true\r\nmenu=true\r\nquality=0\r\n"
+                   "screenFormat=0\r\nvideoFormat=0\r\n\r\n"),
+        saved.find("[Format]"));
 }
 
 TEST_F(SettingsTest, TheWorkingFolderDefaultIsWorkedOutAtLoad) {
