@@ -379,10 +379,14 @@ TEST_F(DiscPicture, DiscsKeepTheDvdRulesWithMargin) {
     const std::vector<Case> cases = {
         {"pal", "color=c=0x707070:size=1024x576:rate=25", 15, {"mp2", "ac3"}},
         {"ntsc", "color=c=0x707070:size=864x480:rate=30000/1001", 18, {"ac3"}},
+        // Film: 12 pictures pulled down show 30 fields, within the 36 of NTSC; sped up onto
+        // PAL its groups are those of any PAL video.
+        {"ntsc", "color=c=0x707070:size=864x480:rate=24000/1001", 12, {"ac3"}},
+        {"pal", "color=c=0x707070:size=1024x576:rate=24000/1001", 15, {"mp2", "ac3"}},
     };
     constexpr double seconds = 4;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.standard);
+        SCOPED_TRACE(std::string(c.standard) + " from " + c.source);
         const std::string clip = home.file(std::string("calm to noise ") + c.standard + ".mkv");
         test::makeVideo(clip, c.source + noise, seconds, true,
                         {"-c:v", "ffv1", "-pix_fmt", "yuv420p", "-c:a", "flac"});

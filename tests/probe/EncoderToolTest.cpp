@@ -2,9 +2,9 @@
 
 #include "authoring/EncoderParameters.h"
 #include "authoring/ILDVDAuthorMovie.h"
+#include "authoring/ILProcessChain.h"
 #include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
-#include "authoring/ILProcessChain.h"
 #include "tests/support/TestSupport.h"
 
 #include <cctype>

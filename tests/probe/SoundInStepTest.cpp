@@ -235,6 +235,7 @@ protected:
 // The videos of one disc are joined into its title; each one's events are checked.
 TEST_F(SoundInStep, EveryFrameRateAndStartOntoPal) {
     checkDisc("pal", {{"film 23.976", "24000/1001"},
+                      {"film 24", "24"},
                       {"same rate 25", "25"},
                       {"29.97", "30000/1001"},
                       {"30", "30"},
@@ -248,6 +249,7 @@ TEST_F(SoundInStep, EveryFrameRateAndStartOntoPal) {
 
 TEST_F(SoundInStep, EveryFrameRateAndStartOntoNtsc) {
     checkDisc("ntsc", {{"film 23.976", "24000/1001"},
+                       {"film 24", "24"},
                        {"15", "15"},
                        {"25", "25"},
                        {"same rate 29.97", "30000/1001"},
