@@ -4,7 +4,8 @@
 #   ffmpeg -i IN -target pal-dvd -b:v RATE -b:a 320k -sws_flags bicubic -vf SCALE -aspect A OUT
 # Sources (made here with ffmpeg -f lavfi): clean graphics, fine detail, motion with grain,
 # 576i fields, a phone clip turned by its rotation tag, a dark low-contrast scene with
-# grain (PAL) and a film-like 23.976 source (NTSC). Bit rates: the ones the conversion fits
+# grain (PAL) and a film-like 23.976 source (NTSC), that last one also kept as film (soft
+# pulldown) beside the way it was made before, in a table of its own. Bit rates: the ones the conversion fits
 # to a run of a short disc (its cap), two hours and three hours on a DVD-5, taken from the
 # program's own rate fitting (bench/helpers/encoder_command). Each quality runs the
 # encoder command the conversion would run (the tools folder's ffmpeg), writing an MPEG
@@ -113,12 +114,14 @@ timed() {
   cpu=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$work/time")
 }
 
-# measure STREAM SOURCE SCALE PAD ASPECT FIELDS FRAME_HEIGHT RATE -> "psnr ssim"
+# measure STREAM SOURCE SCALE PAD ASPECT FIELDS FRAME_HEIGHT RATE [DISC_RATE] -> "psnr ssim"
 # The disc's active picture (cropped out of its borders) and the source as players show it,
 # at the disc's frame rate, are both brought to the display size of that picture;
 # interlaced pictures are scaled field by field and only across, so their fields stay apart.
+# DISC_RATE brings the disc's pictures to another rate first (the picture shown at each time).
 measure() {
   local disc=$1 source=$2 scale=$3 pad=$4 aspect=$5 fields=$6 frame_height=$7 rate=$8
+  local disc_rate=${9:-}
   local w h x=0 y=0 display_width interl=""
   IFS=: read -r w h <<<"${scale#scale=}"
   h=${h%%:*}
@@ -126,7 +129,7 @@ measure() {
   local numerator=${aspect%:*} denominator=${aspect#*:}
   display_width=$((w * numerator * frame_height / (720 * denominator) / 2 * 2))
   [ "$fields" = interlaced ] && interl=":interl=1"
-  local graph="[0:v]crop=$w:$h:$x:$y,scale=$display_width:$h$interl:flags=bicubic,setsar=1,setpts=PTS-STARTPTS[disc];"
+  local graph="[0:v]${disc_rate:+fps=$disc_rate,}crop=$w:$h:$x:$y,scale=$display_width:$h$interl:flags=bicubic,setsar=1,setpts=PTS-STARTPTS[disc];"
   graph+="[1:v]fps=$rate,scale=$display_width:$h$interl:flags=lanczos,setsar=1,setpts=PTS-STARTPTS[reference];"
   graph+="[disc]split[d1][d2];[reference]split[r1][r2];"
   graph+="[d1][r1]psnr=stats_file=$work/psnr.log;[d2][r2]ssim=stats_file=$work/ssim.log"
@@ -271,4 +274,37 @@ for seconds in "${run_lengths[@]}"; do
     fi
   done
 done
+# Film onto NTSC, as it was made before (the disc's 29.97 made by repeating one picture in
+# four, so that the encoder codes a quarter more pictures) and kept as film (its own 23.976
+# pictures; the relay's 2:3 pulldown flags change no picture). Both are compared with the
+# source picture by picture: the repeated stream through the picture shown at each source
+# picture's time. The encoder command is the conversion's, with and without -film pulldown.
+if [[ " ${sources[*]} " == *" film "* ]]; then
+  echo "film onto NTSC: repeated pictures against soft pulldown (${length}-second source," \
+    "$(nproc) processors; PSNR and SSIM per source picture):"
+  declare -A film_psnr film_ssim film_cpu
+  for seconds in "${run_lengths[@]}"; do
+    rate=${rate_text[$seconds]}
+    program_command film high "$seconds"
+    for way in repeat pulldown; do
+      run=("${command[@]}")
+      [ "$way" = pulldown ] && run=("${command[@]:0:${#command[@]}-1}" -film pulldown "${command[-1]}")
+      rm -f "$work/out.mpg"
+      MAVORA_SYSTEM_FFMPEG=$work/record-encoder timed "${run[@]}"
+      filter=$(recorded -vf)
+      scale=$(tr ',' '\n' <<<"$filter" | grep '^scale=' || true)
+      pad=$(tr ',' '\n' <<<"$filter" | grep '^pad=' || true)
+      read -r psnr ssim < <(measure "$work/out.mpg" "${file[film]}" "$scale" "$pad" \
+        "$(recorded -aspect)" progressive 480 24000/1001 24000/1001)
+      film_psnr[$way]=$psnr film_ssim[$way]=$ssim film_cpu[$way]=$cpu
+    done
+    echo "at $rate: repeated PSNR ${film_psnr[repeat]} dB, SSIM ${film_ssim[repeat]}," \
+      "$(awk -v c="${film_cpu[repeat]}" 'BEGIN { printf "%.2f", c / 1000 }') s;" \
+      "soft pulldown PSNR ${film_psnr[pulldown]} dB, SSIM ${film_ssim[pulldown]}," \
+      "$(awk -v c="${film_cpu[pulldown]}" 'BEGIN { printf "%.2f", c / 1000 }') s;" \
+      "gain $(awk -v a="${film_psnr[pulldown]}" -v b="${film_psnr[repeat]}" 'BEGIN { printf "%+.2f", a - b }') dB," \
+      "SSIM $(awk -v a="${film_ssim[pulldown]}" -v b="${film_ssim[repeat]}" 'BEGIN { printf "%+.4f", a - b }')," \
+      "time $(awk -v a="${film_cpu[pulldown]}" -v b="${film_cpu[repeat]}" 'BEGIN { printf "%.2f", a / b }')x"
+  done
+fi
 [ ! -e "$work/missed" ]
