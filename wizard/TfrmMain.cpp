@@ -275,7 +275,7 @@ void TfrmMain::buildVideoSettingsPage(QWidget* page) {
     };
     // Above the lists, in their column: its text takes two lines.
     cb_filmSpeedUp = new QCheckBox(
-        QStringLiteral("Play 24-frame &films at the PAL speed\n(4 % faster, no repeated pictures)"),
+        QStringLiteral("Pla&y 24-frame films at the PAL speed\n(4 % faster, no repeated pictures)"),
         page);
     cb_filmSpeedUp->setObjectName(QStringLiteral("cb_filmSpeedUp"));
     cb_filmSpeedUp->setToolTip(QStringLiteral(

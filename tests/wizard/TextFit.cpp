@@ -13,6 +13,7 @@
 #include <QStyleOption>
 #include <QTextDocument>
 #include <QWidget>
+#include <algorithm>
 
 namespace mavora::test {
 
@@ -42,6 +43,18 @@ QString describe(const QWidget* widget, const QString& text, QSize needed, QSize
         .arg(needed.height())
         .arg(room.width())
         .arg(room.height());
+}
+
+// What a button's caption needs: its widest line across, its lines down.
+QSize buttonTextSize(const QAbstractButton* button) {
+    const QFontMetrics metrics(button->font());
+    QString text = button->text();
+    text.remove(QLatin1Char('&'));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line));
+    return {width, static_cast<int>(lines.size() - 1) * metrics.lineSpacing() + metrics.height()};
 }
 
 bool fits(QSize needed, QRect room) {
@@ -119,10 +132,7 @@ void checkButton(const QAbstractButton* button, const QWidget* window, QStringLi
             button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button) / 2;
         room.adjust(inset, 0, -inset, 0);
     }
-    const QFontMetrics metrics(button->font());
-    QString text = button->text();
-    text.remove(QLatin1Char('&'));
-    const QSize needed(metrics.horizontalAdvance(text), metrics.height());
+    const QSize needed = buttonTextSize(button);
     const QRect shown = visiblePart(button, room, window);
     if (!fits(needed, shown))
         clipped << describe(button, button->text(), needed, shown.size());
@@ -180,10 +190,7 @@ QRect textArea(const QWidget* widget) {
         else if (!qobject_cast<const QPushButton*>(button))
             return {};
         const QRect room = button->style()->subElementRect(contents, &option, button);
-        QString text = button->text();
-        text.remove(QLatin1Char('&'));
-        const QSize needed(QFontMetrics(button->font()).horizontalAdvance(text),
-                           QFontMetrics(button->font()).height());
+        const QSize needed = buttonTextSize(button);
         const Qt::Alignment align = contents == QStyle::SE_PushButtonContents
                                         ? Qt::AlignCenter
                                         : Qt::AlignLeft | Qt::AlignVCenter;

@@ -298,6 +298,12 @@ TEST_F(WizardWindow, SettingsPagesStoreWhatTheUserPicks) {
     EXPECT_EQ(engine->settings.chapterMinutes, 12);
     window->ed_chapterMinutes->setValue(0);
     EXPECT_EQ(engine->settings.chapterMinutes, 0);
+    EXPECT_EQ(window->cb_filmSpeedUp->text().simplified(),
+              QStringLiteral("Pla&y 24-frame films at the PAL speed (4 % faster, no repeated "
+                             "pictures)"));
+    EXPECT_TRUE(window->cb_filmSpeedUp->isChecked());
+    window->cb_filmSpeedUp->click();
+    EXPECT_FALSE(engine->settings.filmSpeedUp);
     window->setPage(2);
     window->cb_ejectAfterBurn->click();
     window->cb_removeAfterBurn->click();
