@@ -22,9 +22,9 @@ protected:
     ChaptersAndSubtitles() : EngineFixture("chapters-test") {}
 
     // A video whose picture hardly changes: it encodes fast however long it is.
-    std::string video(const std::string& name, double seconds) {
+    std::string video(const std::string& name, double seconds, const std::string& rate = "25") {
         const std::string path = media.file(name);
-        makeVideo(path, "color=c=navy:size=64x48:rate=25", seconds);
+        makeVideo(path, "color=c=navy:size=64x48:rate=" + rate, seconds);
         return path;
     }
 
@@ -96,8 +96,10 @@ std::vector<SubtitlePicture> subtitlePictures(const std::string& videoObjects) {
         runProgram({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                     "stream=start_time", "-of", "csv=p=0", videoObjects});
     const double videoStart = std::atof(start.output.c_str());
-    const RunResult frames = runProgram(
-        {"ffprobe", "-v", "error", "-select_streams", "s:0", "-show_frames", videoObjects});
+    // Read far enough to find a subtitle stream that begins late in the title.
+    const RunResult frames =
+        runProgram({"ffprobe", "-v", "error", "-probesize", "1G", "-analyzeduration", "1000M",
+                    "-select_streams", "s:0", "-show_frames", videoObjects});
     std::vector<SubtitlePicture> pictures;
     std::istringstream lines(frames.output);
     for (std::string line; std::getline(lines, line);) {
@@ -151,6 +153,26 @@ TEST_F(ChaptersAndSubtitles, SubtitlesBesideTheVideosBecomeAStreamWithItsLanguag
     EXPECT_NEAR(pictures[1].start, 3.5, 0.05);
     for (const SubtitlePicture& picture : pictures)
         EXPECT_EQ(picture.rectangles, 1);
+}
+
+// A film sped up onto PAL lasts 23.976/25 of its source on the disc: its chapters come every
+// minute of the disc, and its subtitles when their words are spoken at the new speed.
+TEST_F(ChaptersAndSubtitles, AFilmSpedUpOntoPalKeepsChaptersAndSubtitlesOnTheDiscsClock) {
+    const std::string film = video("film.mkv", 190, "24000/1001");
+    writeFile(media.file("film.en.srt"), "1\n00:01:40,000 --> 00:01:42,000\nHello\n");
+    engine->addMovie(film);
+    engine->settings.videoFormat = 1; // PAL
+    engine->settings.chapterMinutes = 1;
+    const DvdInfo dvd = convert(media.file("dvd"));
+    ASSERT_TRUE(reports.ok) << reports.text << "\n" << allLines();
+    ASSERT_TRUE(dvd.readable) << dvd.report;
+    constexpr double speed = 25 / (24000.0 / 1001);
+    EXPECT_NEAR(dvd.lengthSeconds, 190 / speed, 0.5);
+    expectLengths(dvd, {60, 60, 190 / speed - 120});
+    const std::vector<SubtitlePicture> pictures =
+        subtitlePictures(media.file("dvd/VIDEO_TS/VTS_01_1.VOB"));
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_NEAR(pictures[0].start, 100 / speed, 0.05);
 }
 
 TEST_F(ChaptersAndSubtitles, AMissingSubtitleProgramFailsTheRunWithItsName) {
