@@ -191,6 +191,8 @@ void ILFFMPEGProcess::runEncoder() {
                 reason += ": there was not enough memory (" + widen(memoryLine) + ")";
             else if (!lastLines.empty() && *status <= 128)
                 reason += ": " + widen(lastLines.back());
+            if (const std::string note = memoryLimitNote(); memoryLine.empty() && !note.empty())
+                reason += "; " + note;
             converter->reportFailure(movie, VideoProgram::encoder, reason);
         }
     }
