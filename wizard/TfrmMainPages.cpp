@@ -84,8 +84,10 @@ void TfrmMain::connectHandlers() {
     engine_.onMovieAdded = [this](void*) { onMovieAdded(); };
 
     // Settings: `activated` and `clicked` come from the user only, as the handlers expect.
-    connect(cb_videoFormat, &QComboBox::activated, this,
-            [this](int index) { settings().videoFormat = static_cast<std::uint8_t>(index); });
+    connect(cb_videoFormat, &QComboBox::activated, this, [this](int index) {
+        settings().videoFormat = static_cast<std::uint8_t>(index);
+        updateListSummary(); // a film sped up onto PAL makes the disc shorter
+    });
     connect(cb_TVScreen, &QComboBox::activated, this,
             [this](int index) { settings().screenFormat = static_cast<std::uint8_t>(index); });
     connect(cb_quality, &QComboBox::activated, this,
