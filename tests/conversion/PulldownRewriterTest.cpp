@@ -3,12 +3,16 @@
 // the stream comes in; any other stream passes as it came.
 
 #include "process/PulldownRewriter.h"
+#include "process/ILPipe.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <unistd.h>
 
 using namespace mavora;
 using namespace mavora::test;
@@ -135,6 +139,34 @@ TEST(PulldownRewriter, FilmBecomesA2997StreamWithTwoThreeFlagsInAnyPieces) {
     // The first picture keeps its time, and every fourth the film's.
     EXPECT_NEAR(after.front().time, before.front().time, 1e-4);
     EXPECT_NEAR(after[68].time, before[68].time, 1e-4);
+}
+
+// The relay rewrites a film's stream on its way to the reader, whether it holds the writer's
+// data ahead or copies it straight through; the writer writes in small uneven pieces.
+TEST(PulldownRewriter, TheRelayPullsAFilmDownOnItsWay) {
+    TempDir folder;
+    const std::string film = programStream(folder, "24000/1001", 2);
+    ASSERT_FALSE(film.empty());
+    const std::string expected = rewritten(film, 0);
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "with an ahead buffer" : "straight through");
+        PipeFolder pipes;
+        ILPipe relay(pipes, ahead ? std::make_shared<AheadBuffer>(64 << 20) : nullptr);
+        relay.softPulldown = true;
+        relay.start();
+        std::thread writer([&] {
+            const int fd = open(relay.in.name().c_str(), O_WRONLY);
+            for (size_t at = 0; fd >= 0 && at < film.size(); at += 3001)
+                if (write(fd, film.data() + at, std::min<size_t>(3001, film.size() - at)) <= 0)
+                    break;
+            close(fd);
+        });
+        const std::string received = readFile(relay.out.name());
+        writer.join();
+        relay.join();
+        EXPECT_EQ(received.size(), expected.size());
+        EXPECT_TRUE(received == expected);
+    }
 }
 
 TEST(PulldownRewriter, ANonFilmStreamPassesUnchanged) {
