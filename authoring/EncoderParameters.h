@@ -84,6 +84,26 @@ std::string tuningOptions(std::uint8_t quality, std::int64_t videoRateKbits);
 // does not read the file's header again; empty when the probe did not say.
 std::string sourcePictureOption(const ILDVDAuthorMovie& movie);
 
+// The processors this process may run on (its affinity, as `taskset` sets it); at least 1.
+unsigned usableProcessors();
+
+// How many encoders run at once on `processors` processors for `videos` videos, with
+// `memoryBytes` of memory to spare for them (0: unknown, no limit). An encode keeps about one
+// processor and a half busy, so a machine holds one per 1.5 processors, each needing about
+// encoderMemoryBytes; without an ahead buffer (`encodeAhead` false) the encoders cannot run
+// ahead of the authoring program and go one at a time.
+constexpr std::size_t encoderMemoryBytes = std::size_t{200} << 20;
+std::size_t encodersAtOnce(unsigned processors, std::size_t videos, std::size_t memoryBytes,
+                           bool encodeAhead);
+
+// The processors the encoder of video `index` (of `count`) may keep busy when `atOnce`
+// encoders run side by side on `processors`: its share of them among the encoders that run
+// beside it (the last ones to start share with fewer), held to the encoders the memory
+// allows (`memoryEncoders`, 0: no limit). A long video's encoder spends them on pieces side
+// by side.
+int encoderProcessors(std::size_t index, std::size_t count, std::size_t atOnce, unsigned processors,
+                      std::size_t memoryEncoders = 0);
+
 // The threads of the encoder of video `index` (of `count`) when `atOnce` encoders run side
 // by side on `processors` processors; 0 leaves the choice to the encoder. An encoder with
 // another beside it gets its share of the processors: its own choice would take them all,
@@ -91,9 +111,10 @@ std::string sourcePictureOption(const ILDVDAuthorMovie& movie);
 // own choice, as it ends the run alone.
 int encoderThreads(std::size_t index, std::size_t count, std::size_t atOnce, unsigned processors);
 
-// `threads` above 0 adds " -threads N" before the pipe name.
+// `threads` above 0 adds " -threads N", `processors` above 0 " -processors N", before the
+// pipe name.
 std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& target,
                              const std::string& rateText, std::uint8_t quality,
-                             const std::string& pipeName, int threads = 0);
+                             const std::string& pipeName, int threads = 0, int processors = 0);
 
 } // namespace mavora

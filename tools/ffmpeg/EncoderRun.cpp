@@ -6,6 +6,7 @@
 #include "tools/ffmpeg/PieceRun.h"
 #include "tools/ffmpeg/StatsLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>

@@ -227,7 +227,9 @@ void PieceJoin::pieceLine(std::size_t index, const std::string& line) {
     RunningPiece& piece = *pieces_[index];
     // The progress lines are "key=value"; everything else is the encoder's own words.
     const size_t equals = line.find('=');
-    if (equals != std::string::npos && line.find(' ') == std::string::npos) {
+    const bool progress = equals != std::string::npos && equals > 0 &&
+                          line.find_first_not_of("abcdefghijklmnopqrstuvwxyz_0123456789") == equals;
+    if (progress) {
         if (line.compare(0, equals, "frame") == 0)
             piece.encoded = std::atoll(line.c_str() + equals + 1);
         return;
