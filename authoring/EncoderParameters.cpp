@@ -154,6 +154,9 @@ std::string sourcePictureOption(const ILDVDAuthorMovie& movie) {
 }
 
 unsigned usableProcessors() {
+    // Measurements and tests may ask for another machine's count.
+    if (const char* told = std::getenv("MAVORA_PROCESSORS"); told && std::atoi(told) > 0)
+        return static_cast<unsigned>(std::atoi(told));
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)

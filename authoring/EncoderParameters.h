@@ -84,7 +84,8 @@ std::string tuningOptions(std::uint8_t quality, std::int64_t videoRateKbits);
 // does not read the file's header again; empty when the probe did not say.
 std::string sourcePictureOption(const ILDVDAuthorMovie& movie);
 
-// The processors this process may run on (its affinity, as `taskset` sets it); at least 1.
+// The processors this process may run on (its affinity, as `taskset` sets it), or the count
+// in MAVORA_PROCESSORS; at least 1.
 unsigned usableProcessors();
 
 // How many encoders run at once on `processors` processors for `videos` videos, with
