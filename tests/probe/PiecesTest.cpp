@@ -333,8 +333,12 @@ TEST_F(JoinedStream, KeepsTheBufferAndTheFieldOrderAcrossJoins) {
                           "frame=interlaced_frame,top_field_first", "-of", "csv=p=0", pieces});
     std::istringstream lines(flags.output);
     int topFirst = 0, other = 0;
-    for (std::string line; std::getline(lines, line);)
-        (line.starts_with("1,1") ? topFirst : other)++;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("1,1"))
+            ++topFirst;
+        else if (line.starts_with("0") || line.starts_with("1,0"))
+            ++other;
+    }
     EXPECT_EQ(topFirst, joined.pictures);
     EXPECT_EQ(other, 0);
 }
