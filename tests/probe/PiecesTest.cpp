@@ -122,7 +122,7 @@ TEST(PiecePlan, EachPieceEncodesThePictureOfTheWholeEncodeAndTheMultiplexItsSoun
     const Arguments picture = pictureArguments(*parsed.request, source);
     const FrameRate rate = discFrameRate(*parsed.request, source);
     const Arguments piece =
-        pieceEncoderArguments(*parsed.request, "ffmpeg", source, {540, 540, 36}, 0.0, rate);
+        pieceEncoderArguments(*parsed.request, "ffmpeg", source, {540, 540, 36}, rate);
     // The same picture options as a whole encode, on the picture alone.
     EXPECT_NE(std::search(piece.begin(), piece.end(), picture.begin(), picture.end()), piece.end());
     const auto after = [&](const Arguments& arguments, const std::string& option) {
@@ -139,7 +139,7 @@ TEST(PiecePlan, EachPieceEncodesThePictureOfTheWholeEncodeAndTheMultiplexItsSoun
 
     // The multiplex copies the joined picture and encodes the sound of the source (its
     // second input) as the whole encode does.
-    const Arguments multiplex = multiplexArguments(*parsed.request, "ffmpeg", 0.0, rate);
+    const Arguments multiplex = multiplexArguments(*parsed.request, "ffmpeg", rate);
     EXPECT_EQ(after(multiplex, "-c:v"), "copy");
     EXPECT_GT(std::find(multiplex.begin(), multiplex.end(), "-c:v"),
               std::find(multiplex.begin(), multiplex.end(), "-target"));

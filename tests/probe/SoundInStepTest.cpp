@@ -177,7 +177,7 @@ protected:
         // Pieces of one group (0.6 s), so that each event has joins on both sides of it.
         if (inPieces)
             environment.insert(environment.end(),
-                               {"MAVORA_PIECE_SECONDS=0.5", "MAVORA_PROCESSORS=16"});
+                               {"MAVORA_PIECE_SECONDS=0.5", "MAVORA_PROCESSORS=24"});
         const RunResult converted = test::runProgram(arguments, environment);
         ASSERT_EQ(converted.status, 0) << converted.output;
         const std::string log = test::readFile(home.file("state/pellund/Mavora/mavora-cli.log"));

@@ -195,8 +195,7 @@ int runSystemEncoder(const EncodeRequest& request) {
         settings.leadInSeconds = secondsFromEnvironment("MAVORA_PIECE_LEAD_IN_SECONDS");
         const PiecePlan plan = planPieces(settings);
         if (!plan.pieces.empty())
-            return runInPieces(request, encoder, source, plan,
-                               firstPictureSeconds(facts.pictureStartSeconds, settings.rate));
+            return runInPieces(request, encoder, source, plan);
     }
 
     int outputFd = -1;

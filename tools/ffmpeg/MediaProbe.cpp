@@ -249,10 +249,6 @@ VideoFacts probeMedia(const std::string& path) {
         return facts;
     }
     facts.isVideo = true;
-    if (stream->start_time != AV_NOPTS_VALUE && context->start_time != AV_NOPTS_VALUE)
-        facts.pictureStartSeconds =
-            std::max(0.0, static_cast<double>(stream->start_time) * av_q2d(stream->time_base) -
-                              static_cast<double>(context->start_time) / AV_TIME_BASE);
     facts.rotation = uprightRotation(stream);
     facts.fieldOrder = streamFieldOrder(stream->codecpar);
     const bool onItsSide = facts.rotation == 90 || facts.rotation == 270;

@@ -30,8 +30,6 @@ struct VideoFacts {
     int rotation = 0;
     FieldOrder fieldOrder = FieldOrder::unknown;
     double durationSeconds = 0.0;
-    // Seconds from the file's first timestamp (of any stream) to the picture's first.
-    double pictureStartSeconds = 0.0;
     int frameRateNum = 0;
     int frameRateDen = 0;
 };

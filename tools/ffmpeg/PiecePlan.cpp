@@ -81,18 +81,10 @@ PiecePlan planPieces(const PieceSettings& settings) {
     return plan;
 }
 
-double firstPictureSeconds(double pictureStartSeconds, FrameRate rate) {
-    const double perSecond = rate.perSecond();
-    if (perSecond <= 0.0 || !(pictureStartSeconds > 0.0))
-        return 0.0;
-    // The encoder's picture-rate filter puts the first picture at the tick nearest its time.
-    return std::round(pictureStartSeconds * perSecond) / perSecond;
-}
-
 std::vector<std::string> pieceEncoderArguments(const EncodeRequest& request,
                                                const std::string& systemEncoder,
                                                const SourcePicture& source, const Piece& piece,
-                                               double firstPicture, FrameRate rate) {
+                                               FrameRate rate) {
     std::vector<std::string> arguments = {systemEncoder,
                                           "-nostdin",
                                           "-hide_banner",
@@ -107,10 +99,9 @@ std::vector<std::string> pieceEncoderArguments(const EncodeRequest& request,
                                           "-threads",
                                           "1"};
     const std::int64_t start = piece.firstPicture - piece.leadIn;
-    if (start > 0 || firstPicture > 0.0)
-        arguments.insert(
-            arguments.end(),
-            {"-ss", secondsText(firstPicture + static_cast<double>(start) * rate.den / rate.num)});
+    if (start > 0)
+        arguments.insert(arguments.end(),
+                         {"-ss", secondsText(static_cast<double>(start) * rate.den / rate.num)});
     arguments.insert(arguments.end(), {"-i", localFileUrl(request.input), "-an", "-sn", "-dn"});
     const std::vector<std::string> picture = pictureArguments(request, source);
     arguments.insert(arguments.end(), picture.begin(), picture.end());
@@ -121,16 +112,18 @@ std::vector<std::string> pieceEncoderArguments(const EncodeRequest& request,
     if (piece.pictures > 0)
         arguments.insert(arguments.end(),
                          {"-frames:v", std::to_string(piece.leadIn + piece.pictures)});
-    arguments.insert(arguments.end(), {"-threads", "1", "-f", "mpeg2video", "pipe:1"});
+    // A picture at every tick from the start, as the whole encode's program stream has them
+    // (the elementary stream alone would pass the pictures' times on as they are).
+    arguments.insert(arguments.end(),
+                     {"-fps_mode:v", "cfr", "-threads", "1", "-f", "mpeg2video", "pipe:1"});
     return arguments;
 }
 
 std::vector<std::string> multiplexArguments(const EncodeRequest& request,
-                                            const std::string& systemEncoder, double firstPicture,
-                                            FrameRate rate) {
+                                            const std::string& systemEncoder, FrameRate rate) {
     // The elementary stream's reader dates its first picture a picture late (it expects
     // pictures to be reordered): the offset moves it back to where the whole encode has it.
-    const double offset = firstPicture - static_cast<double>(rate.den) / rate.num;
+    const double offset = -static_cast<double>(rate.den) / rate.num;
     char offsetText[40];
     std::snprintf(offsetText, sizeof offsetText, "%.6f", offset);
     std::vector<std::string> arguments = {systemEncoder,

@@ -50,22 +50,18 @@ int groupPictures(const EncodeRequest& request);
 // B-pictures reaching into the group before.
 bool piecesAllowed(const EncodeRequest& request);
 
-// The time of the whole encode's first picture: the source's first picture, on the disc's
-// picture clock.
-double firstPictureSeconds(double pictureStartSeconds, FrameRate rate);
-
 // The system encoder's arguments for one piece: picture only, as an MPEG-2 elementary
 // stream on its standard output, with a group starting where the kept pictures start and
-// its progress on standard error.
+// its progress on standard error. Its pictures keep their places on the whole encode's
+// clock: a picture that starts late is shown from the start, as in the whole encode.
 std::vector<std::string> pieceEncoderArguments(const EncodeRequest& request,
                                                const std::string& systemEncoder,
                                                const SourcePicture& source, const Piece& piece,
-                                               double firstPictureSeconds, FrameRate rate);
+                                               FrameRate rate);
 
 // The system encoder's arguments for the run that reads the joined picture on its standard
 // input, encodes the source's sound whole and multiplexes both onto the output.
 std::vector<std::string> multiplexArguments(const EncodeRequest& request,
-                                            const std::string& systemEncoder,
-                                            double firstPictureSeconds, FrameRate rate);
+                                            const std::string& systemEncoder, FrameRate rate);
 
 } // namespace mavora::tool

@@ -106,10 +106,9 @@ bool readSome(int fd, std::string& into) {
 class PieceJoin {
 public:
     PieceJoin(const EncodeRequest& request, const std::string& encoder, const SourcePicture& source,
-              const PiecePlan& plan, double firstPicture)
+              const PiecePlan& plan)
         : request_(request), encoder_(encoder), source_(source), plan_(plan),
-          firstPicture_(firstPicture), rate_(discFrameRate(request, source)),
-          pieces_(plan.pieces.size()) {}
+          rate_(discFrameRate(request, source)), pieces_(plan.pieces.size()) {}
 
     int run();
 
@@ -132,7 +131,6 @@ private:
     const std::string& encoder_;
     const SourcePicture& source_;
     const PiecePlan& plan_;
-    const double firstPicture_;
     const FrameRate rate_;
     std::vector<std::unique_ptr<RunningPiece>> pieces_;
     std::size_t next_ = 0;    // the next piece to start
@@ -180,8 +178,8 @@ bool PieceJoin::startMultiplex() {
     }
     // A large pipe wakes the multiplex once per large block.
     fcntl(input[1], F_SETPIPE_SZ, 1 << 20);
-    multiplex_ = startChild(multiplexArguments(request_, encoder_, firstPicture_, rate_), input[0],
-                            error[1], error[1]);
+    multiplex_ =
+        startChild(multiplexArguments(request_, encoder_, rate_), input[0], error[1], error[1]);
     close(input[0]);
     close(error[1]);
     multiplexInput_ = input[1];
@@ -206,9 +204,9 @@ bool PieceJoin::startPiece(std::size_t index) {
     }
     fcntl(output[0], F_SETPIPE_SZ, 1 << 20);
     auto piece = std::make_unique<RunningPiece>(plan_.pieces[index].leadIn);
-    piece->pid = startChild(pieceEncoderArguments(request_, encoder_, source_, plan_.pieces[index],
-                                                  firstPicture_, rate_),
-                            -1, output[1], error[1]);
+    piece->pid =
+        startChild(pieceEncoderArguments(request_, encoder_, source_, plan_.pieces[index], rate_),
+                   -1, output[1], error[1]);
     close(output[1]);
     close(error[1]);
     piece->output = output[0];
@@ -490,8 +488,8 @@ std::size_t waitingPiecesBound(const EncodeRequest& request, const PiecePlan& pl
 }
 
 int runInPieces(const EncodeRequest& request, const std::string& systemEncoder,
-                const SourcePicture& source, const PiecePlan& plan, double firstPictureSeconds) {
-    PieceJoin join(request, systemEncoder, source, plan, firstPictureSeconds);
+                const SourcePicture& source, const PiecePlan& plan) {
+    PieceJoin join(request, systemEncoder, source, plan);
     return join.run();
 }
 

@@ -21,6 +21,6 @@ std::size_t waitingPiecesBound(const EncodeRequest& request, const PiecePlan& pl
 // exit status (128 + signal number when a signal ended the run), after saying on our
 // standard error which piece failed and where it lies in the video.
 int runInPieces(const EncodeRequest& request, const std::string& systemEncoder,
-                const SourcePicture& source, const PiecePlan& plan, double firstPictureSeconds);
+                const SourcePicture& source, const PiecePlan& plan);
 
 } // namespace mavora::tool
