@@ -70,6 +70,7 @@ const std::map<std::string, TuningValue>& tuningOptions() {
         {"-mbcmp", TuningValue::name},
         {"-last_pred", TuningValue::number},
         {"-dia_size", TuningValue::number},
+        {"-motion_est", TuningValue::name},
         {"-b_strategy", TuningValue::number},
         {"-brd_scale", TuningValue::number},
         {"-intra_vlc", TuningValue::number},
