@@ -137,7 +137,10 @@ std::string scalerOption(std::uint8_t) {
     return " -sws_flags bicubic";
 }
 
-std::string tuningOptions(std::uint8_t, std::int64_t) {
+std::string tuningOptions(std::uint8_t quality, std::int64_t videoRateKbits) {
+    const bool high = quality != 1 && quality != 2;
+    if (high && videoRateKbits > 0 && videoRateKbits < highEffortBelowKbits)
+        return " -mbd rd -trellis 1";
     return {};
 }
 

@@ -72,11 +72,14 @@ double expectedBytesPerSecond(double totalSeconds);
 std::string sizeOptions(const TargetFormat& target, int width, int height, float aspect);
 // " -sws_flags bicubic" for every quality.
 std::string scalerOption(std::uint8_t quality);
-// The MPEG-2 encoder's own options of a quality at a video rate (kbit/s). Effort is spent
-// only where bench/quality.sh shows it buying at least 0.3 dB with SSIM up; at the rates a
-// DVD-5 gets (8500k for a short disc then, 4364k for two hours, 2742k for three) no option did
-// (-mbd rd -trellis 1: +0.1 to +0.2 dB for 1.2 to 1.3 times the processor time), so every
-// quality runs the encoder's defaults, as fast as the encoder alone.
+// The MPEG-2 encoder's own options of a quality at a video rate (kbit/s), as bench/quality.sh
+// measured them (docs/speed.md): high decides each macroblock by its rate and distortion and
+// quantises with trellis search (-mbd rd -trellis 1) where that buys picture, below
+// highEffortBelowKbits (+0.1 to +0.2 dB, SSIM up, at the rates of two- and three-hour discs,
+// for 1.2 to 1.4 times the processor time; at a short disc's 7900k it bought 0.04 dB); standard
+// runs the encoder's defaults; low too, as no option measured faster (a motion search of zero
+// length and a faster scaler saved under 5 % for 1.7 to 5 dB).
+constexpr std::int64_t highEffortBelowKbits = 6000;
 std::string tuningOptions(std::uint8_t quality, std::int64_t videoRateKbits);
 
 // The encoder arguments of one video, without the program: -i "file" -target ... pipe

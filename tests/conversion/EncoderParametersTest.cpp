@@ -157,16 +157,21 @@ TEST(EncoderArguments, HaveTheirTwoBlanksAndQuoteTheFile) {
     EXPECT_EQ(encoderArguments(movie, target, videoBitRateText(videoBitRate(3 * 3600)), 0,
                                "/tmp/run/hgfedcba"),
               "-i \"/clips/a.mkv\" -target pal-dvd  -b 2742k -maxrate 8000k -ab "
-              "320k -sws_flags bicubic -s "
+              "320k -sws_flags bicubic -mbd rd -trellis 1 -s "
               "720x576 -padtop 0 -padbottom 0 -aspect 16:9  /tmp/run/hgfedcba");
     EXPECT_EQ(scalerOption(1), " -sws_flags bicubic");
     EXPECT_EQ(scalerOption(2), " -sws_flags bicubic");
     EXPECT_EQ(scalerOption(7), " -sws_flags bicubic");
-    // No encoder option paid for its time at the rates a disc gets: every quality runs the
-    // encoder's defaults (0 high, 1 standard, 2 low; anything else is high).
-    for (const std::int64_t rate : {8500, 4364, 2742, 1000})
+    // High spends effort where it buys picture, below a short disc's rate; standard and low
+    // run the encoder's defaults (0 high, 1 standard, 2 low; anything else is high).
+    for (const std::int64_t rate : {7900, 6000, 4364, 2742, 1000})
         for (const std::uint8_t quality : {0, 1, 2, 7})
-            EXPECT_EQ(tuningOptions(quality, rate), "") << rate;
+            EXPECT_EQ(tuningOptions(quality, rate),
+                      (quality == 0 || quality == 7) && rate < 6000 ? " -mbd rd -trellis 1" : "")
+                << rate << ", quality " << int{quality};
+    EXPECT_NE(encoderArguments(movieOf(1280, 720, 1.7778f, 25, "/a.mkv"), target, "4364k", 0, "/p")
+                  .find(" -mbd rd -trellis 1 -s "),
+              std::string::npos);
 
     // The probe's picture facts go to the encoder, so that it does not probe again; facts
     // the probe did not give, or that no probe gives, are left out.
