@@ -6,6 +6,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -185,7 +186,10 @@ protected:
         for (size_t at = log.find(" pieces, "); at != std::string::npos;
              at = log.find(" pieces, ", at + 1))
             ++cut;
-        EXPECT_EQ(cut, inPieces ? sources.size() : 0u) << log;
+        // Not a transport stream, whose time stamps may jump: it is encoded whole.
+        const auto cuttable = static_cast<size_t>(std::count_if(
+            sources.begin(), sources.end(), [](const Source& s) { return s.timestampsFrom == 0; }));
+        EXPECT_EQ(cut, inPieces ? cuttable : 0u) << log;
 
         const std::string title = home.file("dvd/VIDEO_TS/VTS_01_1.VOB");
         const RunResult pictures = test::runProgram(

@@ -187,7 +187,10 @@ int runSystemEncoder(const EncodeRequest& request) {
     if (request.processors > 0 && piecesAllowed(request)) {
         const VideoFacts facts = probeMedia(request.input);
         PieceSettings settings;
-        settings.durationSeconds = facts.isVideo ? facts.durationSeconds : 0.0;
+        // Pieces are cut by time: a video whose time stamps may jump (a TV recording) is
+        // encoded whole, as its length in time may not be its length in pictures.
+        settings.durationSeconds =
+            facts.isVideo && !facts.timeMayJump ? facts.durationSeconds : 0.0;
         settings.rate = discFrameRate(request, source);
         settings.groupPictures = groupPictures(request);
         settings.processors = request.processors;
