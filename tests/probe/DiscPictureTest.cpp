@@ -41,7 +41,9 @@ protected:
         unlink(log.c_str());
         const RunResult result = test::runProgram(arguments, environment);
         EXPECT_EQ(result.status, 0) << result.output;
-        EXPECT_EQ(test::readFile(log).find(" pieces, ") != std::string::npos, inPieces)
+        // A program stream's time stamps may jump: it is encoded whole.
+        const bool cuttable = !clip.ends_with(".mpg");
+        EXPECT_EQ(test::readFile(log).find(" pieces, ") != std::string::npos, inPieces && cuttable)
             << test::readFile(log);
         return home.file("dvd/VIDEO_TS/VTS_01_1.VOB");
     }
