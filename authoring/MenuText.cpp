@@ -176,8 +176,8 @@ std::string joined(const std::vector<Piece>& pieces, size_t from, size_t to) {
     return line;
 }
 
-// The pieces whole in at most `maxLines` lines, the break chosen to make the longer line the
-// shortest; nothing when they do not fit.
+// The pieces whole in at most `maxLines` lines, broken at a blank where one serves, the break
+// chosen to make the longer line the shortest; nothing when they do not fit.
 std::optional<std::vector<std::string>> wrapWhole(const std::vector<Piece>& pieces, int width,
                                                   int size, size_t maxLines,
                                                   const std::string& font) {
@@ -187,16 +187,22 @@ std::optional<std::vector<std::string>> wrapWhole(const std::vector<Piece>& piec
     if (maxLines < 2)
         return std::nullopt;
     std::optional<std::vector<std::string>> best;
-    int bestWidth = 0;
-    for (size_t split = 1; split < pieces.size(); ++split) {
-        const std::string first = joined(pieces, 0, split);
-        const std::string second = joined(pieces, split, pieces.size());
-        const int widest =
-            std::max(menuTextWidth(first, size, font), menuTextWidth(second, size, font));
-        if (widest <= width && (!best || widest < bestWidth)) {
-            best = std::vector<std::string>{first, second};
-            bestWidth = widest;
+    for (const bool atBlank : {true, false}) {
+        int bestWidth = 0;
+        for (size_t split = 1; split < pieces.size(); ++split) {
+            if (pieces[split].blank != atBlank)
+                continue;
+            const std::string first = joined(pieces, 0, split);
+            const std::string second = joined(pieces, split, pieces.size());
+            const int widest =
+                std::max(menuTextWidth(first, size, font), menuTextWidth(second, size, font));
+            if (widest <= width && (!best || widest < bestWidth)) {
+                best = std::vector<std::string>{first, second};
+                bestWidth = widest;
+            }
         }
+        if (best)
+            return best;
     }
     return best;
 }
@@ -212,40 +218,71 @@ size_t longestStart(const std::vector<Piece>& pieces, size_t from, const std::st
     return end;
 }
 
-// The text cut after its last word that fits, "…" at its end, in `maxLines` lines.
-std::vector<std::string> shortened(const std::string& text, int width, int size, size_t maxLines,
-                                   const std::string& font) {
-    std::vector<Piece> pieces = piecesOf(text, false);
+// The pieces cut after the last that fits, `mark` at the end of the last line, in `maxLines`
+// lines; nothing when they fit whole (unless `cutBefore`: words were left out after them
+// already) or the mark finds no room.
+std::optional<std::vector<std::string>> cutLines(std::vector<Piece> pieces, const std::string& mark,
+                                                 int width, int size, size_t maxLines,
+                                                 const std::string& font, bool cutBefore = false) {
     std::vector<std::string> lines;
+    bool marked = false;
     size_t from = 0;
     for (size_t line = 0; line < maxLines && from < pieces.size(); ++line) {
         const bool last = line + 1 == maxLines;
-        size_t end = longestStart(pieces, from, last ? ellipsis : "", width, size, font);
-        if (end == from) {
+        const size_t fits = longestStart(pieces, from, last ? mark : "", width, size, font);
+        if (fits == from) {
             // A word wider than the line: it is broken after its last letter that fits.
             std::vector<Piece> letters = piecesOf(pieces[from].text, true);
             letters.front().blank = false;
-            const size_t fitting =
-                longestStart(letters, 0, last ? ellipsis : "", width, size, font);
+            const size_t fitting = longestStart(letters, 0, last ? mark : "", width, size, font);
             const std::string head = joined(letters, 0, fitting);
-            lines.push_back(head + (last ? ellipsis : ""));
+            lines.push_back(head + (last ? mark : ""));
+            marked = marked || last;
             pieces[from].text.erase(0, head.size());
             if (pieces[from].text.empty())
                 ++from;
             continue;
         }
-        std::string shown = joined(pieces, from, end);
-        from = end;
+        std::string shown = joined(pieces, from, fits);
+        from = fits;
         if (last && from < pieces.size()) {
             // No opening bracket or comma just before the mark.
             while (!shown.empty() &&
                    std::string(" ,;:([{-").find(shown.back()) != std::string::npos)
                 shown.pop_back();
-            shown += ellipsis;
+            shown += mark;
+            marked = true;
         }
         lines.push_back(shown);
     }
+    if (!marked && cutBefore && !lines.empty() &&
+        menuTextWidth(lines.back() + mark, size, font) <= width) {
+        lines.back() += mark;
+        marked = true;
+    }
+    if (!marked)
+        return std::nullopt;
     return lines;
+}
+
+// The text cut after its last word that fits, "…" at its end, in `maxLines` lines; a short
+// last word ("1", "(2019)") stays after the mark, as names often differ there.
+std::vector<std::string> shortened(const std::string& text, int width, int size, size_t maxLines,
+                                   const std::string& font) {
+    std::vector<Piece> pieces = piecesOf(text, false);
+    if (pieces.size() >= 3 && pieces.back().blank && characters(pieces.back().text).size() <= 8 &&
+        menuTextWidth(ellipsis + " " + pieces.back().text, size, font) * 3 <= width) {
+        const std::string mark = ellipsis + " " + pieces.back().text;
+        // The start loses words until the mark and the end fit after it.
+        for (std::vector<Piece> start(pieces.begin(), pieces.end() - 1); start.size() > 1;
+             start.pop_back())
+            if (auto lines = cutLines(start, mark, width, size, maxLines, font,
+                                      start.size() + 1 < pieces.size()))
+                return *lines;
+    }
+    if (auto lines = cutLines(pieces, ellipsis, width, size, maxLines, font))
+        return *lines;
+    return {ellipsis};
 }
 
 // The words of display text.
