@@ -6,10 +6,16 @@
 #include "platform/Paths.h"
 #include "process/ILPipe.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace mavora {
 
@@ -29,6 +35,9 @@ MenuPreview::MenuPreview(Mavora& engine, QWidget* page) : QObject(page), engine_
     img_menu->setObjectName(QStringLiteral("img_menu"));
     img_menu->setGeometry(200, 140, previewWidth, 72);
     img_menu->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    img_menu->setCursor(Qt::PointingHandCursor);
+    img_menu->setToolTip(QStringLiteral("Click to see the menu at full size, page by page."));
+    img_menu->installEventFilter(this);
     connect(cb_menu, &QCheckBox::clicked, this, [this](bool ticked) {
         engine_.settings.menu = ticked;
         update();
@@ -49,7 +58,7 @@ void MenuPreview::update() {
     std::vector<ILDVDAuthorMovie> movies;
     for (size_t i = 0; i < engine_.movieCount(); ++i) {
         movies.push_back(engine_.movie(i));
-        names.push_back(fileTitle(movies.back().filePath()));
+        names.push_back(movies.back().title());
         pictures.push_back(movies.back().picture);
     }
     const MenuFormat format{resolveVideoFormat(s.videoFormat, movies) == videoFormatPal,
@@ -62,6 +71,10 @@ void MenuPreview::update() {
     if (what == shown_)
         return;
     shown_ = what;
+    names_ = names;
+    pictures_ = pictures;
+    label_ = label;
+    format_ = format;
     const quint64 generation = ++generation_;
     img_menu->clear();
     if (!s.menu || names.size() < 2)
@@ -81,6 +94,68 @@ void MenuPreview::update() {
         QMetaObject::invokeMethod(
             this, [this, image, generation] { drawn(image, generation); }, Qt::QueuedConnection);
     });
+}
+
+bool MenuPreview::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == img_menu && event->type() == QEvent::MouseButtonRelease &&
+        !img_menu->pixmap().isNull()) {
+        showFullSize();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MenuPreview::showFullSize() {
+    if (names_.size() < 2)
+        return;
+    const MenuLayout layout = layoutMenu(names_, label_, format_);
+    QDialog dialog(img_menu->window());
+    dialog.setWindowTitle(QStringLiteral("Disc menu"));
+    auto* picture = new QLabel(&dialog);
+    picture->setObjectName(QStringLiteral("img_page"));
+    picture->setFixedSize(format_.canvasWidth(), format_.height());
+    auto* previous = new QPushButton(QStringLiteral("< &Previous page"), &dialog);
+    auto* next = new QPushButton(QStringLiteral("&Next page >"), &dialog);
+    auto* which = new QLabel(&dialog);
+    auto* close = new QPushButton(QStringLiteral("Close"), &dialog);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(previous);
+    buttons->addWidget(which);
+    buttons->addWidget(next);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* column = new QVBoxLayout(&dialog);
+    column->addWidget(picture);
+    column->addLayout(buttons);
+    size_t page = 0;
+    // A page is drawn when it is turned to: it takes the system encoder a moment.
+    const auto show = [&] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        PipeFolder folder;
+        const std::string png = joinPath(folder.path(), "page.png");
+        QImage image;
+        if (folder.valid() &&
+            drawMenuPagePicture(layout, page, pictures_, folder.path(), png, format_.canvasWidth()))
+            image.load(QString::fromStdString(png));
+        QApplication::restoreOverrideCursor();
+        picture->setPixmap(QPixmap::fromImage(image));
+        which->setText(QStringLiteral("Page %1 of %2").arg(page + 1).arg(layout.pages.size()));
+        previous->setEnabled(page > 0);
+        next->setEnabled(page + 1 < layout.pages.size());
+    };
+    connect(previous, &QPushButton::clicked, &dialog, [&] {
+        --page;
+        show();
+    });
+    connect(next, &QPushButton::clicked, &dialog, [&] {
+        ++page;
+        show();
+    });
+    connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+    show();
+    fullSize = &dialog;
+    dialog.exec();
+    fullSize = nullptr;
 }
 
 void MenuPreview::drawn(const QImage& image, quint64 generation) {

@@ -57,11 +57,11 @@ TEST_F(ConvertCommand, MenuFlagsOverrideTheSetting) {
     const std::string settings = home.file("config/pellund/Mavora/settings.ini");
     createDirectoryTree(directoryPart(settings));
     for (const bool storedMenu : {false, true}) {
-        writeFile(settings, std::string("[Format]\r\nmenu=") + (storedMenu ? "true" : "false") +
-                                "\r\n");
+        writeFile(settings,
+                  std::string("[Format]\r\nmenu=") + (storedMenu ? "true" : "false") + "\r\n");
         const std::string output = media.file(storedMenu ? "off" : "on");
-        const RunResult result = cli({"convert", storedMenu ? "--no-menu" : "--menu", "--output",
-                                      output, first, second});
+        const RunResult result = cli(
+            {"convert", storedMenu ? "--no-menu" : "--menu", "--output", output, first, second});
         ASSERT_EQ(result.status, 0) << result.output;
         // The menu's pages are the title set's menu stream.
         EXPECT_EQ(fileExists(output + "/VIDEO_TS/VTS_01_0.VOB"), !storedMenu);
@@ -82,15 +82,14 @@ TEST_F(ConvertCommand, TitlesNameTheVideosOnTheMenuAndNothingElse) {
                            "-pix_fmt", "gray", "-"})
             .output;
     };
-    RunResult result =
-        cli({"convert", "--title", "1=\xc3\x89t\xc3\xa9 \xc3\xa0 la plage", "--title",
-             "2=No\xc3\xabl", "--output", media.file("titled"), a, a});
+    RunResult result = cli({"convert", "--title", "1=\xc3\x89t\xc3\xa9 \xc3\xa0 la plage",
+                            "--title", "2=No\xc3\xabl", "--output", media.file("titled"), a, a});
     ASSERT_EQ(result.status, 0) << result.output;
     result = cli({"convert", "--output", media.file("named"), beach, christmas});
     ASSERT_EQ(result.status, 0) << result.output;
     // An empty title gives the file's name back: "a" and "a".
-    result = cli({"convert", "--title", "2=", "--title", "1=", "--output", media.file("plain"),
-                  a, a});
+    result =
+        cli({"convert", "--title", "2=", "--title", "1=", "--output", media.file("plain"), a, a});
     ASSERT_EQ(result.status, 0) << result.output;
     const std::string titled = menuPicture(media.file("titled"));
     ASSERT_FALSE(titled.empty());

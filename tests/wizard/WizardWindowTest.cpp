@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -325,6 +327,17 @@ TEST_F(WizardWindow, DiscMenuBoxPreviewsTheFirstPageAndTheListShowsThePictures) 
     EXPECT_TRUE(window->menuPreview->cb_menu->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(!preview->pixmap().isNull(), 60000);
     EXPECT_EQ(preview->pixmap().width(), 128);
+    // A click opens the menu at the size it has on the screen it is made for.
+    QTimer::singleShot(0, [this] {
+        QDialog* dialog = window->menuPreview->fullSize;
+        ASSERT_NE(dialog, nullptr);
+        auto* page = dialog->findChild<QLabel*>(QStringLiteral("img_page"));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->pixmap().width(), 768);
+        dialog->accept();
+    });
+    QTest::mouseClick(preview, Qt::LeftButton);
+    EXPECT_EQ(window->menuPreview->fullSize, nullptr);
     window->menuPreview->cb_menu->click();
     EXPECT_FALSE(engine->settings.menu);
     EXPECT_TRUE(preview->pixmap().isNull());
