@@ -26,5 +26,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "ffmpeg, dvdauthor, genisoimage, libburn4, fonts-dejavu-core, fonts-dejavu-extra")
 # Chinese, Japanese and Korean subtitles are drawn with it; without it they are warned of.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "lsdvd, fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "lsdvd, fonts-wqy-microhei, fonts-symbola")
 include(CPack)

@@ -21,7 +21,8 @@ namespace mavora {
 
 namespace {
 
-constexpr int previewWidth = 128;
+constexpr int previewWidth = 132;
+constexpr int previewHeight = 74;
 
 } // namespace
 
@@ -33,11 +34,14 @@ MenuPreview::MenuPreview(Mavora& engine, QWidget* page) : QObject(page), engine_
     cb_menu->setGeometry(88, 142, 100, 17);
     img_menu = new QLabel(page);
     img_menu->setObjectName(QStringLiteral("img_menu"));
-    img_menu->setGeometry(200, 140, previewWidth, 72);
+    img_menu->setGeometry(200, 138, previewWidth, previewHeight);
     img_menu->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     img_menu->setCursor(Qt::PointingHandCursor);
     img_menu->setToolTip(QStringLiteral("Click to see the menu at full size, page by page."));
     img_menu->installEventFilter(this);
+    redraw_.setSingleShot(true);
+    redraw_.setInterval(300);
+    connect(&redraw_, &QTimer::timeout, this, &MenuPreview::update);
     connect(cb_menu, &QCheckBox::clicked, this, [this](bool ticked) {
         engine_.settings.menu = ticked;
         update();
@@ -64,8 +68,12 @@ void MenuPreview::update() {
     const MenuFormat format{resolveVideoFormat(s.videoFormat, movies) == videoFormatPal,
                             resolveScreenFormat(s.screenFormat, movies) == screen16x9};
     const std::string label = engine_.discLabel();
+    // As wide as its room lets a picture of the menu's shape be: the room grows with the window.
+    const double shape = format.wide ? 16.0 / 9.0 : 4.0 / 3.0;
+    const int width =
+        2 * (std::min(img_menu->width(), static_cast<int>(img_menu->height() * shape)) / 2);
     std::string what = std::string(s.menu ? "1" : "0") + (format.pal ? "P" : "N") +
-                       (format.wide ? "W" : "S") + label;
+                       (format.wide ? "W" : "S") + std::to_string(width) + label;
     for (const std::string& name : names)
         what += "\n" + name;
     if (what == shown_)
@@ -82,14 +90,14 @@ void MenuPreview::update() {
     // One drawing at a time; a newer one replaces the picture of an older one.
     if (worker_.joinable())
         worker_.join();
-    worker_ = std::thread([this, names, pictures, label, format, generation] {
+    worker_ = std::thread([this, names, pictures, label, format, generation, width] {
         if (generation != generation_)
             return;
         PipeFolder folder;
         QImage image;
         const std::string png = joinPath(folder.path(), "preview.png");
         if (folder.valid() &&
-            drawMenuPreview(names, pictures, label, format, folder.path(), png, previewWidth))
+            drawMenuPreview(names, pictures, label, format, folder.path(), png, width))
             image.load(QString::fromStdString(png));
         QMetaObject::invokeMethod(
             this, [this, image, generation] { drawn(image, generation); }, Qt::QueuedConnection);
@@ -102,6 +110,9 @@ bool MenuPreview::eventFilter(QObject* watched, QEvent* event) {
         showFullSize();
         return true;
     }
+    // A larger window, a larger preview: drawn again once the resizing has paused.
+    if (watched == img_menu && event->type() == QEvent::Resize && img_menu->isVisible())
+        redraw_.start();
     return QObject::eventFilter(watched, event);
 }
 

@@ -6,6 +6,7 @@
 #include "authoring/DiscMenu.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <atomic>
 #include <mutex>
@@ -51,6 +52,7 @@ private:
     std::string label_;
     MenuFormat format_;
     std::thread worker_;
+    QTimer redraw_;
     std::atomic<quint64> generation_{0};
 };
 

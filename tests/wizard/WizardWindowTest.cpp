@@ -326,7 +326,8 @@ TEST_F(WizardWindow, DiscMenuBoxPreviewsTheFirstPageAndTheListShowsThePictures) 
     QLabel* preview = window->menuPreview->img_menu;
     EXPECT_TRUE(window->menuPreview->cb_menu->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(!preview->pixmap().isNull(), 60000);
-    EXPECT_EQ(preview->pixmap().width(), 128);
+    EXPECT_GE(preview->pixmap().width(), 120);
+    EXPECT_LE(preview->pixmap().width(), preview->width());
     // A click opens the menu at the size it has on the screen it is made for.
     QTimer::singleShot(0, [this] {
         QDialog* dialog = window->menuPreview->fullSize;
@@ -338,6 +339,10 @@ TEST_F(WizardWindow, DiscMenuBoxPreviewsTheFirstPageAndTheListShowsThePictures) 
     });
     QTest::mouseClick(preview, Qt::LeftButton);
     EXPECT_EQ(window->menuPreview->fullSize, nullptr);
+    // A larger window, a larger preview.
+    const int small = preview->pixmap().width();
+    window->resize(window->width() * 2, window->height() * 2);
+    QTRY_VERIFY_WITH_TIMEOUT(preview->pixmap().width() > 3 * small / 2, 60000);
     window->menuPreview->cb_menu->click();
     EXPECT_FALSE(engine->settings.menu);
     EXPECT_TRUE(preview->pixmap().isNull());
