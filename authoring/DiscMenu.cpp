@@ -230,7 +230,7 @@ GridShape gridShape(size_t count, const MenuRect& room, const MenuFormat& format
     GridShape shape;
     shape.rows = menuGridRows(count);
     shape.columns = *std::max_element(shape.rows.begin(), shape.rows.end());
-    shape.gapX = even(format.canvasWidth() * 0.03);
+    shape.gapX = even(format.canvasWidth() * 0.025);
     shape.gapY = even(format.height() * 0.025);
     const int columns = static_cast<int>(shape.columns);
     // A lone column is no wider than one of two: a picture the size of the screen would crowd
@@ -334,6 +334,16 @@ MenuLayout layoutMenu(const std::vector<std::string>& names, const std::string& 
             fontFiles.push_back(fonts.back().file);
             labels.push_back(fitMenuLabel(pageNames.back(), labelWidth, layout.fontSize,
                                           layout.floorFontSize, 2, fontFiles.back()));
+            // A name that our font cannot write whole may be written whole in its narrow cut.
+            if (labels.back().shortened && fontFiles.back() == menuFontPath() &&
+                !menuNarrowFontPath().empty()) {
+                FittedLabel narrow = fitMenuLabel(pageNames.back(), labelWidth, layout.fontSize,
+                                                  layout.floorFontSize, 2, menuNarrowFontPath());
+                if (!narrow.shortened) {
+                    labels.back() = narrow;
+                    fontFiles.back() = menuNarrowFontPath();
+                }
+            }
         }
         keepLabelsApart(labels, pageNames, labelWidth, 2, fontFiles);
         for (const FittedLabel& label : labels)

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unistd.h>
 
 namespace mavora {
 
@@ -302,6 +303,14 @@ std::string menuFontPath() {
     return ourFontFile;
 }
 
+std::string menuNarrowFontPath() {
+    static const std::string path = [] {
+        const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf";
+        return ::access(file.c_str(), R_OK) == 0 ? file : std::string();
+    }();
+    return path;
+}
+
 MenuFont menuFontFor(const std::string& text) {
     const SubtitleFont chosen = fontWithLetters(text, ourFontPattern);
     MenuFont font;
@@ -336,7 +345,7 @@ int menuTextWidth(const std::string& text, int fontSize, const std::string& font
     const std::optional<long> measured =
         faces().width(text, fontSize, fontFile.empty() ? ourFontFile : fontFile);
     if (measured)
-        return static_cast<int>(*measured + (*measured + 24) / 25 + 2); // 4% and 2 pixels spare
+        return static_cast<int>(*measured + (*measured + 49) / 50 + 2); // 2% and 2 pixels spare
     int hundredths = 0;
     for (const auto& [c, at] : characters(text))
         hundredths += estimatedAdvance(c);

@@ -11,8 +11,10 @@
 
 namespace mavora {
 
-// The menu's own font (fonts-dejavu-core).
+// The menu's own font (fonts-dejavu-core), and its narrow cut (fonts-dejavu-extra; empty when
+// it is not installed), for a name too long for the first.
 std::string menuFontPath();
+std::string menuNarrowFontPath();
 
 struct MenuFont {
     std::string file;              // the font file to draw with

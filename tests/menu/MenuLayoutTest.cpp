@@ -82,10 +82,9 @@ TEST(MenuLayout, PagesHoldWholeNamesInACentredGridInsideTheSafeArea) {
                         if (button.kind != MenuButtonKind::video)
                             continue;
                         EXPECT_EQ(button.video, shown++);
-                        // Whole but for the 200 letters, except three across a 4:3 screen,
-                        // where a name of thirty letters is cut after a word.
-                        if (wide || menuGridRows(page.videoCount).front() < 3)
-                            EXPECT_EQ(button.shortened, button.video == 2) << button.name;
+                        // Whole but for the 200 letters, three across a 4:3 screen too (in
+                        // the narrow cut of our font).
+                        EXPECT_EQ(button.shortened, button.video == 2) << button.name;
                         if (button.shortened) {
                             EXPECT_EQ(button.fontSize, layout.floorFontSize);
                             EXPECT_NE(button.label.find(ellipsis), std::string::npos);
@@ -221,8 +220,8 @@ TEST(MenuLayout, EachNameTakesAFontThatHasItsLetters) {
     for (size_t i = 4; i < familyNames.size(); ++i) {
         const MenuFont font = menuFontFor(familyNames[i]);
         EXPECT_TRUE(font.missing.empty()) << familyNames[i];
-        if (i != 6) // DejaVu has Arabic
-            EXPECT_NE(font.file, menuFontPath()) << familyNames[i];
+        // Ours has Arabic, not the others.
+        EXPECT_EQ(font.file == menuFontPath(), i == 6) << familyNames[i];
     }
     EXPECT_EQ(menuFontFor(familyNames[1]).file, menuFontPath());
     // A letter no font has is named, and the layout names the video it belongs to.
