@@ -315,8 +315,8 @@ MenuFont menuFontFor(const std::string& text) {
     const SubtitleFont chosen = fontWithLetters(text, ourFontPattern);
     MenuFont font;
     font.missing = chosen.missing;
-    // Ours when it has them all, or when no other font has more.
-    font.file = chosen.file.empty() || chosen.family == "DejaVu Sans" ? ourFontFile : chosen.file;
+    // Ours (the first of the pattern's) when it has them all or no other font has more.
+    font.file = chosen.file.empty() ? ourFontFile : chosen.file;
     return font;
 }
 
