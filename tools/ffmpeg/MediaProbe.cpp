@@ -253,6 +253,7 @@ VideoFacts probeMedia(const std::string& path) {
         facts.title = tag->value;
     facts.rotation = uprightRotation(stream);
     facts.fieldOrder = streamFieldOrder(stream->codecpar);
+    facts.timeMayJump = (context->iformat->flags & AVFMT_TS_DISCONT) != 0;
     const bool onItsSide = facts.rotation == 90 || facts.rotation == 270;
     const int storedWidth = stream->codecpar->width;
     const int storedHeight = stream->codecpar->height;
@@ -293,6 +294,7 @@ std::vector<std::string> infoLines(const VideoFacts& facts) {
         prefix + "videoFrameRateDen=" + std::to_string(facts.frameRateDen),
         prefix + "videoRotation=" + std::to_string(facts.rotation),
         prefix + "videoFieldOrder=" + fieldOrderText(facts.fieldOrder),
+        prefix + "videoTimeMayJump=" + (facts.timeMayJump ? "1" : "0"),
     };
     if (title.find_first_not_of(' ') != std::string::npos)
         lines.push_back(prefix + "videoTitle=" + title);

@@ -31,7 +31,10 @@ struct VideoFacts {
     // The container's title tag; empty when it has none.
     std::string title;
     FieldOrder fieldOrder = FieldOrder::unknown;
+    // The duration is the span of the time stamps; in a format whose time stamps may jump
+    // (MPEG transport and program streams: TV recordings, DVD VOBs) it may hold gaps.
     double durationSeconds = 0.0;
+    bool timeMayJump = false;
     int frameRateNum = 0;
     int frameRateDen = 0;
 };
