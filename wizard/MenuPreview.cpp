@@ -22,6 +22,9 @@ namespace mavora {
 namespace {
 
 constexpr int previewWidth = 132;
+// Half the width of a 4:3 PAL menu: its names read at this size.
+constexpr int readableWidth = 384;
+const QString clickText = QStringLiteral("Click to see the menu at full size, page by page.");
 constexpr int previewHeight = 74;
 
 } // namespace
@@ -37,7 +40,7 @@ MenuPreview::MenuPreview(Mavora& engine, QWidget* page) : QObject(page), engine_
     img_menu->setGeometry(200, 138, previewWidth, previewHeight);
     img_menu->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     img_menu->setCursor(Qt::PointingHandCursor);
-    img_menu->setToolTip(QStringLiteral("Click to see the menu at full size, page by page."));
+    img_menu->setToolTip(clickText);
     img_menu->installEventFilter(this);
     redraw_.setSingleShot(true);
     redraw_.setInterval(300);
@@ -90,14 +93,16 @@ void MenuPreview::update() {
     // One drawing at a time; a newer one replaces the picture of an older one.
     if (worker_.joinable())
         worker_.join();
-    worker_ = std::thread([this, names, pictures, label, format, generation, width] {
+    // Drawn large enough to read its names in the tooltip, and shown scaled in its room.
+    const int drawnWidth = std::max(width, readableWidth);
+    worker_ = std::thread([this, names, pictures, label, format, generation, drawnWidth] {
         if (generation != generation_)
             return;
         PipeFolder folder;
         QImage image;
         const std::string png = joinPath(folder.path(), "preview.png");
         if (folder.valid() &&
-            drawMenuPreview(names, pictures, label, format, folder.path(), png, width))
+            drawMenuPreview(names, pictures, label, format, folder.path(), png, drawnWidth))
             image.load(QString::fromStdString(png));
         QMetaObject::invokeMethod(
             this, [this, image, generation] { drawn(image, generation); }, Qt::QueuedConnection);
@@ -170,8 +175,17 @@ void MenuPreview::showFullSize() {
 }
 
 void MenuPreview::drawn(const QImage& image, quint64 generation) {
-    if (generation == generation_ && !image.isNull())
-        img_menu->setPixmap(QPixmap::fromImage(image));
+    if (generation != generation_ || image.isNull())
+        return;
+    const double shape = format_.wide ? 16.0 / 9.0 : 4.0 / 3.0;
+    const int width =
+        2 * (std::min(img_menu->width(), static_cast<int>(img_menu->height() * shape)) / 2);
+    img_menu->setPixmap(QPixmap::fromImage(
+        image.scaledToWidth(std::min(width, image.width()), Qt::SmoothTransformation)));
+    // The tooltip shows the page at half the size of the screen's, where its names read.
+    const QString file = pictureFolder_.filePath(QStringLiteral("preview-%1.png").arg(generation));
+    if (pictureFolder_.isValid() && image.save(file))
+        img_menu->setToolTip(QStringLiteral("<img src=\"%1\"><br>%2").arg(file, clickText));
 }
 
 } // namespace mavora

@@ -6,6 +6,7 @@
 #include "authoring/DiscMenu.h"
 
 #include <QObject>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
@@ -53,6 +54,7 @@ private:
     MenuFormat format_;
     std::thread worker_;
     QTimer redraw_;
+    QTemporaryDir pictureFolder_; // the pictures the tooltip shows
     std::atomic<quint64> generation_{0};
 };
 

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -328,6 +329,11 @@ TEST_F(WizardWindow, DiscMenuBoxPreviewsTheFirstPageAndTheListShowsThePictures) 
     QTRY_VERIFY_WITH_TIMEOUT(!preview->pixmap().isNull(), 60000);
     EXPECT_GE(preview->pixmap().width(), 120);
     EXPECT_LE(preview->pixmap().width(), preview->width());
+    // Its tooltip shows it large enough to read its names.
+    const QString tip = preview->toolTip();
+    ASSERT_TRUE(tip.startsWith(QStringLiteral("<img src=\""))) << tip.toStdString();
+    const QString file = tip.section(QLatin1Char('"'), 1, 1);
+    EXPECT_EQ(QImage(file).width(), 384);
     // A click opens the menu at the size it has on the screen it is made for.
     QTimer::singleShot(0, [this] {
         QDialog* dialog = window->menuPreview->fullSize;
