@@ -36,6 +36,9 @@ struct EncodeRequest {
     // "-threads N": the threads of the decoder, the filters and the encoder each, for an
     // encode that shares the machine with another. 0: the encoder's own choice.
     int threads = 0;
+    // "-processors N": the processors this encode may keep busy, for a video long enough to
+    // be encoded in pieces side by side. 0: one encode, as the encoder runs it.
+    int processors = 0;
     // "-film pulldown" (onto NTSC) or "-film speedup" (onto PAL): the caller found the
     // source to be film and wants each of its pictures on the disc once. Ignored for a
     // source that is not at 23.976 or 24 pictures a second, or for the other standard.
@@ -61,10 +64,6 @@ std::optional<FilmRate> filmRate(const EncodeRequest& request, const SourcePictu
 // 1000/1001 for a 24-frame film taken as 23.976 onto NTSC, 1 otherwise. Every time of the
 // video (its sound, its length, the progress we print) follows it.
 double playbackSpeed(const EncodeRequest& request, const SourcePicture& source);
-
-// The frame rate the encoder writes, as its -r option takes it: the disc's, or the film's
-// own 23.976 for a film that gets its 29.97 from pulldown flags afterwards.
-std::string outputFrameRate(const EncodeRequest& request, const SourcePicture& source);
 
 // The sound filter that keeps a track in step with a picture played `speed` times as fast,
 // its pitch kept ("atempo=1.042708,..."); empty at speed 1. A track that needs one must be
@@ -98,9 +97,35 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments);
 // "unknown" stay unknown: the encode then looks at the pictures.
 std::optional<SourcePicture> readSourcePicture(const std::string& text);
 
+// A picture rate as the encoder's options write it ("25", "30000/1001").
+struct FrameRate {
+    int num = 0;
+    int den = 1;
+    double perSecond() const { return den > 0 ? static_cast<double>(num) / den : 0.0; }
+    std::string text() const;
+};
+
+// The picture rate of the disc's stream: the one place every encode of the picture (whole or
+// in pieces) takes it from; a film pulled down onto NTSC is written at its own 23.976 (its
+// pulldown flags make the 29.97 afterwards). num 0 for a target we do not know.
+FrameRate discFrameRate(const EncodeRequest& request, const SourcePicture& source = {});
+
 // The filter chain that turns the picture upright, handles its fields and replaces -s and
 // the border options; empty when none is needed.
 std::string videoFilter(const EncodeRequest& request, const SourcePicture& source = {});
+
+// The options that make the disc's picture from the source's, after -target (which they
+// refine) and before the output; they are the same for a whole encode and for each piece.
+std::vector<std::string> pictureArguments(const EncodeRequest& request,
+                                          const SourcePicture& source = {});
+
+// The options that pick and encode the sound of the source, which is input
+// `sourceInputIndex` of the encoder's command (0 for a whole encode). An encode whose
+// picture comes from another input maps the sound explicitly.
+// `speed` above or below 1 plays the sound that much faster, as a film's picture
+// (playbackSpeed); it is then encoded, never copied.
+std::vector<std::string> soundArguments(const EncodeRequest& request, int sourceInputIndex,
+                                        double speed = 1.0);
 
 // The system encoder's arguments, the program first.
 std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
