@@ -41,8 +41,9 @@ protected:
         unlink(log.c_str());
         const RunResult result = test::runProgram(arguments, environment);
         EXPECT_EQ(result.status, 0) << result.output;
-        // A program stream's time stamps may jump: it is encoded whole.
-        const bool cuttable = !clip.ends_with(".mpg");
+        // A program stream's time stamps may jump, and a film sped up onto PAL is cut at
+        // other times than its source's: both are encoded whole.
+        const bool cuttable = !clip.ends_with(".mpg") && !spedUpFilm;
         EXPECT_EQ(test::readFile(log).find(" pieces, ") != std::string::npos, inPieces && cuttable)
             << test::readFile(log);
         return home.file("dvd/VIDEO_TS/VTS_01_1.VOB");
@@ -50,6 +51,8 @@ protected:
 
     // Encoded whole, or in pieces side by side joined into one stream.
     bool inPieces = false;
+    // The clip is a film that a PAL disc plays faster.
+    bool spedUpFilm = false;
 
     // One grey picture of `path` at `seconds`, `width` x `height` after `filter`.
     std::vector<unsigned char> greyPicture(const std::string& path, const std::string& filter,
@@ -495,6 +498,8 @@ TEST_F(DiscPicture, DiscsKeepTheDvdRulesWithMargin) {
         SCOPED_TRACE(std::string(c.standard) + " from " + c.source +
                      (pieces ? " in pieces" : " whole"));
         inPieces = pieces;
+        spedUpFilm = std::string(c.standard) == "pal" &&
+                     std::string(c.source).find("24000/1001") != std::string::npos;
         const std::string clip = home.file(std::string("calm to noise ") + c.standard + ".mkv");
         test::makeVideo(clip, c.source + noise, seconds, true,
                         {"-c:v", "ffv1", "-pix_fmt", "yuv420p", "-c:a", "flac"});

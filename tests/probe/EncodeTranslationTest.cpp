@@ -275,8 +275,10 @@ TEST(EncodeTranslation, FilmKeepsEachOfItsPicturesOnceWhenAsked) {
             target + 2 < arguments.end() && target[2] == "-r")
             rateAndGroup = {"-r", target[3]};
         // The last -g holds: a film's groups of 12 come after the caller's tuning.
-        if (arguments[arguments.size() - 3] == "-g" && arguments[arguments.size() - 2] != "18")
-            rateAndGroup.insert(rateAndGroup.end(), {"-g", arguments[arguments.size() - 2]});
+        const auto lastGroup = std::find(arguments.rbegin(), arguments.rend(), "-g");
+        if (lastGroup != arguments.rend() && lastGroup != arguments.rbegin() &&
+            lastGroup[-1] != "18")
+            rateAndGroup.insert(rateAndGroup.end(), {"-g", lastGroup[-1]});
         EXPECT_EQ(rateAndGroup, c.rateAndGroup);
         EXPECT_EQ(option("-af"), c.sound);
         EXPECT_EQ(soundMustBeEncoded(c.speed), !std::string(c.sound).empty());

@@ -196,9 +196,13 @@ protected:
         for (size_t at = log.find(" pieces, "); at != std::string::npos;
              at = log.find(" pieces, ", at + 1))
             ++cut;
-        // Not a transport stream, whose time stamps may jump: it is encoded whole.
-        const auto cuttable = static_cast<size_t>(std::count_if(
-            sources.begin(), sources.end(), [](const Source& s) { return s.timestampsFrom == 0; }));
+        // Not a transport stream, whose time stamps may jump, nor a film sped up onto PAL,
+        // cut at other times than its source's: those are encoded whole.
+        const auto cuttable =
+            static_cast<size_t>(std::count_if(sources.begin(), sources.end(), [&](const Source& s) {
+                const bool film = s.rate == "24000/1001" || s.rate == "24";
+                return s.timestampsFrom == 0 && !(film && standard == "pal");
+            }));
         EXPECT_EQ(cut, inPieces ? cuttable : 0u) << log;
 
         const std::string title = home.file("dvd/VIDEO_TS/VTS_01_1.VOB");
