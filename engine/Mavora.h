@@ -124,8 +124,9 @@ public:
     std::function<void(std::string line)> onBurnLine;
 
 private:
-    // On the runner's thread at the end of a conversion, before the front end hears of it.
-    void conversionEnded(bool succeeded);
+    // On the runner's thread at the end of a conversion, before the front end hears of it:
+    // a run that succeeded puts its folder in place. Empty, or why that failed.
+    std::string conversionEnded(bool succeeded);
 
     std::unique_ptr<Compilation> compilation_;
     std::string discLabel_;
