@@ -97,7 +97,8 @@ public:
     // An image file of the user's choice (empty: choose one as above).
     void setImageFile(const std::string& path) { imageFile_ = path; }
 
-    void loadSettings(const std::string& path) { settings.load(path); }
+    // Empty, or a warning that the file was set aside (MavoraSetting::load).
+    std::string loadSettings(const std::string& path) { return settings.load(path); }
     bool saveSettings(const std::string& path) const { return settings.save(path); }
     virtual void setToolsFolder(const std::string& folder);
     const std::string& toolsFolder() const { return toolsFolder_; }
