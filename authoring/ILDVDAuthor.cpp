@@ -401,6 +401,11 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
         std::lock_guard lock(run.problemsMutex);
         errors = run.authoringErrors;
     }
+    // Removed from under the run, its pipes could no longer be opened by name: that is the
+    // cause of what failed after it.
+    if (!wasCancelled && !run.folder.intact())
+        run.addProblem(-1, "The folder of the run's pipes " + run.folder.path() +
+                               " was removed while the run went on.");
     if (!wasCancelled && !run.stoppedByFailure) {
         if (!status) {
             run.addProblem(run.authoringStage(), "The authoring program could not be started (" +
