@@ -160,7 +160,9 @@ bool ILDVDAuthor::run() {
     videoFormat = resolveVideoFormat(videoFormat, movies);
     screenFormat = resolveScreenFormat(screenFormat, movies);
     if (outputFolderHandle >= 0) {
-        run->output = FileHandle(fcntl(outputFolderHandle, F_DUPFD_CLOEXEC, 0));
+        // Opened anew, not duplicated: a lock held on the caller's handle stays the caller's.
+        run->output =
+            FileHandle(openat(outputFolderHandle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     } else if (!outputFolder.empty()) {
         createDirectoryTree(outputFolder);
         run->output = openFolder(outputFolder);
@@ -475,6 +477,7 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
     if (!wasCancelled && !problems.failed() &&
         faccessat(run.output.get(), "VIDEO_TS/VIDEO_TS.IFO", F_OK, 0) != 0)
         problems.fail(run.runStage(), "The DVD folder is incomplete: " + index + " is missing.");
+    run.output = FileHandle(); // the folder is the caller's again
 
     run.ended = true;
     if (!problems.failed()) {

@@ -5,6 +5,7 @@
 #include "burning/DiscWriterOutput.h"
 #include "burning/ILBurner.h"
 #include "burning/ILMkisofsSizeCommand.h"
+#include "burning/ImageContents.h"
 #include "burning/ImageFile.h"
 #include "burning/ToolCommands.h"
 #include "burning/ToolLineTags.h"
@@ -35,23 +36,55 @@ public:
     ~BurnPipeline() { relay.reset(); }
 
     // The image builder ended. One that failed ends the burn: nothing will come through
-    // the relay, so the writer is not left waiting for it.
+    // the relay, so the writer is not left waiting for it. One that ended well and never
+    // opened the relay ends it too: the writer then meets the end of an empty image.
     void builderEnded(int started, int exitStatus) {
+        bool wroteNothing = false;
         if (!started || exitStatus != 0) {
             relay->release();
             writerStopper->stop();
+        } else {
+            relay->endInput();
+            relay->join(); // what it wrote reaches the writer first
+            wroteNothing = relay->bytesCopied() == 0;
+            if (wroteNothing)
+                writerStopper->stop();
         }
         std::unique_lock lock(mutex_);
         const BurnVerdict::BuilderEnd end{started != 0, exitStatus, builderStopper->interrupted(),
                                           builderLastLine_};
-        if (verdict_.builderEnded(end))
+        std::string imageProblem = droppedFile_;
+        if (imageProblem.empty() && wroteNothing)
+            imageProblem = "mkisofs ended without writing the image" +
+                           (builderLastLine_.empty() ? std::string(".") : ": " + builderLastLine_);
+        if (verdict_.builderEnded(end, imageProblem))
             finish(lock);
     }
 
     void builderLine(const std::string& line) {
-        std::lock_guard lock(mutex_);
-        if (!line.empty())
-            builderLastLine_ = line;
+        {
+            std::lock_guard lock(mutex_);
+            if (!line.empty())
+                builderLastLine_ = line;
+        }
+        noteDroppedFile(line);
+    }
+
+    // A file the builder left out spoils the image: the burn stops before the disc gets it.
+    void noteDroppedFile(const std::string& line) {
+        const std::optional<DroppedFile> dropped = droppedFile(line);
+        if (!dropped)
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            if (!droppedFile_.empty())
+                return;
+            droppedFile_ = "The image builder left " + dropped->file +
+                           " out of the disc: " + dropped->why + ".";
+        }
+        builderStopper->stop();
+        writerStopper->stop();
+        relay->release();
     }
 
     // The writer ended: whatever still runs has nothing left to do.
@@ -81,6 +114,7 @@ private:
     std::mutex mutex_;
     BurnVerdict verdict_;
     std::string builderLastLine_;
+    std::string droppedFile_;
     ILBurner::JobFinishedCallback jobFinished_;
 };
 
@@ -151,6 +185,9 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
     // A missing program ends the burn at once, with its name.
     if (const std::string missing = missingProgram(toolsFolder); !missing.empty())
         return fail(missing);
+    // So does a file the image builder would leave out, before the disc is touched.
+    if (const std::string entry = unburnableEntry(videoFolder); !entry.empty())
+        return fail("The folder cannot be burned whole: " + entry + ".");
 
     // A drive is reset and told the size of the track before the write. The disc image
     // writer has nothing to reset and reads the size from the image's own header, which
