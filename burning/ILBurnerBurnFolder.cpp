@@ -29,11 +29,29 @@ bool canRun(const std::string& path) {
 // folder, the stoppers of the programs and the verdict on their ends. The burn ends with
 // the second end, so that its report names the first cause whichever end came first. The
 // last runner to end frees it, which closes the relay and removes its FIFOs.
-class BurnPipeline {
+class BurnPipeline : public BurnUnderway {
 public:
     explicit BurnPipeline(const ILBurner::JobFinishedCallback& jobFinished)
         : relay(std::make_unique<ILPipe>(folder)), jobFinished_(jobFinished) {}
-    ~BurnPipeline() { relay.reset(); }
+    ~BurnPipeline() override { relay.reset(); }
+
+    bool writing() const override { return relay->bytesCopied() > 0; }
+
+    bool stopBeforeWriting() override {
+        {
+            std::lock_guard lock(mutex_);
+            // Checked under the lock that the end takes: a burn that ended is not stopped.
+            if (ended_)
+                return true;
+            if (writing())
+                return false;
+            stoppedBeforeWriting_ = true;
+        }
+        builderStopper->stop();
+        writerStopper->stop();
+        relay->release();
+        return true;
+    }
 
     // The image builder ended. One that failed ends the burn: nothing will come through
     // the relay, so the writer is not left waiting for it. One that ended well and never
@@ -88,12 +106,15 @@ public:
     }
 
     // The writer ended: whatever still runs has nothing left to do.
-    void writerEnded(bool succeeded, const std::string& failure) {
+    // `started` false: it never ran (a stop that came first, or a program that failed).
+    void writerEnded(bool started, bool succeeded, const std::string& failure) {
         relay->release();
         if (!succeeded)
             builderStopper->stop();
+        const bool stoppedByTheBurn =
+            writerStopper->interrupted() || (!started && writerStopper->stopped());
         std::unique_lock lock(mutex_);
-        if (verdict_.writerEnded({succeeded, writerStopper->interrupted(), failure}))
+        if (verdict_.writerEnded({succeeded, stoppedByTheBurn, failure}))
             finish(lock);
     }
 
@@ -104,8 +125,11 @@ public:
 
 private:
     void finish(std::unique_lock<std::mutex>& lock) {
+        ended_ = true;
         const int ok = verdict_.succeeded() ? 1 : 0;
-        const std::string reason = verdict_.reason();
+        const std::string reason = stoppedBeforeWriting_ && !ok
+                                       ? "The burn was stopped before anything was written."
+                                       : verdict_.reason();
         lock.unlock();
         if (jobFinished_)
             jobFinished_(ok, reason);
@@ -115,6 +139,8 @@ private:
     BurnVerdict verdict_;
     std::string builderLastLine_;
     std::string droppedFile_;
+    bool stoppedBeforeWriting_ = false;
+    bool ended_ = false;
     ILBurner::JobFinishedCallback jobFinished_;
 };
 
@@ -168,7 +194,7 @@ void startDiscWriter(const std::shared_ptr<BurnPipeline>& pipeline, const ILBurn
     writer.onFinished = [pipeline, verdict,
                          writerProgram = toolPath(drive.toolsFolder, "cdrecord")](int started,
                                                                                   std::string) {
-        pipeline->writerEnded(started && verdict->succeeded(),
+        pipeline->writerEnded(started != 0, started && verdict->succeeded(),
                               started ? verdict->reason("cdrecord")
                                       : "The disc writer could not be started: " + writerProgram);
     };
@@ -177,10 +203,12 @@ void startDiscWriter(const std::shared_ptr<BurnPipeline>& pipeline, const ILBurn
 
 } // namespace
 
-void ILBurner::burnFolder(const std::string& videoFolder, const std::string& label) {
+std::weak_ptr<BurnUnderway> ILBurner::burnFolder(const std::string& videoFolder,
+                                                 const std::string& label) {
     const auto fail = [jobFinished = onJobFinished](const std::string& reason) {
         if (jobFinished)
             jobFinished(0, reason);
+        return std::weak_ptr<BurnUnderway>();
     };
     // A missing program ends the burn at once, with its name.
     if (const std::string missing = missingProgram(toolsFolder); !missing.empty())
@@ -220,6 +248,7 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
 
     startImageBuilder(pipeline, *this, videoFolder, label, onJobLine);
     startDiscWriter(pipeline, *this, sectors, onJobLine);
+    return pipeline;
 }
 
 } // namespace mavora

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,12 @@ public:
     // Writes the output folder with the disc label to the disc in the writer at
     // burnerIndex; returns once its programs run and ends with onBurnFinished.
     virtual void burn();
+    // While a burn runs: true once its image reaches the writer; from then on it runs to its
+    // end. Any thread may ask.
+    bool burnWriting() const;
+    // Stops a burn whose writing has not begun (it ends with onBurnFinished); false, and
+    // nothing done, once it has begun. Any thread may call it.
+    bool stopBurn();
     // A copy of the writer at burnerIndex; false when the index lies outside the list. The
     // disc image writer's copy carries this run's image file.
     bool chosenBurner(ILBurner& drive) const;
@@ -130,6 +137,8 @@ private:
     std::string conversionEnded(bool succeeded);
 
     std::unique_ptr<Compilation> compilation_;
+    mutable std::mutex burnMutex_;
+    std::weak_ptr<BurnUnderway> burn_;
     std::string discLabel_;
     std::string toolsFolder_;
     std::string imageFile_;
