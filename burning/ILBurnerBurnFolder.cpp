@@ -10,6 +10,7 @@
 #include "burning/ToolCommands.h"
 #include "burning/ToolLineTags.h"
 #include "platform/ChildProcess.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "process/ILPipe.h"
 
@@ -157,7 +158,8 @@ std::string missingProgram(const std::string& toolsFolder) {
 
 // The image builder writes the image into the relay; its last line is kept for the report
 // of a failure.
-void startImageBuilder(const std::shared_ptr<BurnPipeline>& pipeline, const ILBurner& drive,
+void startImageBuilder(const std::shared_ptr<BurnPipeline>& pipeline,
+                       const std::shared_ptr<const FileHandle>& runFolder, const ILBurner& drive,
                        const std::string& videoFolder, const std::string& label,
                        const ILBurner::JobLineCallback& jobLine) {
     ILCommandLineProcess builder(drive.toolsFolder);
@@ -173,7 +175,11 @@ void startImageBuilder(const std::shared_ptr<BurnPipeline>& pipeline, const ILBu
     builder.onFinished = [pipeline, builderStatus](int started, std::string) {
         pipeline->builderEnded(started, *builderStatus);
     };
-    builder.runThreaded(drive.imageBuilderCommand(pipeline->relay->in.name(), videoFolder, label));
+    // It starts in the run's folder and writes into its FIFO there by name alone, so that
+    // nothing renamed or linked in the folder's path can send the image elsewhere.
+    builder.workingFolder = runFolder;
+    builder.runThreaded(drive.imageBuilderCommand(fileNamePart(pipeline->relay->in.name()),
+                                                  absolutePath(videoFolder), label));
 }
 
 // The disc writer reads the image from the relay.
@@ -243,10 +249,14 @@ std::weak_ptr<BurnUnderway> ILBurner::burnFolder(const std::string& videoFolder,
     if (!pipeline->folder.valid() || pipeline->relay->in.name().empty() ||
         pipeline->relay->out.name().empty())
         return fail("The pipes of the burn could not be made.");
+    const auto runFolder = std::make_shared<const FileHandle>(pipeline->folder.open());
+    if (!runFolder->valid())
+        return fail("The folder of the burn's pipes " + pipeline->folder.path() +
+                    " was removed or replaced.");
     pipeline->relay->gatherSmallWrites = true; // the image builder writes 4 KB pieces fast
     pipeline->relay->start();
 
-    startImageBuilder(pipeline, *this, videoFolder, label, onJobLine);
+    startImageBuilder(pipeline, runFolder, *this, videoFolder, label, onJobLine);
     startDiscWriter(pipeline, *this, sectors, onJobLine);
     return pipeline;
 }

@@ -39,6 +39,8 @@ public:
     std::string problem() const;
     // False once the folder made has been removed or replaced by someone else.
     bool intact() const { return folder_.present(); }
+    // The folder itself, opened anew; invalid once it is no longer the one made.
+    FileHandle open() const { return folder_.open(); }
 
 private:
     std::string base_;

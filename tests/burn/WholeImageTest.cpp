@@ -206,5 +206,41 @@ TEST_F(WholeImage, EveryWaitOfABurnEndsWithItsReason) {
     }
 }
 
+// The burn's pipe folder swapped for a link to the user's folder while the image builder is
+// about to write: the image goes where the burn made its pipe, never into the user's folder,
+// and the burn ends truthfully.
+TEST_F(WholeImage, TheImageBuilderWritesOnlyIntoTheFolderTheBurnHolds) {
+    const std::string program = installationWithImageBuilder(
+        dir.file("install"), "sleep 1\nexec /usr/bin/genisoimage \"$@\"");
+    const std::string user = dir.file("user");
+    createDirectoryTree(user);
+    const std::string image = dir.file("swapped.iso");
+    auto child = ChildProcess::start(
+        {{program, "burn", "--iso", image, dvdFolder()}, environment(dir.path()), true});
+    ASSERT_TRUE(child);
+    // Once the writer has opened its end of the relay.
+    std::string output;
+    test::readOutputUntil(*child, "Starting to write", output);
+    std::string runFolder;
+    for (const std::string& name : entryNames(openFolder(dir.path()).get()))
+        if (name.rfind("mavora-run-", 0) == 0)
+            runFolder = dir.file(name);
+    ASSERT_FALSE(runFolder.empty()) << output;
+    ASSERT_EQ(rename(runFolder.c_str(), dir.file("moved").c_str()), 0);
+    ASSERT_EQ(symlink(user.c_str(), runFolder.c_str()), 0);
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(child->outputFd(), buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<size_t>(count));
+    const auto status = child->waitFor(std::chrono::seconds(60));
+    if (!status)
+        kill(child->pid(), SIGKILL);
+    ASSERT_TRUE(status) << output;
+    EXPECT_TRUE(entryNames(openFolder(user).get()).empty()) << output;
+    EXPECT_EQ(*status, 0) << output;
+    EXPECT_EQ(test::dvdReport(image), test::dvdReport(dvdFolder()));
+    unlink(runFolder.c_str());
+}
+
 } // namespace
 } // namespace mavora
