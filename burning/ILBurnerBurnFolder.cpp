@@ -14,6 +14,8 @@
 #include "platform/Text.h"
 #include "process/ILPipe.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -184,9 +186,11 @@ void startImageBuilder(const std::shared_ptr<BurnPipeline>& pipeline,
 
 // The disc writer reads the image from the relay.
 void startDiscWriter(const std::shared_ptr<BurnPipeline>& pipeline, const ILBurner& drive,
+                     const std::shared_ptr<const FileHandle>& fileFolder,
                      std::optional<std::int32_t> sectors,
                      const ILBurner::JobLineCallback& jobLine) {
     ILCommandLineProcess writer(drive.toolsFolder);
+    writer.workingFolder = fileFolder;
     writer.linePrefix = discWriterTag.text();
     writer.stopper = pipeline->writerStopper;
     writer.environment = drive.writerEnvironment();
@@ -207,6 +211,40 @@ void startDiscWriter(const std::shared_ptr<BurnPipeline>& pipeline, const ILBurn
     writer.runThreaded(drive.writerCommand(sectors, pipeline->relay->out.name()));
 }
 
+// The file the writer makes (the disc image writer's image, a stdio: drive's file), as a
+// drive whose file is named relative to its folder, and that folder opened: the writer
+// starts there, so nothing renamed or linked in the folder's path meanwhile can send the
+// disc elsewhere. No folder for a real drive.
+struct WriterTarget {
+    ILBurner drive;
+    std::shared_ptr<const FileHandle> folder;
+    std::string problem;
+};
+
+WriterTarget writerTarget(const ILBurner& drive) {
+    WriterTarget target{drive, nullptr, {}};
+    target.drive.address = drive.address;
+    target.drive.imageFile = drive.imageFile;
+    const bool stdio = isStdioAddress(drive.address);
+    const std::string file = stdio                                 ? drive.address.substr(6)
+                             : drive.address == imageWriterAddress ? drive.imageFile
+                                                                   : std::string();
+    if (file.empty())
+        return target;
+    const std::string path = absolutePath(file);
+    target.folder = std::make_shared<const FileHandle>(openFolder(directoryPart(path)));
+    if (!target.folder->valid()) {
+        target.problem =
+            "The folder of " + path + " cannot be opened: " + std::strerror(errno) + ".";
+        return target;
+    }
+    if (stdio)
+        target.drive.address = "stdio:" + fileNamePart(path);
+    else
+        target.drive.imageFile = fileNamePart(path);
+    return target;
+}
+
 } // namespace
 
 std::weak_ptr<BurnUnderway> ILBurner::burnFolder(const std::string& videoFolder,
@@ -219,6 +257,9 @@ std::weak_ptr<BurnUnderway> ILBurner::burnFolder(const std::string& videoFolder,
     // A missing program ends the burn at once, with its name.
     if (const std::string missing = missingProgram(toolsFolder); !missing.empty())
         return fail(missing);
+    const WriterTarget target = writerTarget(*this);
+    if (!target.problem.empty())
+        return fail(target.problem);
     // So does a file the image builder would leave out, before the disc is touched.
     if (const std::string entry = unburnableEntry(videoFolder); !entry.empty())
         return fail("The folder cannot be burned whole: " + entry + ".");
@@ -257,7 +298,7 @@ std::weak_ptr<BurnUnderway> ILBurner::burnFolder(const std::string& videoFolder,
     pipeline->relay->start();
 
     startImageBuilder(pipeline, runFolder, *this, videoFolder, label, onJobLine);
-    startDiscWriter(pipeline, *this, sectors, onJobLine);
+    startDiscWriter(pipeline, target.drive, target.folder, sectors, onJobLine);
     return pipeline;
 }
 

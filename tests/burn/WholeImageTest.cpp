@@ -218,14 +218,27 @@ TEST_F(WholeImage, TheImageBuilderWritesOnlyIntoTheFolderTheBurnHolds) {
     auto child = ChildProcess::start(
         {{program, "burn", "--iso", image, dvdFolder()}, environment(dir.path()), true});
     ASSERT_TRUE(child);
-    // Once the writer has opened its end of the relay.
+    // Once the writer has opened its end of the relay, found among its open files.
     std::string output;
     test::readOutputUntil(*child, "Starting to write", output);
     std::string runFolder;
-    for (const std::string& name : entryNames(openFolder(dir.path()).get()))
-        if (name.rfind("mavora-run-", 0) == 0)
-            runFolder = dir.file(name);
+    for (int i = 0; i < 2000 && runFolder.empty(); ++i) {
+        for (const int pid : test::processesOf(dir.file("install/libexec/mavora/cdrecord"), "")) {
+            const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+            for (const std::string& fd : entryNames(openFolder(fds).get())) {
+                char target[4096] = {};
+                const std::string link = fds + "/" + fd;
+                const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+                const std::string opened(target, length > 0 ? static_cast<size_t>(length) : 0);
+                if (opened.rfind(dir.file("mavora-run-"), 0) == 0)
+                    runFolder = directoryPart(opened);
+            }
+        }
+        if (runFolder.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     ASSERT_FALSE(runFolder.empty()) << output;
+    runFolder = withoutTrailingSeparator(runFolder);
     ASSERT_EQ(rename(runFolder.c_str(), dir.file("moved").c_str()), 0);
     ASSERT_EQ(symlink(user.c_str(), runFolder.c_str()), 0);
     char buffer[4096];
@@ -240,6 +253,44 @@ TEST_F(WholeImage, TheImageBuilderWritesOnlyIntoTheFolderTheBurnHolds) {
     EXPECT_EQ(*status, 0) << output;
     EXPECT_EQ(test::dvdReport(image), test::dvdReport(dvdFolder()));
     unlink(runFolder.c_str());
+}
+
+// The folder of the image file (the disc image writer's, a stdio: drive's) swapped for a link
+// to the user's folder once the burn has begun: the writer makes its file only in the folder
+// the burn opened.
+TEST_F(WholeImage, TheWriterMakesItsFileOnlyInTheFolderTheBurnOpened) {
+    const std::string program = installationWithImageBuilder(
+        dir.file("install"), "sleep 1\nexec /usr/bin/genisoimage \"$@\"");
+    const std::string user = dir.file("user");
+    createDirectoryTree(user);
+    const std::string builder = dir.file("install/libexec/mavora/mkisofs");
+    for (const bool stdio : {false, true})
+        for (int round = 0; round < 3; ++round) {
+            const std::string name = (stdio ? "stdio-" : "iso-") + std::to_string(round);
+            const std::string folder = dir.file(name);
+            createDirectoryTree(folder);
+            const std::string file = folder + "/disc.iso";
+            std::vector<std::string> command = {program, "burn"};
+            command.insert(command.end(), {stdio ? "--device" : "--iso",
+                                           stdio ? "stdio:" + file : file, dvdFolder()});
+            auto child = ChildProcess::start({command, environment(dir.path()), true});
+            ASSERT_TRUE(child);
+            for (int i = 0; i < 2000 && test::processesMentioning(builder) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_EQ(rename(folder.c_str(), (folder + ".moved").c_str()), 0);
+            ASSERT_EQ(symlink(user.c_str(), folder.c_str()), 0);
+            std::string output;
+            char buffer[4096];
+            ssize_t count;
+            while ((count = read(child->outputFd(), buffer, sizeof buffer)) > 0)
+                output.append(buffer, static_cast<size_t>(count));
+            const auto status = child->waitFor(std::chrono::seconds(60));
+            ASSERT_TRUE(status) << name << output;
+            EXPECT_TRUE(entryNames(openFolder(user).get()).empty()) << name << output;
+            EXPECT_EQ(*status, 0) << name << output;
+            EXPECT_EQ(test::dvdReport(folder + ".moved/disc.iso"), test::dvdReport(dvdFolder()))
+                << name;
+        }
 }
 
 } // namespace
