@@ -52,10 +52,13 @@ std::string_view trimmed(std::string_view text) {
 } // namespace
 
 std::string unburnableEntry(const std::string& folder) {
-    const FileHandle handle = openFolder(folder);
+    std::string shown = folder;
+    while (shown.size() > 1 && shown.back() == '/')
+        shown.pop_back();
+    const FileHandle handle = openFolder(shown);
     if (!handle.valid())
-        return folder + " cannot be read: " + std::strerror(errno);
-    return unburnableBelow(handle.get(), folder);
+        return shown + " cannot be read: " + std::strerror(errno);
+    return unburnableBelow(handle.get(), shown);
 }
 
 std::optional<DroppedFile> droppedFile(std::string_view line) {
