@@ -307,12 +307,15 @@ bool ILDVDAuthor::prepareMenu(Run& run) {
     std::vector<std::string> names;
     auto process = std::make_unique<MenuProcess>();
     for (const ILDVDAuthorMovie& movie : movies) {
-        names.push_back(fileTitle(movie.filePath()));
+        names.push_back(movie.title());
         process->pictures.push_back(movie.picture);
     }
     run.menu = std::make_unique<MenuProject>();
     run.menu->layout =
         layoutMenu(names, discLabel, {videoFormat == videoFormatPal, screenFormat == screen16x9});
+    for (const std::string& name : menuUndrawableNames(run.menu->layout))
+        reportLine(nullptr, "Warning : no installed font has every letter of the menu's name " +
+                                name + "; they are drawn as the font's empty mark.");
     for (size_t page = 0; page < run.menu->layout.pages.size(); ++page) {
         run.menuRelays.push_back(std::make_shared<ILPipe>(run.folder, run.ahead));
         if (run.menuRelays.back()->in.name().empty() || run.menuRelays.back()->out.name().empty())
@@ -651,6 +654,10 @@ std::string ILDVDAuthor::moviePath(size_t index) const {
 
 const ILDVDAuthorMovie& ILDVDAuthor::movie(size_t index) const {
     return movies[index];
+}
+
+void ILDVDAuthor::setMovieTitle(size_t index, std::string title) {
+    movies[index].userTitle = std::move(title);
 }
 
 double ILDVDAuthor::totalDuration() const {
