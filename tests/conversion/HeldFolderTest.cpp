@@ -87,8 +87,9 @@ TEST_F(HeldFolder, AReplacedDiscSurvivesAFailedOrCancelledRun) {
     } cases[] = {
         {"Ctrl-C", [](ChildProcess& child) { kill(child.pid(), SIGINT); }, 130, "cancelled"},
         {"encoder killed",
-         [](ChildProcess&) {
-             for (const int pid : processesOf(toolsFolder() + "/ffmpeg", "long.mp4"))
+         [&](ChildProcess&) {
+             // This test's video only, by its full path: other suites encode their own.
+             for (const int pid : processesOf(toolsFolder() + "/ffmpeg", long30))
                  kill(pid, SIGKILL);
          },
          1, "ffmpeg"},
