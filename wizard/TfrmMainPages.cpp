@@ -505,7 +505,7 @@ void TfrmMain::updateListSummary() {
         return;
     }
     // The rate the conversion will give every video: the disc is shared by their total.
-    const std::int64_t kilobits = videoBitRate(total) / 1024;
+    const std::int64_t kilobits = videoBitRate(total, engine_.author.averageAudioBitRate()) / 1024;
     const bool tooLow = kilobits < lowestGoodTvRateKilobits;
     QString text = QStringLiteral("Total %1 \u00b7 picture %2 Mbit/s")
                        .arg(QString::fromStdString(clockText(total)))

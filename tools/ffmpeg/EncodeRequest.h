@@ -11,6 +11,23 @@
 
 namespace mavora::tool {
 
+// One stream of the input that goes onto the disc, as "-streams" names it.
+struct StreamPick {
+    enum class Kind { audio, subtitle };
+    enum class Action {
+        copy,    // the stream's packets as they are
+        encode,  // audio: AC-3 of `channels` channels at `bitRate`
+        convert, // bitmap subtitles: DVD subtitles of the disc's picture
+    };
+    Kind kind = Kind::audio;
+    int index = 0; // the stream's index in the input file
+    Action action = Action::copy;
+    int channels = 0;
+    int bitRate = 0;     // bits/s
+    int canvasWidth = 0; // a converted subtitle's canvas (0: the disc's picture)
+    int canvasHeight = 0;
+};
+
 struct EncodeRequest {
     std::string input;
     std::string output;
@@ -36,6 +53,12 @@ struct EncodeRequest {
     // "-threads N": the threads of the decoder, the filters and the encoder each, for an
     // encode that shares the machine with another. 0: the encoder's own choice.
     int threads = 0;
+    // "-streams v0,a1=copy,a2=ac3:6:448000,s3=copy,s4=dvdsub:1920x1080": the picture stream
+    // and the kept sound and bitmap subtitle streams, in the disc's order. Without it the
+    // system encoder picks one picture and one sound track itself.
+    bool streamsGiven = false;
+    int videoIndex = -1;
+    std::vector<StreamPick> streams;
 };
 
 // What the encode needs to know of the source picture: how to turn it upright, how its
@@ -72,6 +95,16 @@ std::optional<SourcePicture> readSourcePicture(const std::string& text);
 // The filter chain that turns the picture upright, handles its fields and replaces -s and
 // the border options; empty when none is needed.
 std::string videoFilter(const EncodeRequest& request, const SourcePicture& source = {});
+
+// Reads a -streams value; nullopt when any part of it is malformed.
+std::optional<std::vector<StreamPick>> readStreamPicks(const std::string& text, int& videoIndex);
+
+// The options that take the kept sound tracks and bitmap subtitle streams of input
+// `inputIndex` into the output and say what each becomes: "-map", the codec of each and its
+// settings. Empty without -streams (the system encoder's own pick).
+std::vector<std::string> soundArguments(const EncodeRequest& request, int inputIndex);
+// The option that takes the picture of input `inputIndex`; empty without -streams.
+std::vector<std::string> pictureMapArguments(const EncodeRequest& request, int inputIndex);
 
 // The system encoder's arguments, the program first.
 std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
