@@ -138,6 +138,8 @@ bool ILDVDAuthorMovie::probe(const std::string& path, const std::string& toolsFo
     if (videoHeight != 0 && (videoAspectRatio == 0.0f || videoAspectRatio == 1.0f))
         videoAspectRatio =
             static_cast<float>(static_cast<double>(videoWidth) / static_cast<double>(videoHeight));
+    // Until a run decides for its standard and the user's choice: every stream of a PAL disc.
+    kept = keepStreams(*this, choice, true);
     return videoDuration > 0.0;
 }
 

@@ -35,7 +35,8 @@ TEST(ProbeCommand, PrintsTheRowsOfEachVideoAndReportsTheInvalidOnes) {
                              "  Input video format : 352x288\n"
                              "  Input aspect ratio : 1.77778\n"
                              "  Frame per second : 25\n"
-                             "  Subtitles : pal clip.srt\n"
+                             "  Audio 1 : Undetermined, Vorbis mono\n"
+                             "  Subtitle 1 : Undetermined, text (pal clip.srt)\n"
                              "mavora-cli: " +
                                  text + invalid +
                                  "-ntsc.mp4\n"
