@@ -1,0 +1,249 @@
+// Which streams of a video go onto the disc, in which order and as what: the choice made from
+// probed stream lines, the user's picks and the standard, without running anything.
+
+#include "authoring/StreamChoice.h"
+#include "authoring/ILDVDAuthorMovie.h"
+#include "authoring/Languages.h"
+
+#include <gtest/gtest.h>
+
+namespace mavora {
+namespace {
+
+// A movie read from the probe program's stream lines.
+ILDVDAuthorMovie movieWith(const std::vector<std::string>& streamLines) {
+    ILDVDAuthorMovie movie("/videos/film.mkv");
+    std::string output = "ffmpeg info : videoDuration=60\nffmpeg info : videoStream=0\n";
+    for (const std::string& line : streamLines)
+        output += "ffmpeg info : " + line + "\n";
+    movie.parseOutput(output + "ffmpeg info : end\n");
+    return movie;
+}
+
+std::string allWarnings(const KeptStreams& kept) {
+    std::string text;
+    for (const std::string& warning : kept.warnings)
+        text += warning + "\n";
+    return text;
+}
+
+TEST(StreamChoice, TheIssuesFileKeepsBothVoicesTheDefaultFirstAndItsSubtitle) {
+    const ILDVDAuthorMovie movie = movieWith({"audioStream=1 ac3 6 48000 448000 eng none",
+                                              "audioStream=2 aac 2 48000 0 fre default",
+                                              "subtitleStream=3 subrip text eng none 0x0"});
+    const KeptStreams kept = keepStreams(movie, {}, true);
+    ASSERT_EQ(kept.audio.size(), 2u);
+    EXPECT_EQ(kept.audio[0].sourceIndex, 2);
+    EXPECT_EQ(kept.audio[0].language, "fr");
+    EXPECT_FALSE(kept.audio[0].copy);
+    EXPECT_EQ(kept.audio[0].channels, 2);
+    EXPECT_EQ(kept.audio[1].sourceIndex, 1);
+    EXPECT_EQ(kept.audio[1].language, "en");
+    EXPECT_TRUE(kept.audio[1].copy);
+    EXPECT_EQ(kept.audio[1].channels, 6);
+    EXPECT_EQ(kept.audio[1].bitRate, 448000);
+    ASSERT_EQ(kept.subpictures.size(), 1u);
+    EXPECT_EQ(kept.subpictures[0].source, SubtitleSource::textStream);
+    EXPECT_EQ(kept.subpictures[0].language, "en");
+    EXPECT_TRUE(kept.warnings.empty()) << allWarnings(kept);
+    EXPECT_EQ(titleSetStreamsXml({&kept}),
+              "<audio lang=\"fr\"/><audio lang=\"en\"/><subpicture lang=\"en\"/>");
+    EXPECT_EQ(trackRowTexts(movie),
+              (std::vector<std::string>{"Audio 1 : English, AC-3 5.1, 448 kbit/s",
+                                        "Audio 2 : French, AAC stereo (default)",
+                                        "Subtitle 1 : English, text"}));
+}
+
+TEST(StreamChoice, EachSoundBecomesWhatTheDiscCarries) {
+    struct Case {
+        const char* line;
+        bool copy;
+        int channels;
+        std::int64_t bitRate;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"audioStream=1 ac3 6 48000 448000 eng none", true, 6, 448000},
+             {"audioStream=1 ac3 2 48000 192000 eng none", true, 2, 192000},
+             {"audioStream=1 ac3 6 48000 640000 eng none", false, 6, 448000}, // over the DVD's
+             {"audioStream=1 ac3 6 44100 448000 eng none", false, 6, 448000}, // not 48 kHz
+             {"audioStream=1 ac3 2 48000 0 eng none", false, 2, 320000},      // rate unknown
+             {"audioStream=1 eac3 6 48000 768000 eng none", false, 6, 448000},
+             {"audioStream=1 dts 6 48000 1536000 eng none", false, 6, 448000},
+             {"audioStream=1 flac 8 48000 0 eng none", false, 6, 448000}, // 7.1 down to 5.1
+             {"audioStream=1 aac 3 44100 0 eng none", false, 6, 448000},
+             {"audioStream=1 aac 2 44100 128000 eng none", false, 2, 320000},
+             {"audioStream=1 mp3 1 22050 64000 eng none", false, 1, 192000}, // mono stays mono
+             {"audioStream=1 pcm_s16le 1 48000 768000 eng none", false, 1, 192000},
+         }) {
+        SCOPED_TRACE(c.line);
+        const KeptStreams kept = keepStreams(movieWith({c.line}), {}, false);
+        ASSERT_EQ(kept.audio.size(), 1u);
+        EXPECT_EQ(kept.audio[0].copy, c.copy);
+        EXPECT_EQ(kept.audio[0].format, "ac3");
+        EXPECT_EQ(kept.audio[0].channels, c.channels);
+        EXPECT_EQ(kept.audio[0].bitRate, c.bitRate);
+    }
+    // A track that goes through a filter (a speed change) is encoded, whatever it was.
+    AudioTrack ac3{1, "ac3", 6, 48000, 448000, "en", false, false};
+    EXPECT_FALSE(audioOnDisc(ac3, 1, "atempo=1.0427").copy);
+}
+
+TEST(StreamChoice, NineTracksKeepEightAndTheNinthIsNamed) {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 9; ++i)
+        lines.push_back("audioStream=" + std::to_string(i) + " aac 2 48000 0 eng none");
+    lines.push_back("audioStream=10 none 0 0 0 ger none"); // a sound no decoder reads
+    const KeptStreams kept = keepStreams(movieWith(lines), {}, true);
+    ASSERT_EQ(kept.audio.size(), 8u);
+    EXPECT_EQ(kept.audio.back().sourceIndex, 8);
+    ASSERT_EQ(kept.warnings.size(), 2u);
+    EXPECT_NE(kept.warnings[0].find("audio track 9 (English, AAC stereo) of \"film.mkv\" is left "
+                                    "out: a DVD title holds at most 8 audio tracks"),
+              std::string::npos)
+        << kept.warnings[0];
+    EXPECT_NE(kept.warnings[1].find("audio track 10 (German"), std::string::npos);
+    EXPECT_NE(kept.warnings[1].find("cannot be read"), std::string::npos);
+}
+
+TEST(StreamChoice, TheUsersPicksChooseAndOrderTheTracks) {
+    const ILDVDAuthorMovie movie = movieWith(
+        {"audioStream=1 ac3 6 48000 448000 eng none", "audioStream=2 aac 2 48000 0 fre default",
+         "audioStream=3 aac 2 48000 0 eng none", "subtitleStream=4 subrip text eng none 0x0",
+         "subtitleStream=5 ass text ger forced 0x0"});
+    struct Case {
+        const char* audio;
+        const char* subtitles;
+        std::vector<int> audioIndices;
+        std::vector<int> subtitleIndices;
+        size_t warnings;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"all", "all", {2, 1, 3}, {4, 5}, 0},
+             {"eng,fra", "ger", {1, 3, 2}, {5}, 1}, // a language takes all its tracks
+             {"3,1", "none", {3, 1}, {}, 3},
+             {"fr,2,fre", "2,1", {2}, {5, 4}, 2}, // a track named twice comes once
+             {"none", "de", {}, {5}, 4},
+             {"jpn", "all", {}, {4, 5}, 3}, // a language the file lacks keeps nothing
+         }) {
+        SCOPED_TRACE(std::string(c.audio) + " / " + c.subtitles);
+        std::string error;
+        StreamChoice choice;
+        choice.audio = *readTrackSelection(c.audio, error);
+        choice.subtitles = *readTrackSelection(c.subtitles, error);
+        const KeptStreams kept = keepStreams(movie, choice, true);
+        std::vector<int> audio, subtitles;
+        for (const KeptAudio& track : kept.audio)
+            audio.push_back(track.sourceIndex);
+        for (const KeptSubtitle& track : kept.subpictures)
+            subtitles.push_back(track.sourceIndex);
+        EXPECT_EQ(audio, c.audioIndices);
+        EXPECT_EQ(subtitles, c.subtitleIndices);
+        EXPECT_EQ(kept.warnings.size(), c.warnings) << allWarnings(kept);
+        for (const std::string& warning : kept.warnings)
+            EXPECT_NE(warning.find("is left out: it was not chosen"), std::string::npos) << warning;
+    }
+    // The ASS stream is flagged forced and stays so.
+    const KeptStreams kept = keepStreams(movie, {}, true);
+    EXPECT_TRUE(kept.subpictures[1].forced);
+    EXPECT_FALSE(kept.subpictures[0].forced);
+}
+
+TEST(StreamChoice, ListsThatAreNoTracksAreRefused) {
+    std::string error;
+    for (const char* bad : {"", "xx", "eng,", "1,,2", "0", "-1", "english", "e n"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(readTrackSelection(bad, error));
+        EXPECT_FALSE(error.empty());
+    }
+    const auto picks = readTrackSelection("fra,2", error);
+    ASSERT_TRUE(picks);
+    EXPECT_FALSE(picks->all);
+    EXPECT_EQ(picks->picks, (std::vector<std::string>{"fra", "2"}));
+    EXPECT_TRUE(readTrackSelection("all", error)->all);
+    EXPECT_TRUE(readTrackSelection("none", error)->picks.empty());
+}
+
+TEST(StreamChoice, BitmapSubtitlesComeFirstAndOnlyThoseThatFitAreCopied) {
+    ILDVDAuthorMovie movie =
+        movieWith({"subtitleStream=2 subrip text eng none 0x0",
+                   "subtitleStream=3 dvd_subtitle bitmap fre none 720x576",
+                   "subtitleStream=4 hdmv_pgs_subtitle bitmap ger none 1920x1080",
+                   "subtitleStream=5 dvb_teletext bitmap ita none 0x0",
+                   "subtitleStream=6 mov_text text spa forced 0x0"});
+    movie.subtitleFiles = {{"/videos/film.srt", ""}, {"/videos/film.nl.srt", "nl"}};
+    struct Case {
+        bool pal;
+        SubtitleSource dvdSubtitle;
+    };
+    for (const Case& c :
+         {Case{true, SubtitleSource::bitmapCopy}, Case{false, SubtitleSource::bitmapConvert}}) {
+        SCOPED_TRACE(c.pal ? "PAL" : "NTSC");
+        const KeptStreams kept = keepStreams(movie, {}, c.pal);
+        ASSERT_EQ(kept.subpictures.size(), 6u);
+        const std::vector<std::string> languages = {"fr", "de", "en", "es", "", "nl"};
+        for (size_t i = 0; i < languages.size(); ++i)
+            EXPECT_EQ(kept.subpictures[i].language, languages[i]) << i;
+        EXPECT_EQ(kept.subpictures[0].source, c.dvdSubtitle);
+        EXPECT_EQ(kept.subpictures[1].source, SubtitleSource::bitmapConvert);
+        EXPECT_EQ(kept.subpictures[1].width, 1920);
+        EXPECT_EQ(kept.subpictures[2].source, SubtitleSource::textStream);
+        EXPECT_TRUE(kept.subpictures[3].forced);
+        EXPECT_EQ(kept.subpictures[4].source, SubtitleSource::textFile);
+        EXPECT_EQ(kept.subpictures[5].path, "/videos/film.nl.srt");
+        EXPECT_EQ(kept.subpictures[5].trackNumber, 7);
+        ASSERT_EQ(kept.warnings.size(), 1u);
+        EXPECT_NE(kept.warnings[0].find("subtitle 4 (Italian, pictures, dvb_teletext) of "
+                                        "\"film.mkv\" is left out: a DVD cannot carry"),
+                  std::string::npos)
+            << kept.warnings[0];
+    }
+    // The streams' numbers are the video's: files beside it come after its own streams.
+    EXPECT_EQ(trackRowTexts(movie).back(), "Subtitle 7 : Dutch, text (film.nl.srt)");
+}
+
+TEST(StreamChoice, ThirtyThreeSubtitlesKeepThirtyTwo) {
+    ILDVDAuthorMovie movie = movieWith({});
+    for (int i = 0; i < 33; ++i)
+        movie.subtitleFiles.push_back({"/videos/film." + std::to_string(i) + ".srt", ""});
+    const KeptStreams kept = keepStreams(movie, {}, true);
+    EXPECT_EQ(kept.subpictures.size(), 32u);
+    ASSERT_EQ(kept.warnings.size(), 1u);
+    EXPECT_NE(kept.warnings[0].find("\"film.32.srt\""), std::string::npos);
+}
+
+TEST(StreamChoice, ATitleSetNamesEveryStreamOfItsVideos) {
+    KeptStreams one, two;
+    one.audio = {KeptAudio{1, 1, true, "ac3", 6, 448000, "en", ""}};
+    two.audio = {KeptAudio{1, 1, false, "ac3", 2, 320000, "de", ""},
+                 KeptAudio{2, 2, false, "ac3", 2, 320000, "", ""}};
+    two.subpictures = {KeptSubtitle{SubtitleSource::textFile, -1, 1, "/a.srt", "nl", false}};
+    EXPECT_EQ(titleSetStreamsXml({&one, &two}),
+              "<audio lang=\"en\"/><audio/><subpicture lang=\"nl\"/>");
+    EXPECT_EQ(titleSetStreamsXml({}), "");
+}
+
+TEST(StreamChoice, LanguageTagsBecomeTheDiscsTwoLetters) {
+    for (const auto& [tag, code] :
+         std::vector<std::pair<const char*, const char*>>{{"eng", "en"},
+                                                          {"EN", "en"},
+                                                          {"fre", "fr"},
+                                                          {"fra", "fr"},
+                                                          {"ger", "de"},
+                                                          {"deu", "de"},
+                                                          {"chi", "zh"},
+                                                          {"zho", "zh"},
+                                                          {"und", ""},
+                                                          {"", ""},
+                                                          {"zxx", ""},
+                                                          {"english", ""}}) {
+        EXPECT_EQ(twoLetterLanguage(tag), code) << tag;
+    }
+    EXPECT_EQ(languageName("fr"), "French");
+    EXPECT_EQ(nativeLanguageName("fr"), "Français");
+    // A tag we do not know is shown as it stands, none as undetermined.
+    EXPECT_EQ(languageText(""), "Undetermined");
+    EXPECT_EQ(languageText("qq"), "qq");
+}
+
+} // namespace
+} // namespace mavora
