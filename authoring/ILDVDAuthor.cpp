@@ -230,11 +230,11 @@ std::int64_t ILDVDAuthor::averageAudioBitRate() const {
         return defaultAudioBitRate;
     double bits = 0.0;
     for (const ILDVDAuthorMovie& movie : movies) {
-        // Before a run, the streams the choice would keep.
-        ILDVDAuthorMovie counted = movie;
-        if (counted.videoStreamIndex >= 0 && counted.kept.audio.empty())
-            counted.kept = keepStreams(movie, movie.choice, videoFormat == videoFormatPal);
-        bits += movie.videoDuration * static_cast<double>(movieAudioBitRate(counted));
+        // The streams the user's choice keeps now (the record's may be older than it).
+        KeptStreams kept = keepStreams(movie, movie.choice, videoFormat == videoFormatPal);
+        const std::int64_t rate =
+            movie.videoStreamIndex < 0 ? defaultAudioBitRate : keptAudioBitRate(kept);
+        bits += movie.videoDuration * static_cast<double>(rate);
     }
     return static_cast<std::int64_t>(bits / total);
 }
