@@ -104,7 +104,9 @@ constexpr std::int64_t fullVideoPeak = 8000000;
 } // namespace
 
 std::int64_t videoPeakRate(std::int64_t audioBits) {
-    return fullVideoPeak - std::max<std::int64_t>(0, audioBits - soundBesideFullPeak);
+    // The encoder spends its buffer on top of the peak (bench/peak.sh: 9.0 Mbit/s at 8000k),
+    // so the picture gives up a little more than the sound takes: 9/8 of it.
+    return fullVideoPeak - std::max<std::int64_t>(0, audioBits - soundBesideFullPeak) * 9 / 8;
 }
 
 std::int64_t videoRateCapFor(std::int64_t audioBits) {

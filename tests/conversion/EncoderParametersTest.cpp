@@ -22,7 +22,8 @@ ILDVDAuthorMovie movieOf(int width, int height, float aspect, int rateNum = 25,
 
 // Every kept track costs its rate: the shared video rate leaves it the room, and a video
 // whose sound needs more than one 5.1 track beside the full peak gets a lower peak and cap,
-// so that its multiplex stays under the DVD's 10.08 Mbit/s with eight tracks.
+// so that its multiplex stays under the DVD's 10.08 Mbit/s with eight tracks (measured on a
+// disc by DiscPicture.DiscsKeepTheDvdRulesWithMargin).
 TEST(EncoderArguments, TheSoundsRateTakesItsRoomFromThePicture) {
     ILDVDAuthorMovie movie = movieOf(1280, 720, 1.7778f, 25, "/clips/a.mkv");
     movie.videoStreamIndex = 0;
@@ -38,18 +39,14 @@ TEST(EncoderArguments, TheSoundsRateTakesItsRoomFromThePicture) {
         std::int64_t audioBits;
         const char* rates;
     };
-    for (const Case& c : {Case{0, 0, " -b 7900k -maxrate 8000k "},
-                          Case{1, 448000, " -b 7900k -maxrate 8000k "},
-                          Case{2, 896000, " -b 7452k -maxrate 7552k "},
-                          Case{8, 3584000, " -b 4764k -maxrate 4864k "}}) {
+    for (const Case& c :
+         {Case{0, 0, " -b 7900k -maxrate 8000k "}, Case{1, 448000, " -b 7900k -maxrate 8000k "},
+          Case{2, 896000, " -b 7396k -maxrate 7496k "},
+          Case{8, 3584000, " -b 4372k -maxrate 4472k "}}) {
         SCOPED_TRACE(c.tracks);
         const std::string arguments = withTracks(c.tracks, "ac3", 6, 448000);
         EXPECT_EQ(movieAudioBitRate(movie), c.audioBits);
         EXPECT_NE(arguments.find(c.rates), std::string::npos) << arguments;
-        // Under the full peak, the buffer's overshoot (measured at 9.0 Mbit/s for 8000k) and
-        // the sound stay under 10.08 Mbit/s.
-        const double peak = static_cast<double>(videoPeakRate(c.audioBits));
-        EXPECT_LT(peak * 9.0 / 8.0 + static_cast<double>(c.audioBits), 9.8e6);
     }
     EXPECT_NE(withTracks(2, "ac3", 6, 448000).find(" -streams v0,a1=copy,a2=copy "),
               std::string::npos);
