@@ -52,7 +52,7 @@ struct KeptAudio {
 // How a kept subtitle stream reaches the disc.
 enum class SubtitleSource {
     bitmapCopy,    // DVD subtitles of the disc's picture, copied
-    bitmapConvert, // other pictures (PGS, DVB) made DVD subtitles: four colours, the disc's size
+    bitmapConvert, // other pictures of the disc's size (DVB, PGS) made DVD subtitles: four colours
     textStream,    // text in the file, drawn by the subtitle stage
     textFile,      // a subtitle file beside the video, drawn by the subtitle stage
 };

@@ -223,11 +223,24 @@ KeptStreams keepStreams(const ILDVDAuthorMovie& movie, const StreamChoice& choic
             if (isTextSubtitle(track.codec)) {
                 subtitle.source = SubtitleSource::textStream;
             } else if (track.bitmap && isConvertibleBitmap(track.codec)) {
-                const bool fits = (track.width == 0 && track.height == 0) ||
-                                  (track.width == 720 && track.height == discHeight);
-                subtitle.source = track.codec == "dvd_subtitle" && fits
-                                      ? SubtitleSource::bitmapCopy
-                                      : SubtitleSource::bitmapConvert;
+                // The pictures are placed on their canvas as they stand: only a canvas of
+                // the disc's picture puts them where they belong. DVD and DVB subtitles
+                // that do not say have the DVD's; PGS (made for HD) must say.
+                const bool known = track.width > 0 && track.height > 0;
+                const bool fits =
+                    known ? track.width == 720 && track.height == discHeight
+                          : track.codec == "dvd_subtitle" || track.codec == "dvb_subtitle";
+                if (!fits) {
+                    kept.warnings.push_back(
+                        "Warning : " + name + " is left out: its pictures are made for a " +
+                        (known ? std::to_string(track.width) + "x" + std::to_string(track.height)
+                               : std::string("larger")) +
+                        " picture, and the disc's subtitles cannot be scaled to its " +
+                        std::to_string(720) + "x" + std::to_string(discHeight) + ".");
+                    continue;
+                }
+                subtitle.source = track.codec == "dvd_subtitle" ? SubtitleSource::bitmapCopy
+                                                                : SubtitleSource::bitmapConvert;
             } else {
                 kept.warnings.push_back("Warning : " + name +
                                         " is left out: a DVD cannot carry subtitles of this kind.");
@@ -265,6 +278,71 @@ KeptStreams keepStreams(const ILDVDAuthorMovie& movie, const StreamChoice& choic
     kept.subpictures = std::move(bitmaps);
     kept.subpictures.insert(kept.subpictures.end(), texts.begin(), texts.end());
     return kept;
+}
+
+namespace {
+
+std::vector<std::string> audioLanguages(const ILDVDAuthorMovie& movie) {
+    std::vector<std::string> languages;
+    for (const AudioTrack& track : movie.audioTracks)
+        languages.push_back(track.language);
+    return languages;
+}
+
+std::vector<std::string> subtitleLanguagesOf(const ILDVDAuthorMovie& movie) {
+    std::vector<std::string> languages;
+    for (const SubtitleTrack& track : movie.subtitleTracks)
+        languages.push_back(track.language);
+    for (const SubtitleFile& file : movie.subtitleFiles)
+        languages.push_back(twoLetterLanguage(file.language));
+    return languages;
+}
+
+std::vector<size_t> countingOrder(size_t count) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < count; ++i)
+        order.push_back(i);
+    return order;
+}
+
+std::vector<bool> flags(const std::vector<size_t>& chosen, size_t count) {
+    std::vector<bool> checked(count, false);
+    for (const size_t i : chosen)
+        checked[i] = true;
+    return checked;
+}
+
+TrackSelection selectionOf(const std::vector<bool>& checked, const std::vector<size_t>& order) {
+    const size_t count = static_cast<size_t>(std::count(checked.begin(), checked.end(), true));
+    if (count == checked.size())
+        return {};
+    TrackSelection selection = TrackSelection::none();
+    for (const size_t i : order)
+        if (i < checked.size() && checked[i])
+            selection.picks.push_back(std::to_string(i + 1));
+    return selection;
+}
+
+} // namespace
+
+TrackChecks checkedTracks(const ILDVDAuthorMovie& movie) {
+    const std::vector<std::string> audio = audioLanguages(movie);
+    const std::vector<std::string> subtitles = subtitleLanguagesOf(movie);
+    return {
+        flags(selected(movie.choice.audio, audio, defaultFirst(movie.audioTracks)), audio.size()),
+        flags(selected(movie.choice.subtitles, subtitles, countingOrder(subtitles.size())),
+              subtitles.size())};
+}
+
+StreamChoice choiceOfChecks(const ILDVDAuthorMovie& movie, const TrackChecks& checks) {
+    // Tracks the user chose before keep the order they were named in.
+    std::vector<size_t> audioOrder =
+        selected(movie.choice.audio, audioLanguages(movie), defaultFirst(movie.audioTracks));
+    for (const size_t i : defaultFirst(movie.audioTracks))
+        if (std::find(audioOrder.begin(), audioOrder.end(), i) == audioOrder.end())
+            audioOrder.push_back(i);
+    return {selectionOf(checks.audio, audioOrder),
+            selectionOf(checks.subtitles, countingOrder(checks.subtitles.size()))};
 }
 
 std::string languageText(const std::string& code) {

@@ -37,6 +37,17 @@ struct StreamChoice {
 // nor a language we know.
 std::optional<TrackSelection> readTrackSelection(const std::string& text, std::string& error);
 
+// Which of the video's tracks its choice takes, one flag per track in the numbering of
+// trackRowTexts: its audio tracks, then its subtitles (streams, then files).
+struct TrackChecks {
+    std::vector<bool> audio;
+    std::vector<bool> subtitles;
+};
+TrackChecks checkedTracks(const ILDVDAuthorMovie& movie);
+// The choice that takes the checked tracks: all of a kind when all are checked, none when
+// none is, else the checked ones by number, in the order the disc would have them.
+StreamChoice choiceOfChecks(const ILDVDAuthorMovie& movie, const TrackChecks& checks);
+
 // What a sound track becomes on the disc: AC-3 at 48 kHz of at most 448 kbit/s and 5.1 is
 // copied (unless it goes through a filter); other tracks of more than two channels become
 // AC-3 5.1 at 448 kbit/s, stereo AC-3 at 320 kbit/s, mono AC-3 at 192 kbit/s. AC-3 plays on

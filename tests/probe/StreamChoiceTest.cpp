@@ -163,42 +163,54 @@ TEST(StreamChoice, ListsThatAreNoTracksAreRefused) {
     EXPECT_TRUE(readTrackSelection("none", error)->picks.empty());
 }
 
-TEST(StreamChoice, BitmapSubtitlesComeFirstAndOnlyThoseThatFitAreCopied) {
+TEST(StreamChoice, BitmapSubtitlesComeFirstAndOnlyThoseOfTheDiscsPictureAreKept) {
     ILDVDAuthorMovie movie =
         movieWith({"subtitleStream=2 subrip text eng none 0x0",
                    "subtitleStream=3 dvd_subtitle bitmap fre none 720x576",
-                   "subtitleStream=4 hdmv_pgs_subtitle bitmap ger none 1920x1080",
-                   "subtitleStream=5 dvb_teletext bitmap ita none 0x0",
-                   "subtitleStream=6 mov_text text spa forced 0x0"});
+                   "subtitleStream=4 dvb_subtitle bitmap ger none 0x0",
+                   "subtitleStream=5 hdmv_pgs_subtitle bitmap ger none 1920x1080",
+                   "subtitleStream=6 hdmv_pgs_subtitle bitmap ger none 0x0",
+                   "subtitleStream=7 dvb_teletext bitmap ita none 0x0",
+                   "subtitleStream=8 mov_text text spa forced 0x0"});
     movie.subtitleFiles = {{"/videos/film.srt", ""}, {"/videos/film.nl.srt", "nl"}};
-    struct Case {
-        bool pal;
-        SubtitleSource dvdSubtitle;
-    };
-    for (const Case& c :
-         {Case{true, SubtitleSource::bitmapCopy}, Case{false, SubtitleSource::bitmapConvert}}) {
-        SCOPED_TRACE(c.pal ? "PAL" : "NTSC");
-        const KeptStreams kept = keepStreams(movie, {}, c.pal);
-        ASSERT_EQ(kept.subpictures.size(), 6u);
-        const std::vector<std::string> languages = {"fr", "de", "en", "es", "", "nl"};
-        for (size_t i = 0; i < languages.size(); ++i)
-            EXPECT_EQ(kept.subpictures[i].language, languages[i]) << i;
-        EXPECT_EQ(kept.subpictures[0].source, c.dvdSubtitle);
-        EXPECT_EQ(kept.subpictures[1].source, SubtitleSource::bitmapConvert);
-        EXPECT_EQ(kept.subpictures[1].width, 1920);
-        EXPECT_EQ(kept.subpictures[2].source, SubtitleSource::textStream);
-        EXPECT_TRUE(kept.subpictures[3].forced);
-        EXPECT_EQ(kept.subpictures[4].source, SubtitleSource::textFile);
-        EXPECT_EQ(kept.subpictures[5].path, "/videos/film.nl.srt");
-        EXPECT_EQ(kept.subpictures[5].trackNumber, 7);
-        ASSERT_EQ(kept.warnings.size(), 1u);
-        EXPECT_NE(kept.warnings[0].find("subtitle 4 (Italian, pictures, dvb_teletext) of "
-                                        "\"film.mkv\" is left out: a DVD cannot carry"),
-                  std::string::npos)
-            << kept.warnings[0];
-    }
+    // PAL: the DVD subtitles of 720x576 are copied, the DVB ones (of the DVD's size, as they
+    // do not say otherwise) become DVD subtitles; the PGS pictures would sit off the picture.
+    KeptStreams kept = keepStreams(movie, {}, true);
+    std::vector<std::pair<SubtitleSource, std::string>> streams;
+    for (const KeptSubtitle& subtitle : kept.subpictures)
+        streams.emplace_back(subtitle.source, subtitle.language);
+    EXPECT_EQ(streams, (std::vector<std::pair<SubtitleSource, std::string>>{
+                           {SubtitleSource::bitmapCopy, "fr"},
+                           {SubtitleSource::bitmapConvert, "de"},
+                           {SubtitleSource::textStream, "en"},
+                           {SubtitleSource::textStream, "es"},
+                           {SubtitleSource::textFile, ""},
+                           {SubtitleSource::textFile, "nl"}}));
+    EXPECT_TRUE(kept.subpictures[3].forced);
+    EXPECT_EQ(kept.subpictures[5].path, "/videos/film.nl.srt");
+    EXPECT_EQ(kept.subpictures[5].trackNumber, 9);
+    ASSERT_EQ(kept.warnings.size(), 3u) << allWarnings(kept);
+    EXPECT_NE(kept.warnings[0].find("subtitle 4 (German, pictures, hdmv_pgs_subtitle) of "
+                                    "\"film.mkv\" is left out: its pictures are made for a "
+                                    "1920x1080 picture"),
+              std::string::npos)
+        << kept.warnings[0];
+    EXPECT_NE(kept.warnings[1].find("subtitle 5 ("), std::string::npos) << kept.warnings[1];
+    EXPECT_NE(kept.warnings[2].find("subtitle 6 (Italian, pictures, dvb_teletext) of "
+                                    "\"film.mkv\" is left out: a DVD cannot carry"),
+              std::string::npos)
+        << kept.warnings[2];
+
+    // NTSC: the PAL-sized DVD subtitles do not fit either.
+    kept = keepStreams(movie, {}, false);
+    EXPECT_EQ(kept.subpictures.size(), 5u);
+    EXPECT_EQ(kept.warnings.size(), 4u) << allWarnings(kept);
+    EXPECT_NE(allWarnings(kept).find("subtitle 2 (French, pictures, dvd_subtitle) of \"film.mkv\" "
+                                     "is left out: its pictures are made for a 720x576 picture"),
+              std::string::npos)
+        << allWarnings(kept);
     // The streams' numbers are the video's: files beside it come after its own streams.
-    EXPECT_EQ(trackRowTexts(movie).back(), "Subtitle 7 : Dutch, text (film.nl.srt)");
+    EXPECT_EQ(trackRowTexts(movie).back(), "Subtitle 9 : Dutch, text (film.nl.srt)");
 }
 
 TEST(StreamChoice, ThirtyThreeSubtitlesKeepThirtyTwo) {
