@@ -148,6 +148,40 @@ TEST(StreamChoice, TheUsersPicksChooseAndOrderTheTracks) {
     EXPECT_FALSE(kept.subpictures[0].forced);
 }
 
+// The check boxes of the video's properties: checked as the choice keeps the tracks, and
+// the user's checks become a choice that keeps the checked ones in the disc's order.
+TEST(StreamChoice, CheckBoxesShowAndMakeTheChoice) {
+    ILDVDAuthorMovie movie = movieWith(
+        {"audioStream=1 ac3 6 48000 448000 eng none", "audioStream=2 aac 2 48000 0 fre default",
+         "audioStream=3 aac 2 48000 0 ger none", "subtitleStream=4 subrip text eng none 0x0"});
+    movie.subtitleFiles = {{"/videos/film.de.srt", "de"}};
+    TrackChecks checks = checkedTracks(movie);
+    EXPECT_EQ(checks.audio, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(checks.subtitles, (std::vector<bool>{true, true}));
+
+    checks.audio = {true, true, false};
+    checks.subtitles = {false, false};
+    movie.choice = choiceOfChecks(movie, checks);
+    KeptStreams kept = keepStreams(movie, movie.choice, true);
+    ASSERT_EQ(kept.audio.size(), 2u);
+    EXPECT_EQ(kept.audio[0].sourceIndex, 2); // the default first, as before
+    EXPECT_EQ(kept.audio[1].sourceIndex, 1);
+    EXPECT_TRUE(kept.subpictures.empty());
+    EXPECT_EQ(checkedTracks(movie).audio, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(checkedTracks(movie).subtitles, (std::vector<bool>{false, false}));
+
+    // A choice named in another order keeps it; checking every box takes all again.
+    std::string error;
+    movie.choice.audio = *readTrackSelection("ger,eng", error);
+    checks = checkedTracks(movie);
+    EXPECT_EQ(checks.audio, (std::vector<bool>{true, false, true}));
+    checks.audio[1] = true;
+    const StreamChoice reordered = choiceOfChecks(movie, checks);
+    EXPECT_TRUE(reordered.audio.all);
+    checks.audio[1] = false;
+    EXPECT_EQ(choiceOfChecks(movie, checks).audio.picks, (std::vector<std::string>{"3", "1"}));
+}
+
 TEST(StreamChoice, ListsThatAreNoTracksAreRefused) {
     std::string error;
     for (const char* bad : {"", "xx", "eng,", "1,,2", "0", "-1", "english", "e n"}) {
