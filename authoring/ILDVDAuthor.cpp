@@ -217,11 +217,16 @@ bool ILDVDAuthor::preparePipes(Run& run) {
 }
 
 void ILDVDAuthor::keepStreamsOfMovies() {
+    std::vector<KeptStreams*> titleSet;
     for (ILDVDAuthorMovie& movie : movies) {
         movie.kept = keepStreams(movie, movie.choice, videoFormat == videoFormatPal);
+        titleSet.push_back(&movie.kept);
+    }
+    // The videos share one title set.
+    numberSubpictures(titleSet);
+    for (ILDVDAuthorMovie& movie : movies)
         for (const std::string& warning : movie.kept.warnings)
             reportLine(&movie, warning);
-    }
 }
 
 std::int64_t ILDVDAuthor::averageAudioBitRate() const {
@@ -298,17 +303,20 @@ bool ILDVDAuthor::prepareSubtitleStages(Run& run) {
             const SubtitleFont font = subtitleFont(
                 shownText, [&](const std::string& family) { return fontTrial.draws(family); });
             if (!font.missing.empty())
-                reportLine(&movie, "Warning : no installed font has every letter of the subtitles "
-                                   "\"" +
-                                       subtitleName + "\" (" + codePointsText(font.missing) +
+                reportLine(&movie, "Warning : no installed font has every letter of the " +
+                                       (fromFile ? "subtitle file \"" + subtitleName + "\""
+                                                 : std::string(subtitleName)) +
+                                       " (" + codePointsText(font.missing) +
                                        "); they are drawn as the font's empty mark.");
             stage->controlText =
                 spumuxControl(stage->subtitles.name(), videoFormat == videoFormatPal,
                               screenFormat == screen16x9, font.family, subtitle.forced);
             stage->subtitleText = subRipText(shown);
             stage->commandLine = multiplexer;
-            // Its stream number on the disc: its place among the video's subpictures.
-            stage->arguments = "-s " + std::to_string(k) + " " + stage->control.name();
+            stage->arguments = "-s " +
+                               std::to_string(subtitle.streamNumber >= 0 ? subtitle.streamNumber
+                                                                         : static_cast<int>(k)) +
+                               " " + stage->control.name();
             stage->environment = {formatEnvironment()};
             stages.push_back(std::move(stage));
             ++k;

@@ -66,12 +66,14 @@ struct KeptSubtitle {
     bool forced = false;
     int width = 0; // a bitmap stream's canvas, as the file gives it (0: unknown)
     int height = 0;
+    // Its subpicture stream number in the title set (numberSubpictures); -1 until numbered.
+    int streamNumber = -1;
 };
 
 // The streams of one video on the disc, in the disc's order: audio stream N of the title is
-// audio[N], subpicture stream N is subpictures[N]. The encoder's bitmap streams come first
-// among the subpictures (the encoder's multiplexer numbers them from 0), then the text ones
-// that the subtitle stages add.
+// audio[N]. The encoder's bitmap streams come first among the subpictures (the encoder's
+// multiplexer numbers them from 0), then the text ones that the subtitle stages add; in a
+// title set of several videos each subpicture carries the number it gets there.
 struct KeptStreams {
     std::vector<KeptAudio> audio;
     std::vector<KeptSubtitle> subpictures;

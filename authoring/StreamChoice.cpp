@@ -380,14 +380,66 @@ std::vector<std::string> trackRowTexts(const ILDVDAuthorMovie& movie) {
     return rows;
 }
 
+void numberSubpictures(const std::vector<KeptStreams*>& videos) {
+    const auto isBitmap = [](const KeptSubtitle& subtitle) {
+        return subtitle.source == SubtitleSource::bitmapCopy ||
+               subtitle.source == SubtitleSource::bitmapConvert;
+    };
+    size_t bitmaps = 0;
+    for (const KeptStreams* video : videos)
+        bitmaps = std::max<size_t>(
+            bitmaps, static_cast<size_t>(std::count_if(video->subpictures.begin(),
+                                                       video->subpictures.end(), isBitmap)));
+    std::vector<std::pair<std::string, int>> textStreams; // language, its nth in a video
+    for (KeptStreams* video : videos) {
+        int bitmap = 0;
+        std::vector<std::pair<std::string, int>> seen;
+        std::vector<KeptSubtitle> kept;
+        for (KeptSubtitle& subtitle : video->subpictures) {
+            if (isBitmap(subtitle)) {
+                subtitle.streamNumber = bitmap++;
+            } else {
+                const int nth =
+                    static_cast<int>(std::count_if(seen.begin(), seen.end(), [&](const auto& key) {
+                        return key.first == subtitle.language;
+                    }));
+                const std::pair<std::string, int> key{subtitle.language, nth};
+                seen.push_back(key);
+                auto at = std::find(textStreams.begin(), textStreams.end(), key);
+                if (at == textStreams.end())
+                    at = textStreams.insert(textStreams.end(), key);
+                subtitle.streamNumber =
+                    static_cast<int>(bitmaps) + static_cast<int>(at - textStreams.begin());
+            }
+            if (subtitle.streamNumber >= static_cast<int>(maximumSubpictureStreams)) {
+                video->warnings.push_back(
+                    "Warning : subtitle " + std::to_string(subtitle.trackNumber) + " (" +
+                    languageText(subtitle.language) + ") is left out: the videos together have " +
+                    "more than " + std::to_string(maximumSubpictureStreams) +
+                    " subtitle streams, the most a DVD title set holds.");
+                continue;
+            }
+            kept.push_back(subtitle);
+        }
+        video->subpictures = std::move(kept);
+    }
+}
+
 std::string titleSetStreamsXml(const std::vector<const KeptStreams*>& videos) {
     std::vector<std::string> audio;
-    std::vector<std::string> subpictures;
+    std::vector<std::optional<std::string>> subpictures;
     for (const KeptStreams* video : videos) {
         for (size_t i = audio.size(); i < video->audio.size(); ++i)
             audio.push_back(video->audio[i].language);
-        for (size_t i = subpictures.size(); i < video->subpictures.size(); ++i)
-            subpictures.push_back(video->subpictures[i].language);
+        for (size_t i = 0; i < video->subpictures.size(); ++i) {
+            const KeptSubtitle& subtitle = video->subpictures[i];
+            const size_t number =
+                subtitle.streamNumber >= 0 ? static_cast<size_t>(subtitle.streamNumber) : i;
+            if (number >= subpictures.size())
+                subpictures.resize(number + 1);
+            if (!subpictures[number])
+                subpictures[number] = subtitle.language;
+        }
     }
     // The codes are two lower-case letters from our own table.
     const auto element = [](const char* name, const std::string& language) {
@@ -397,8 +449,8 @@ std::string titleSetStreamsXml(const std::vector<const KeptStreams*>& videos) {
     std::string xml;
     for (const std::string& language : audio)
         xml += element("audio", language);
-    for (const std::string& language : subpictures)
-        xml += element("subpicture", language);
+    for (const std::optional<std::string>& language : subpictures)
+        xml += element("subpicture", language.value_or(""));
     return xml;
 }
 

@@ -70,10 +70,18 @@ std::string subtitleTrackText(const SubtitleTrack& track);
 // code itself for one we do not know.
 std::string languageText(const std::string& code);
 
+// Numbers the subpicture streams of the videos of one title set: the bitmap ones by their
+// place in their video (the encoder's multiplexer numbers them so), after them one stream
+// for each language of the text ones, in the order the videos first bring it (a video's
+// second text stream of a language gets a stream of its own), so that a viewer's choice of
+// a language holds in every video. Streams past the DVD's 32 are left out with a warning.
+void numberSubpictures(const std::vector<KeptStreams*>& videos);
+
 // The stream elements of one title set for the authoring program's project description:
 // "<audio lang="fr"/>" for each audio stream and "<subpicture lang="en"/>" for each
 // subpicture stream, numbered as the videos of the set number them (stream N takes its
-// language from the first video that has a stream N; an undetermined language gives none).
+// language from the first video that has a stream N; an undetermined language gives none;
+// subpictures that numberSubpictures numbered go by their number).
 std::string titleSetStreamsXml(const std::vector<const KeptStreams*>& videos);
 
 // The bits per second that the kept sound of a video takes on the disc.

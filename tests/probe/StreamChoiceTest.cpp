@@ -268,6 +268,42 @@ TEST(StreamChoice, ATitleSetNamesEveryStreamOfItsVideos) {
     EXPECT_EQ(titleSetStreamsXml({}), "");
 }
 
+// Videos that share a title set share its subtitle streams: each language of text subtitles
+// is one stream for all of them, after the bitmap ones.
+TEST(StreamChoice, VideosOfATitleSetShareAStreamPerLanguage) {
+    const auto text = [](const char* language) {
+        return KeptSubtitle{SubtitleSource::textFile, -1, 1, "/a.srt", language, false};
+    };
+    KeptStreams chinese, egyptian, both;
+    chinese.subpictures = {text("zh")};
+    egyptian.subpictures = {text("en")};
+    both.subpictures = {KeptSubtitle{SubtitleSource::bitmapCopy, 3, 1, "", "fr", false}, text("en"),
+                        text("en"), text("zh")};
+    numberSubpictures({&chinese, &egyptian, &both});
+    EXPECT_EQ(chinese.subpictures[0].streamNumber, 1);
+    EXPECT_EQ(egyptian.subpictures[0].streamNumber, 2);
+    std::vector<int> numbers;
+    for (const KeptSubtitle& subtitle : both.subpictures)
+        numbers.push_back(subtitle.streamNumber);
+    EXPECT_EQ(numbers, (std::vector<int>{0, 2, 3, 1}));
+    EXPECT_EQ(titleSetStreamsXml({&chinese, &egyptian, &both}),
+              "<subpicture lang=\"fr\"/><subpicture lang=\"zh\"/><subpicture lang=\"en\"/>"
+              "<subpicture lang=\"en\"/>");
+
+    // Past 32 streams in all, the last are left out and named.
+    std::vector<KeptStreams> many(33);
+    std::vector<KeptStreams*> set;
+    for (size_t i = 0; i < many.size(); ++i) {
+        many[i].subpictures = {text(i % 2 ? "en" : "de")};
+        many[i].subpictures[0].language += std::to_string(i); // 33 languages
+        set.push_back(&many[i]);
+    }
+    numberSubpictures(set);
+    EXPECT_TRUE(many.back().subpictures.empty());
+    ASSERT_EQ(many.back().warnings.size(), 1u);
+    EXPECT_NE(many.back().warnings[0].find("more than 32 subtitle streams"), std::string::npos);
+}
+
 TEST(StreamChoice, LanguageTagsBecomeTheDiscsTwoLetters) {
     for (const auto& [tag, code] :
          std::vector<std::pair<const char*, const char*>>{{"eng", "en"},

@@ -81,17 +81,22 @@ TEST_F(VideoList, RowsShowTheFileAndFourDetails) {
         EXPECT_EQ(image(detail(0, d)), look::rowImage(d + 1).toImage());
 }
 
-TEST_F(VideoList, AVideoWithSubtitlesShowsAFifthRowNamingThem) {
+// A row for each sound track and subtitle after the four detail rows, subtitle files
+// beside the video included.
+TEST_F(VideoList, EachTrackOfAVideoHasARowAfterItsDetails) {
     ILDVDAuthorMovie movie = videoRecord("/videos/film.mkv", 60);
-    movie.subtitlePath = "/videos/film.de.srt";
-    movie.subtitleLanguage = "de";
+    movie.audioTracks = {{1, "ac3", 6, 48000, 448000, "en", false, false},
+                         {2, "aac", 2, 48000, 0, "fr", true, false}};
+    movie.subtitleFiles = {{"/videos/film.de.srt", "de"}};
     addRecord(videoRecord("/videos/plain.mkv", 60));
     addRecord(movie);
     EXPECT_EQ(window->videoList->rowCount(row(0)), 4);
-    ASSERT_EQ(window->videoList->rowCount(row(1)), 5);
-    EXPECT_EQ(text(detail(1, 4)), QStringLiteral("Subtitles : film.de.srt"));
+    ASSERT_EQ(window->videoList->rowCount(row(1)), 7);
+    EXPECT_EQ(text(detail(1, 4)), QStringLiteral("Audio 1 : English, AC-3 5.1, 448 kbit/s"));
+    EXPECT_EQ(text(detail(1, 5)), QStringLiteral("Audio 2 : French, AAC stereo (default)"));
+    EXPECT_EQ(text(detail(1, 6)), QStringLiteral("Subtitle 1 : German, text (film.de.srt)"));
     EXPECT_FALSE(detail(0, 4).isValid());
-    EXPECT_EQ(window->videoList->parent(detail(1, 4)), row(1));
+    EXPECT_EQ(window->videoList->parent(detail(1, 6)), row(1));
 }
 
 TEST_F(VideoList, DetailTextsFollowTheProbedValues) {
