@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sched.h>
+#include <thread>
 
 namespace mavora {
 
@@ -13,9 +15,10 @@ namespace {
 constexpr float aspect4x3 = 4.0f / 3.0f;
 constexpr float aspect16x9 = 16.0f / 9.0f;
 
-// A border width: half the spare room, made even, never negative.
+// A border width: half the spare room, made even, never negative. A hair is added so that
+// the rounding of a shape such as 16/9 does not take two rows off an exact border.
 int evenPad(long double spare) {
-    const long double half = spare * 0.5L;
+    const long double half = spare * 0.5L + 1e-3L;
     if (!std::isfinite(static_cast<double>(half)) || half <= 0 || half > 1e6L)
         return 0;
     int pad = static_cast<int>(half);
@@ -139,15 +142,26 @@ std::int64_t expectedFolderBytes(double totalSeconds, std::int64_t averageAudioB
 std::string sizeOptions(const TargetFormat& target, int w, int h, float a) {
     const long double W = target.width;
     const long double H = target.height;
-    if (a >= target.aspect) {
-        const float scaledHeight = static_cast<float>(H * target.aspect * h / w);
-        const int pad = evenPad(H - scaledHeight);
+    // The shape the picture is shown in decides, not its stored size: pixels need not be
+    // square (HDV, DV, the VOBs of other discs). Without a shape, the stored one; a video
+    // of no known size (unreadable) fills the frame.
+    long double shown = 0.0L;
+    if (w > 0 && h > 0)
+        shown = a > 0.0f && std::isfinite(a) ? static_cast<long double>(a)
+                                             : static_cast<long double>(w) / h;
+    const long double wanted = target.aspect;
+    // Television pictures (DV, DVD) hold their shape in the middle 704 of their 720 columns,
+    // so a shape that far from the disc's is the disc's own and fills the frame.
+    const long double margin = 720.0L / 704.0L + 1e-4L;
+    const bool fills = !(shown > 0.0L) || (shown <= wanted * margin && shown * margin >= wanted);
+    const bool letterbox = shown >= wanted;
+    int pad = 0;
+    if (!fills)
+        pad = letterbox ? evenPad(H - H * wanted / shown) : evenPad(W - W * shown / wanted);
+    if (letterbox)
         return " -s 720x" + std::to_string(target.height - 2 * pad) + " -padtop " +
                std::to_string(pad) + " -padbottom " + std::to_string(pad) + " -aspect " +
                target.aspectText + " ";
-    }
-    const float scaledWidth = static_cast<float>((w * (W / target.aspect)) / h);
-    const int pad = evenPad(W - scaledWidth);
     return " -s " + std::to_string(target.width - 2 * pad) + "x" + std::to_string(target.height) +
            " -padleft " + std::to_string(pad) + " -padright " + std::to_string(pad) + " -aspect " +
            target.aspectText + " ";
@@ -159,7 +173,10 @@ std::string scalerOption(std::uint8_t) {
     return " -sws_flags bicubic";
 }
 
-std::string tuningOptions(std::uint8_t, std::int64_t) {
+std::string tuningOptions(std::uint8_t quality, std::int64_t videoRateKbits) {
+    const bool high = quality != 1 && quality != 2;
+    if (high && videoRateKbits > 0 && videoRateKbits < highEffortBelowKbits)
+        return " -mbd rd -trellis 1";
     return {};
 }
 
@@ -173,6 +190,39 @@ std::string sourcePictureOption(const ILDVDAuthorMovie& movie) {
         return {};
     return " -source_picture " + std::to_string(rotation) + ":" + fields + ":" +
            std::to_string(movie.videoFrameRateNum) + "/" + std::to_string(movie.videoFrameRateDen);
+}
+
+unsigned usableProcessors() {
+    // Measurements and tests may ask for another machine's count.
+    if (const char* told = std::getenv("MAVORA_PROCESSORS"); told && std::atoi(told) > 0)
+        return static_cast<unsigned>(std::atoi(told));
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::size_t encodersAtOnce(unsigned processors, std::size_t videos, std::size_t memoryBytes,
+                           bool encodeAhead) {
+    if (!encodeAhead || processors < 2 || videos < 2)
+        return 1;
+    std::size_t atOnce = std::max<std::size_t>(2, (std::size_t{processors} * 2 + 1) / 3);
+    if (memoryBytes > 0)
+        atOnce = std::min(atOnce, std::max<std::size_t>(1, memoryBytes / encoderMemoryBytes));
+    return std::min(atOnce, videos);
+}
+
+int encoderProcessors(std::size_t index, std::size_t count, std::size_t atOnce, unsigned processors,
+                      std::size_t memoryEncoders) {
+    const std::size_t beside = std::max<std::size_t>(
+        1, std::min(std::max<std::size_t>(atOnce, 1), count > index ? count - index : 1));
+    std::size_t share = std::max<std::size_t>(1, processors / beside);
+    // Each piece encoder takes about one processor and encoderMemoryBytes: no more pieces at
+    // once than the memory left to this video holds.
+    if (memoryEncoders > 0)
+        share = std::min(share, std::max<std::size_t>(1, memoryEncoders / beside));
+    return static_cast<int>(share);
 }
 
 int encoderThreads(std::size_t index, std::size_t count, std::size_t atOnce, unsigned processors) {
@@ -210,8 +260,10 @@ std::int64_t movieAudioBitRate(const ILDVDAuthorMovie& movie) {
 
 std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& target,
                              const std::string& rateText, std::uint8_t quality,
-                             const std::string& pipeName, int threads) {
-    const std::string threadOption = threads > 0 ? " -threads " + std::to_string(threads) : "";
+                             const std::string& pipeName, int threads, int processors) {
+    std::string threadOption = threads > 0 ? " -threads " + std::to_string(threads) : "";
+    if (processors > 0)
+        threadOption += " -processors " + std::to_string(processors);
     // The shared rate, unless this video's sound needs some of its room.
     const std::int64_t audioBits = movieAudioBitRate(movie);
     const std::int64_t cap = videoRateCapFor(audioBits) / 1024;

@@ -77,6 +77,13 @@ std::string notARegularFile(const std::string& path) {
 
 } // namespace
 
+std::int64_t regularFileBytes(const std::string& path) {
+    struct stat status = {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    return static_cast<std::int64_t>(status.st_size);
+}
+
 ILDVDAuthorMovie::ILDVDAuthorMovie() {
     reset();
 }
@@ -100,10 +107,24 @@ void ILDVDAuthorMovie::reset() {
     audioTracks.clear();
     subtitleTracks.clear();
     chapters.clear();
+    titleTag.clear();
+    videoTimeMayJump = false;
+    videoFileBytes = -1;
 }
 
 std::string ILDVDAuthorMovie::filePath() const {
     return filePath_;
+}
+
+std::string ILDVDAuthorMovie::title() const {
+    const auto blank = [](const std::string& text) {
+        return text.find_first_not_of(" \t\r\n") == std::string::npos;
+    };
+    if (!blank(userTitle))
+        return userTitle;
+    if (!blank(titleTag))
+        return titleTag;
+    return fileTitle(filePath_);
 }
 
 bool ILDVDAuthorMovie::probe(const std::string& path, const std::string& toolsFolder,
@@ -120,6 +141,7 @@ bool ILDVDAuthorMovie::probe(const std::string& path, const std::string& toolsFo
     subtitlePath = subtitleFiles.empty() ? std::string() : subtitleFiles.front().path;
     subtitleLanguage = subtitleFiles.empty() ? std::string() : subtitleFiles.front().language;
 
+    videoFileBytes = regularFileBytes(path);
     ILCommandLineProcess program(toolsFolder);
     program.commandLine =
         quoteArgument(joinPath(toolsFolder, "ffmpeg")) + " -i " + quoteArgument(path);
@@ -260,6 +282,14 @@ void ILDVDAuthorMovie::parseLine() {
         if (key == "videoStream" || key == "audioStream" || key == "subtitleStream" ||
             key == "chapter") {
             parseStreamLine(key, value);
+            return;
+        }
+        if (key == "videoTitle") {
+            titleTag = value;
+            return;
+        }
+        if (key == "videoTimeMayJump") {
+            videoTimeMayJump = value == "1";
             return;
         }
         if (key == "videoWidth")

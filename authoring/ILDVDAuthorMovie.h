@@ -59,6 +59,10 @@ public:
     // that it need not read the file's header again.
     std::int32_t videoRotation = 0;
     std::string videoFieldOrder;
+    // The file's time stamps may jump (a TV recording), so that videoDuration, their span,
+    // may be longer than the video; and the file's size when it was probed (-1: unknown).
+    bool videoTimeMayJump = false;
+    std::int64_t videoFileBytes = -1;
     // Display lines about the file, in the order the program printed them.
     std::vector<std::string> info;
     // The subtitle file beside the video (NAME.srt or NAME.LL.srt) and its language code,
@@ -83,6 +87,14 @@ public:
     // The picture that stands for the video (menu button, video list); taken by the
     // list's probe, empty until then.
     MoviePicture picture;
+    // The container's title tag, from the probe; empty when it has none.
+    std::string titleTag;
+    // The title the user gave the video; empty (or blank) when none was given.
+    std::string userTitle;
+    // The video's title, its name on the menu: the user's own, else the container's title
+    // tag, else the file name without its extension.
+    std::string title() const;
+
     // Why the probe program could not read the file for a reason of the machine, not the
     // file ("there was not enough memory to read it"); empty otherwise.
     std::string probeFailure;
@@ -95,5 +107,8 @@ private:
     std::string filePath_;
     std::string lineBuffer;
 };
+
+// The size of the regular file at `path`; -1 for anything else.
+std::int64_t regularFileBytes(const std::string& path);
 
 } // namespace mavora

@@ -370,10 +370,14 @@ bool TfrmMain::confirmStop() {
 }
 
 void TfrmMain::cancelRunOnRequest() {
-    // The run may have ended while the question was open.
-    if (confirmStop() && runIsGoing()) {
-        cancelRequested_ = engine_.conversionRunning();
+    // The run may have ended, or gone on to the burn, while the question was open.
+    if (!confirmStop() || !runIsGoing())
+        return;
+    if (engine_.conversionRunning()) {
+        cancelRequested_ = true;
         engine_.cancel();
+    } else if (settings().burnEnabled || burnOnly_) {
+        stopCameTooLate_ = true;
     }
 }
 
@@ -594,10 +598,12 @@ void TfrmMain::it_videopropertiesClick() {
 
 void TfrmMain::it_fileinfoClick() {
     std::vector<std::string> lines;
+    std::vector<int> rows;
     for (const QModelIndex& index : vst_movie->selectionModel()->selectedIndexes()) {
         if (!videoList->isVideoRow(index))
             continue;
         const auto row = static_cast<size_t>(index.row());
+        rows.push_back(index.row());
         lines.emplace_back(51, '-');
         lines.push_back("filename : " + engine_.moviePath(row));
         for (const std::string& line : engine_.movie(row).info)
@@ -606,7 +612,12 @@ void TfrmMain::it_fileinfoClick() {
     if (lines.empty())
         return;
     frmInfo->setLines(lines);
-    frmInfo->exec();
+    // One video's properties: its title can be changed there too.
+    frmInfo->setTitle(rows.size() == 1 ? QString::fromStdString(
+                                             engine_.movie(static_cast<size_t>(rows[0])).title())
+                                       : QString());
+    if (frmInfo->exec() == QDialog::Accepted && rows.size() == 1)
+        videoList->setTitle(rows[0], frmInfo->title());
 }
 
 } // namespace mavora

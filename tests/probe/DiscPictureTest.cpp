@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace mavora {
 namespace {
@@ -29,13 +30,26 @@ protected:
                                               "--force", "--output", home.file("dvd")};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.insert(arguments.end(), {"--", clip});
-        const RunResult result =
-            test::runProgram(arguments, {"XDG_STATE_HOME=" + home.file("state"),
-                                         "XDG_CONFIG_HOME=" + home.file("config"),
-                                         "HOME=" + home.path(), "TMPDIR=" + home.path()});
+        std::vector<std::string> environment = {"XDG_STATE_HOME=" + home.file("state"),
+                                                "XDG_CONFIG_HOME=" + home.file("config"),
+                                                "HOME=" + home.path(), "TMPDIR=" + home.path()};
+        // Pieces of one group (0.6 s on PAL), so that even a clip of a second is joined.
+        if (inPieces)
+            environment.insert(environment.end(),
+                               {"MAVORA_PIECE_SECONDS=0.2", "MAVORA_PROCESSORS=4"});
+        const std::string log = home.file("state/pellund/Mavora/mavora-cli.log");
+        unlink(log.c_str());
+        const RunResult result = test::runProgram(arguments, environment);
         EXPECT_EQ(result.status, 0) << result.output;
+        // A program stream's time stamps may jump: it is encoded whole.
+        const bool cuttable = !clip.ends_with(".mpg");
+        EXPECT_EQ(test::readFile(log).find(" pieces, ") != std::string::npos, inPieces && cuttable)
+            << test::readFile(log);
         return home.file("dvd/VIDEO_TS/VTS_01_1.VOB");
     }
+
+    // Encoded whole, or in pieces side by side joined into one stream.
+    bool inPieces = false;
 
     // One grey picture of `path` at `seconds`, `width` x `height` after `filter`.
     std::vector<unsigned char> greyPicture(const std::string& path, const std::string& filter,
@@ -67,6 +81,16 @@ protected:
     TempDir home;
 };
 
+// Each case twice: encoded whole, then in pieces.
+template <typename Case>
+std::vector<std::pair<Case, bool>> wholeAndInPieces(const std::vector<Case>& cases) {
+    std::vector<std::pair<Case, bool>> both;
+    for (const bool pieces : {false, true})
+        for (const Case& c : cases)
+            both.emplace_back(c, pieces);
+    return both;
+}
+
 // A white picture with a black top-left quarter: each turn puts the quarter elsewhere.
 const char* const cornerPattern =
     "color=c=white:size=320x180:rate=25,drawbox=x=0:y=0:w=160:h=90:color=black:t=fill";
@@ -96,11 +120,13 @@ TEST_F(DiscPicture, TurnedClipsAreUprightInTheirDisplayedShape) {
         double shownAspect; // width / height as players show the clip
         const char* discAspect;
     };
-    for (const Case& c : std::vector<Case>{{90, 180.0 / 320.0, "4:3"},
-                                           {270, 180.0 / 320.0, "4:3"},
-                                           {180, 320.0 / 180.0, "16:9"},
-                                           {0, 320.0 / 180.0, "16:9"}}) {
-        SCOPED_TRACE("rotation " + std::to_string(c.rotation));
+    for (const auto& [c, pieces] :
+         wholeAndInPieces(std::vector<Case>{{90, 180.0 / 320.0, "4:3"},
+                                            {270, 180.0 / 320.0, "4:3"},
+                                            {180, 320.0 / 180.0, "16:9"},
+                                            {0, 320.0 / 180.0, "16:9"}})) {
+        SCOPED_TRACE("rotation " + std::to_string(c.rotation) + (pieces ? " in pieces" : " whole"));
+        inPieces = pieces;
         const std::string stored = home.file("stored.mp4");
         test::makeVideo(stored, cornerPattern, 1, true, {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
         const std::string clip = home.file("phone " + std::to_string(c.rotation) + ".mp4");
@@ -133,6 +159,85 @@ TEST_F(DiscPicture, TurnedClipsAreUprightInTheirDisplayedShape) {
         const auto shownClip = greyPicture(clip, "scale=2:2:flags=area", 2, 2);
         for (size_t quarter = 0; quarter < 4; ++quarter)
             EXPECT_NEAR(disc[quarter], shownClip[quarter], 40) << "quarter " << quarter;
+    }
+}
+
+// The picture area of the disc's first frames as the encoder's cropdetect finds it: "WxH".
+std::string pictureArea(const std::string& vob) {
+    const RunResult result =
+        test::runProgram({"ffmpeg", "-nostdin", "-hide_banner", "-i", vob, "-frames:v", "10", "-vf",
+                          "cropdetect=limit=24:round=2:reset=0", "-an", "-f", "null", "-"});
+    const size_t at = result.output.rfind(" crop=");
+    if (at == std::string::npos)
+        return "none: " + result.output;
+    const std::string crop = result.output.substr(at + 6, result.output.find('\n', at) - at - 6);
+    const size_t second = crop.find(':', crop.find(':') + 1);
+    return crop.substr(0, second).replace(crop.find(':'), 1, "x");
+}
+
+// Pixels of every shape on discs of both shapes: the picture keeps the shape it is shown in
+// (letterboxed or pillarboxed as needed), and a picture made for a DVD frame fills it.
+TEST_F(DiscPicture, EveryPixelShapeKeepsItsDisplayedShape) {
+    struct Case {
+        const char* name;
+        const char* source; // white, so that only the borders are black
+        std::vector<std::string> options;
+        const char* standard;
+        const char* shape;
+        const char* area;
+    };
+    const std::vector<std::string> mpeg2 = {"-c:v", "mpeg2video", "-b:v", "2M"};
+    const std::vector<Case> cases = {
+        {"hdv.m2t",
+         "color=c=white:size=1440x1080:rate=25,setsar=4/3",
+         {"-c:v", "mpeg2video", "-f", "mpegts"},
+         "pal",
+         "4:3",
+         "720x432"},
+        {"hdv wide.m2t",
+         "color=c=white:size=1440x1080:rate=25,setsar=4/3",
+         {"-c:v", "mpeg2video", "-f", "mpegts"},
+         "pal",
+         "16:9",
+         "720x576"},
+        {"dv ntsc.avi",
+         "color=c=white:size=720x480:rate=30000/1001,setsar=10/11",
+         {"-c:v", "dvvideo", "-pix_fmt", "yuv411p"},
+         "ntsc",
+         "4:3",
+         "720x480"},
+        {"dv ntsc on wide.avi",
+         "color=c=white:size=720x480:rate=30000/1001,setsar=10/11",
+         {"-c:v", "dvvideo", "-pix_fmt", "yuv411p"},
+         "ntsc",
+         "16:9",
+         "556x480"},
+        {"anamorphic.mkv",
+         "color=c=white:size=720x576:rate=25,setsar=64/45",
+         {"-c:v", "ffv1"},
+         "pal",
+         "4:3",
+         "720x432"},
+        {"other disc.vob",
+         "color=c=white:size=720x480:rate=30000/1001",
+         {"-c:v", "mpeg2video", "-aspect", "4:3", "-f", "vob"},
+         "ntsc",
+         "4:3",
+         "720x480"},
+        {"square.mp4",
+         "color=c=white:size=640x480:rate=25",
+         {"-c:v", "libx264"},
+         "pal",
+         "16:9",
+         "540x576"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string clip = home.file(c.name);
+        test::makeVideo(clip, c.source, 1, true, c.options);
+        const std::string vob = convert(clip, {"--standard", c.standard, "--shape", c.shape});
+        EXPECT_EQ(pictureArea(vob), c.area);
+        EXPECT_EQ(videoFacts(vob).at("display_aspect_ratio"), c.shape);
     }
 }
 
@@ -205,8 +310,9 @@ TEST_F(DiscPicture, FieldsKeepTheirOrderAtTheDiscsRateAndAreMadeWholeOtherwise) 
          interlacedOptions("tff", true), "pal", "progressive"},
         {"progressive.mp4", "testsrc2=size=352x288:rate=25", {}, "auto", "progressive"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [c, pieces] : wholeAndInPieces(cases)) {
+        SCOPED_TRACE(std::string(c.name) + (pieces ? " in pieces" : " whole"));
+        inPieces = pieces;
         const std::string clip = home.file(c.name);
         test::makeVideo(clip, c.source, 1, true, c.options);
         const std::string vob = convert(clip, {"--standard", c.standard});
@@ -385,8 +491,10 @@ TEST_F(DiscPicture, DiscsKeepTheDvdRulesWithMargin) {
         {"pal", "color=c=0x707070:size=1024x576:rate=25", 15, {"ac3"}, 8, 4472000},
     };
     constexpr double seconds = 4;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.standard) + ", " + std::to_string(c.audioTracks) + " tracks");
+    for (const auto& [c, pieces] : wholeAndInPieces(cases)) {
+        SCOPED_TRACE(std::string(c.standard) + ", " + std::to_string(c.audioTracks) + " tracks" +
+                     (pieces ? " in pieces" : " whole"));
+        inPieces = pieces;
         const std::string clip = home.file(std::string("calm to noise ") + c.standard +
                                            std::to_string(c.audioTracks) + ".mkv");
         if (c.audioTracks == 1) {

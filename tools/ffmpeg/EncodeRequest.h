@@ -59,6 +59,9 @@ struct EncodeRequest {
     bool streamsGiven = false;
     int videoIndex = -1;
     std::vector<StreamPick> streams;
+    // "-processors N": the processors this encode may keep busy, for a video long enough to
+    // be encoded in pieces side by side. 0: one encode, as the encoder runs it.
+    int processors = 0;
 };
 
 // What the encode needs to know of the source picture: how to turn it upright, how its
@@ -92,6 +95,18 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments);
 // "unknown" stay unknown: the encode then looks at the pictures.
 std::optional<SourcePicture> readSourcePicture(const std::string& text);
 
+// A picture rate as the encoder's options write it ("25", "30000/1001").
+struct FrameRate {
+    int num = 0;
+    int den = 1;
+    double perSecond() const { return den > 0 ? static_cast<double>(num) / den : 0.0; }
+    std::string text() const;
+};
+
+// The picture rate of the disc's stream: the one place every encode of the picture (whole or
+// in pieces) takes it from. num 0 for a target we do not know.
+FrameRate discFrameRate(const EncodeRequest& request, const SourcePicture& source = {});
+
 // The filter chain that turns the picture upright, handles its fields and replaces -s and
 // the border options; empty when none is needed.
 std::string videoFilter(const EncodeRequest& request, const SourcePicture& source = {});
@@ -99,12 +114,21 @@ std::string videoFilter(const EncodeRequest& request, const SourcePicture& sourc
 // Reads a -streams value; nullopt when any part of it is malformed.
 std::optional<std::vector<StreamPick>> readStreamPicks(const std::string& text, int& videoIndex);
 
-// The options that take the kept sound tracks and bitmap subtitle streams of input
-// `inputIndex` into the output and say what each becomes: "-map", the codec of each and its
-// settings. Empty without -streams (the system encoder's own pick).
-std::vector<std::string> soundArguments(const EncodeRequest& request, int inputIndex);
-// The option that takes the picture of input `inputIndex`; empty without -streams.
+// The option that takes the picture of input `inputIndex`: the stream -streams names; empty
+// without it (the encoder's own pick).
 std::vector<std::string> pictureMapArguments(const EncodeRequest& request, int inputIndex);
+
+// The options that make the disc's picture from the source's, after -target (which they
+// refine) and before the output; they are the same for a whole encode and for each piece.
+std::vector<std::string> pictureArguments(const EncodeRequest& request,
+                                          const SourcePicture& source = {});
+
+// The options that pick and encode the sound of the source, which is input
+// `sourceInputIndex` of the encoder's command (0 for a whole encode): with -streams, "-map"
+// for every kept sound track and bitmap subtitle stream and what each becomes (copied, or
+// its codec and settings), in the disc's order. An encode whose picture comes from another
+// input maps the sound explicitly.
+std::vector<std::string> soundArguments(const EncodeRequest& request, int sourceInputIndex);
 
 // The system encoder's arguments, the program first.
 std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,

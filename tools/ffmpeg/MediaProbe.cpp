@@ -317,8 +317,11 @@ VideoFacts probeMedia(const std::string& path) {
     facts.isVideo = true;
     facts.videoIndex = index;
     listStreams(context, facts);
+    if (const AVDictionaryEntry* tag = av_dict_get(context->metadata, "title", nullptr, 0))
+        facts.title = tag->value;
     facts.rotation = uprightRotation(stream);
     facts.fieldOrder = streamFieldOrder(stream->codecpar);
+    facts.timeMayJump = (context->iformat->flags & AVFMT_TS_DISCONT) != 0;
     const bool onItsSide = facts.rotation == 90 || facts.rotation == 270;
     const int storedWidth = stream->codecpar->width;
     const int storedHeight = stream->codecpar->height;
@@ -345,6 +348,11 @@ std::vector<std::string> infoLines(const VideoFacts& facts) {
     if (!facts.isVideo)
         return {};
     const std::string prefix = "ffmpeg info : ";
+    // The title is one line: its line breaks and other control characters become blanks.
+    std::string title = facts.title;
+    for (char& c : title)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
     std::vector<std::string> lines = {
         prefix + "videoWidth=" + std::to_string(facts.width),
         prefix + "videoHeight=" + std::to_string(facts.height),
@@ -354,8 +362,11 @@ std::vector<std::string> infoLines(const VideoFacts& facts) {
         prefix + "videoFrameRateDen=" + std::to_string(facts.frameRateDen),
         prefix + "videoRotation=" + std::to_string(facts.rotation),
         prefix + "videoFieldOrder=" + fieldOrderText(facts.fieldOrder),
+        prefix + "videoTimeMayJump=" + (facts.timeMayJump ? "1" : "0"),
         prefix + "videoStream=" + std::to_string(facts.videoIndex),
     };
+    if (title.find_first_not_of(' ') != std::string::npos)
+        lines.push_back(prefix + "videoTitle=" + title);
     // One line per stream: its index and facts separated by blanks, each fact one word.
     const auto word = [](const std::string& text) { return text.empty() ? "-" : text; };
     for (const AudioStreamFacts& audio : facts.audio)
