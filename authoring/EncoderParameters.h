@@ -39,12 +39,14 @@ TargetFormat targetFormat(std::uint8_t resolvedVideoFormat, std::uint8_t resolve
 // would not fit a disc anyway (the size check before burning says so).
 constexpr std::int64_t minimumVideoRate = 1000 * 1024;
 
-// The video's peak rate, and the rate the packs of the multiplex leave at. A standalone
-// player decodes at most 9.8 Mbit/s of video in any second; from a calm picture that cuts to
-// full-frame noise the encoder spends its buffer on top of its peak rate, and bench/peak.sh
-// measured 9.0 Mbit/s at a peak of 8000k (9.9 at the DVD preset's 9000k). The multiplex
-// keeps the preset's declared 10.08 Mbit/s (25200 in every pack header, as players expect);
-// with the lower video peak its packs stay under 9.6 Mbit/s over any second.
+// The video's peak rate (videoPeakRate below: 8000k beside one track), and the rate the
+// packs of the multiplex leave at. A standalone player decodes at most 9.8 Mbit/s of video
+// in any second; from a calm picture that cuts to full-frame noise the encoder spends its
+// buffer on top of its peak rate, and bench/peak.sh measured 9.0 Mbit/s at a peak of 8000k
+// (9.9 at the DVD preset's 9000k). The multiplex keeps the preset's declared 10.08 Mbit/s
+// (25200 in every pack header, as players expect); with the lower video peak its packs stay
+// under 9.6 Mbit/s over any second.
+
 // The most video bits per second a disc ever gets, as videoBitRate counts them ("7900k"):
 // a little under the peak, as the encoder's rate control needs room between them.
 constexpr std::int64_t videoRateCap = std::int64_t{7900} * 1024;
