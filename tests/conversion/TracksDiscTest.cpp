@@ -137,7 +137,8 @@ protected:
     }
 };
 
-// The film: English 5.1 AC-3, French AAC flagged default, English SubRip inside.
+// A film as people bring it: English 5.1 AC-3, French AAC flagged default, English SubRip
+// inside.
 std::string makeFilm(const test::TempDir& media) {
     writeSubRip(media.file("film-en.srt"), "Hello");
     const std::string film = media.file("film.mkv");

@@ -27,7 +27,7 @@ std::string allWarnings(const KeptStreams& kept) {
     return text;
 }
 
-TEST(StreamChoice, TheIssuesFileKeepsBothVoicesTheDefaultFirstAndItsSubtitle) {
+TEST(StreamChoice, AFilmKeepsBothVoicesTheDefaultFirstAndItsSubtitle) {
     const ILDVDAuthorMovie movie = movieWith({"audioStream=1 ac3 6 48000 448000 eng none",
                                               "audioStream=2 aac 2 48000 0 fre default",
                                               "subtitleStream=3 subrip text eng none 0x0"});
