@@ -3,6 +3,7 @@
 #include "authoring/EncoderParameters.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace mavora {
 
@@ -47,6 +48,14 @@ std::string filmOption(FilmPlay play) {
     default:
         return {};
     }
+}
+
+std::string soundSpeedFilter(const FilmPlayback& playback) {
+    if (std::fabs(playback.speed - 1.0) < 1e-9)
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "atempo=%.6f", playback.speed);
+    return text;
 }
 
 } // namespace mavora

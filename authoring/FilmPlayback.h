@@ -32,6 +32,11 @@ FilmPlayback filmPlayback(const ILDVDAuthorMovie& movie, std::uint8_t resolvedVi
 // The encoder option that asks for it: " -film pulldown", " -film speedup" or empty.
 std::string filmOption(FilmPlay play);
 
+// The filter that plays the film's sound at the disc's speed, its pitch kept
+// ("atempo=1.042708"); empty at the film's own speed. A track with it is encoded, never
+// copied.
+std::string soundSpeedFilter(const FilmPlayback& playback);
+
 // The seconds of the disc that `sourceSeconds` of the video take.
 inline double discSeconds(double sourceSeconds, const FilmPlayback& playback) {
     return sourceSeconds / playback.speed;

@@ -76,7 +76,18 @@ public:
                                           const std::vector<std::string>& chapterLists = {},
                                           const std::vector<std::string>& subtitleLanguages = {},
                                           bool widescreen = false,
-                                          const MenuProject* menu = nullptr);
+                                          const MenuProject* menu = nullptr,
+                                          const std::string& streamElements = {});
+
+    // The kept sound's bits per second, averaged over the disc's length (what the videos'
+    // choices keep): the room the picture leaves to it.
+    std::int64_t averageAudioBitRate() const;
+    // The same for a disc of `resolvedVideoFormat` (videoFormatPal or videoFormatNtsc) with
+    // films sped up onto PAL or not, as the settings may have them before a run.
+    std::int64_t averageAudioBitRate(std::uint8_t resolvedVideoFormat, bool speedUp) const;
+    // The streams of video `index` that its choice keeps on this disc, a film's sound at
+    // the disc's speed.
+    KeptStreams keptStreams(size_t index) const;
 
     std::vector<ILDVDAuthorMovie> movies;
     std::vector<double> progress;
@@ -102,6 +113,9 @@ public:
     // A film onto PAL plays at 25 pictures a second (its sound sped up) rather than have
     // pictures repeated.
     bool filmSpeedUp = true;
+    // The interval was asked for (mavora-cli --chapters): it replaces the files' own chapter
+    // marks, which a video otherwise keeps.
+    bool chapterIntervalForced = false;
     // Memory for encoded video that waits for the authoring program: the next video's
     // encoder runs beside the current one and its output is held here until the authoring
     // program reaches it (a full buffer makes that encoder wait). 0: one encoder at a
@@ -119,11 +133,13 @@ private:
     // The steps of run(): each prepares one kind of program of the run; the pipe steps are
     // false when a FIFO could not be made.
     bool preparePipes(Run& run);
-    bool prepareSubtitleStages(Run& run, std::vector<std::string>& subtitleLanguages);
+    void keepStreamsOfMovies();
+    bool prepareSubtitleStages(Run& run);
+    std::vector<std::string> chapterLists() const;
     void prepareEncoders(Run& run);
     bool prepareMenu(Run& run);
     void prepareAuthoring(Run& run);
-    void sendProjectDescription(Run& run, const std::vector<std::string>& subtitleLanguages);
+    void sendProjectDescription(Run& run);
     std::string formatEnvironment() const;
     void stopPrograms(Run& run);
     void endRun(Run& run, std::optional<int> authoringStatus);

@@ -32,13 +32,13 @@ _mavora_cli() {
     --film) mapfile -t COMPREPLY < <(compgen -W "speedup repeat" -- "$cur"); return ;;
     --output) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
     --iso) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
-    --chapters | --speed | --label | --device | --host | --title) return ;;
+    --chapters | --audio | --subtitles | --speed | --label | --device | --host | --title) return ;;
   esac
 
   local options
   case $command in
     probe) options="--help --" ;;
-    convert) options="--standard --shape --quality --chapters --film --menu --no-menu --title --output --force --burn --device --iso --speed --label --eject --help --" ;;
+    convert) options="--standard --shape --quality --chapters --film --audio --subtitles --menu --no-menu --title --output --force --burn --device --iso --speed --label --eject --help --" ;;
     burn) options="--device --iso --speed --label --eject --help --" ;;
     devices) options="--help" ;;
     check-version) options="--host --help" ;;

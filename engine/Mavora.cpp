@@ -106,4 +106,9 @@ double Mavora::discDuration() const {
     return total;
 }
 
+std::int64_t Mavora::averageAudioBitRate() const {
+    return author.averageAudioBitRate(resolveVideoFormat(settings.videoFormat, author.movies),
+                                      settings.filmSpeedUp);
+}
+
 } // namespace mavora

@@ -62,6 +62,8 @@ public:
     double totalDuration() const { return author.totalDuration(); }
     // What the disc holds: shorter than the sources where films are sped up onto PAL.
     double discDuration() const;
+    // The kept sound's bits per second over that length, the settings' way.
+    std::int64_t averageAudioBitRate() const;
     // The first video of the list whose encoding has not ended (the last one once all
     // have): the video a conversion is busy with, while the next may be encoded beside it.
     size_t encodingVideo() const { return author.encodingVideo(); }

@@ -1,5 +1,6 @@
 #include "authoring/EncoderParameters.h"
 #include "authoring/ILDVDAuthor.h"
+#include "authoring/StreamChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,46 @@ ILDVDAuthorMovie movieOf(int width, int height, float aspect, int rateNum = 25,
     movie.videoFrameRateDen = 1;
     movie.videoDuration = 10;
     return movie;
+}
+
+// Every kept track costs its rate: the shared video rate leaves it the room, and a video
+// whose sound needs more than one 5.1 track beside the full peak gets a lower peak and cap,
+// so that its multiplex stays under the DVD's 10.08 Mbit/s with eight tracks (measured on a
+// disc by DiscPicture.DiscsKeepTheDvdRulesWithMargin).
+TEST(EncoderArguments, TheSoundsRateTakesItsRoomFromThePicture) {
+    ILDVDAuthorMovie movie = movieOf(1280, 720, 1.7778f, 25, "/clips/a.mkv");
+    movie.videoStreamIndex = 0;
+    const auto withTracks = [&](int count, const char* codec, int channels, int rate) {
+        movie.audioTracks.clear();
+        for (int i = 1; i <= count; ++i)
+            movie.audioTracks.push_back({i, codec, channels, 48000, rate, "", false, false});
+        movie.kept = keepStreams(movie, {}, true);
+        return encoderArguments(movie, targetFormat(1, 2), "7900k", 0, "/p");
+    };
+    struct Case {
+        int tracks;
+        std::int64_t audioBits;
+        const char* rates;
+    };
+    for (const Case& c :
+         {Case{0, 0, " -b 7900k -maxrate 8000k "}, Case{1, 448000, " -b 7900k -maxrate 8000k "},
+          Case{2, 896000, " -b 7396k -maxrate 7496k "},
+          Case{8, 3584000, " -b 4372k -maxrate 4472k "}}) {
+        SCOPED_TRACE(c.tracks);
+        const std::string arguments = withTracks(c.tracks, "ac3", 6, 448000);
+        EXPECT_EQ(movieAudioBitRate(movie), c.audioBits);
+        EXPECT_NE(arguments.find(c.rates), std::string::npos) << arguments;
+    }
+    EXPECT_NE(withTracks(2, "ac3", 6, 448000).find(" -streams v0,a1=copy,a2=copy "),
+              std::string::npos);
+
+    // The run shares the disc: more sound leaves less picture, until the picture is at its
+    // lowest rate and the sound alone makes three hours too much for a disc.
+    EXPECT_LT(videoBitRate(7200, 8 * 448000), videoBitRate(7200, 448000));
+    EXPECT_EQ(videoBitRate(7200), videoBitRate(7200, defaultAudioBitRate));
+    EXPECT_LE(expectedFolderBytes(3600, 5 * 448000), singleLayerDiscBytes);
+    EXPECT_LE(expectedFolderBytes(10800), singleLayerDiscBytes);
+    EXPECT_GT(expectedFolderBytes(10800, 8 * 448000), singleLayerDiscBytes);
 }
 
 } // namespace
@@ -271,4 +312,49 @@ TEST(FilmPlayback, TheDiscOfASpedUpFilmIsShorterThanItsSources) {
     author.filmSpeedUp = true;
     author.videoFormat = videoFormatAutomatic;
     EXPECT_DOUBLE_EQ(author.discDuration(), 12000);
+}
+
+// Every kept track of a film sped up onto PAL goes through the speed filter, so a track that
+// would be copied is encoded, at the rate its kind gets; the sound's share of the disc is
+// counted over the disc's shorter length.
+TEST(FilmPlayback, EveryTrackOfASpedUpFilmIsEncodedAndCountedOverTheDisc) {
+    ILDVDAuthorMovie film = filmOf(24000, 1001, "progressive");
+    film.videoStreamIndex = 0;
+    film.audioTracks = {{1, "ac3", 2, 48000, 192000, "en", false, false},
+                        {2, "ac3", 6, 48000, 448000, "fr", false, false}};
+    ILDVDAuthor author;
+    author.addProbedMovie(film);
+    author.addProbedMovie(filmOf(25, 1, "progressive"));
+    author.videoFormat = videoFormatPal;
+    const double filmSeconds = 6000 * 24000.0 / 1001 / 25;
+    struct Case {
+        bool speedUp;
+        const char* streams;
+        std::int64_t filmAudioBits;
+        double filmDiscSeconds;
+    };
+    for (const Case& c :
+         {Case{true, " -streams v0,a1=ac3:2:320000,a2=ac3:6:448000 ", 768000, filmSeconds},
+          Case{false, " -streams v0,a1=copy,a2=copy ", 640000, 6000}}) {
+        SCOPED_TRACE(c.speedUp);
+        author.filmSpeedUp = c.speedUp;
+        ILDVDAuthorMovie kept = author.movie(0);
+        kept.kept = author.keptStreams(0);
+        for (const KeptAudio& audio : kept.kept.audio)
+            EXPECT_EQ(audio.filter.empty(), !c.speedUp);
+        EXPECT_EQ(movieAudioBitRate(kept), c.filmAudioBits);
+        const std::string arguments = encoderArguments(
+            kept, targetFormat(videoFormatPal, 2), "4364k", 0, "/p", 0, 0, author.playback(0).play);
+        EXPECT_NE(arguments.find(c.streams), std::string::npos) << arguments;
+        const double expected = (c.filmDiscSeconds * static_cast<double>(c.filmAudioBits) +
+                                 6000.0 * static_cast<double>(defaultAudioBitRate)) /
+                                (c.filmDiscSeconds + 6000.0);
+        EXPECT_NEAR(static_cast<double>(author.averageAudioBitRate()), expected, 1.0);
+        // The settings' way gives the same before a run.
+        EXPECT_EQ(author.averageAudioBitRate(videoFormatPal, c.speedUp),
+                  author.averageAudioBitRate());
+    }
+    // Onto NTSC the film is pulled down at its own 23.976: its sound is copied.
+    author.videoFormat = videoFormatNtsc;
+    EXPECT_TRUE(author.keptStreams(0).audio[0].copy);
 }
