@@ -458,12 +458,15 @@ constexpr int soundCrossfadeLeadMilliseconds = 10;
 std::string speedSoundFilter(double speed) {
     if (!soundMustBeEncoded(speed))
         return {};
-    // atempo joins pieces of the sound with a crossfade of about 40 ms: a sound's start comes
-    // through half of it (20 ms) early, its end on time. Half of that delay keeps both within
-    // 10 ms of the picture.
-    char text[64];
-    std::snprintf(text, sizeof text, "atempo=%.6f,adelay=delays=%d:all=1", speed,
-                  soundCrossfadeLeadMilliseconds);
+    // atempo times its output from its first input's time, which is the source's: that time
+    // is first brought to the disc's, so that a track starting after the picture keeps its
+    // place. atempo joins pieces of the sound with a crossfade of about 40 ms: a sound's start
+    // comes through half of it (20 ms) early, its end on time. Half of that delay keeps both
+    // within 10 ms of the picture; it moves the time stamps, as adelay would lose a track's
+    // own start.
+    char text[128];
+    std::snprintf(text, sizeof text, "asetpts=PTS/%.6f,atempo=%.6f,asetpts=PTS+%d/1000/TB", speed,
+                  speed, soundCrossfadeLeadMilliseconds);
     return text;
 }
 

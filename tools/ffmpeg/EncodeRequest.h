@@ -89,8 +89,8 @@ std::optional<FilmRate> filmRate(const EncodeRequest& request, const SourcePictu
 double playbackSpeed(const EncodeRequest& request, const SourcePicture& source);
 
 // The sound filter that keeps a track in step with a picture played `speed` times as fast,
-// its pitch kept ("atempo=1.042708,..."); empty at speed 1. A track that needs one must be
-// encoded: it cannot be copied as it stands.
+// its pitch kept ("asetpts=...,atempo=1.042708,..."); empty at speed 1. A track that needs
+// one must be encoded: it cannot be copied as it stands.
 std::string speedSoundFilter(double speed);
 bool soundMustBeEncoded(double speed);
 
