@@ -1,6 +1,6 @@
 #include "wizard/MenuPreview.h"
 
-#include "authoring/DiscMenu.h"
+#include "disc/DiscMenu.h"
 #include "authoring/EncoderParameters.h"
 #include "engine/Mavora.h"
 #include "platform/Paths.h"

@@ -3,7 +3,7 @@
 // comes back to it, Play all plays everything, the page buttons turn the pages, the Menu and
 // Title keys return from a video. The menu's picture is decoded and looked at.
 
-#include "authoring/DiscMenu.h"
+#include "disc/DiscMenu.h"
 #include "engine/Mavora.h"
 #include "platform/Paths.h"
 #include "tests/support/EngineFixture.h"

@@ -1,7 +1,7 @@
 // The menu's layout, names and pictures, without a disc.
 
-#include "authoring/DiscMenu.h"
-#include "authoring/MenuProject.h"
+#include "disc/DiscMenu.h"
+#include "disc/MenuProject.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // General registers: g1 is 1 while one video plays alone (0: all in order), g2 the button
 // to highlight on the menu (its number times 1024), g3 the menu page (from 1).
 
-#include "authoring/DiscMenu.h"
+#include "disc/DiscMenu.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 // It starts with the run, so the pages are ready before the authoring program asks.
 
 #include "authoring/ILProcessChain.h"
-#include "authoring/MenuProject.h"
+#include "disc/MenuProject.h"
 
 #include <memory>
 #include <string>

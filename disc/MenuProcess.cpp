@@ -1,4 +1,4 @@
-#include "authoring/MenuProcess.h"
+#include "disc/MenuProcess.h"
 
 #include "authoring/ILConverter.h"
 #include "platform/ChildProcess.h"

@@ -1,4 +1,4 @@
-#include "authoring/MenuProject.h"
+#include "disc/MenuProject.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "authoring/DiscMenu.h"
+#include "disc/DiscMenu.h"
 
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
