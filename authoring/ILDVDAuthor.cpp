@@ -4,11 +4,12 @@
 #include "authoring/EncoderParameters.h"
 #include "authoring/ILProcessChain.h"
 #include "authoring/ILSubtitleProcess.h"
-#include "disc/MenuProcess.h"
-#include "disc/MenuProject.h"
 #include "authoring/SubtitleFile.h"
 #include "authoring/SubtitleFont.h"
 #include "authoring/SubtitleFontTrial.h"
+#include "disc/DiscStructure.h"
+#include "disc/MenuProcess.h"
+#include "disc/MenuProject.h"
 #include "platform/CommandLine.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -37,7 +38,17 @@ struct ILDVDAuthor::Run {
     std::vector<std::shared_ptr<ILPipeIn>> stageInputs;
     std::vector<std::unique_ptr<ILFFMPEGProcess>> encoderProcesses;
     std::vector<std::unique_ptr<ILSubtitleProcess>> subtitleProcesses;
-    // The disc menu's pages, each through a relay of its own; empty without a menu.
+    // The screen shape and chapter list of each video, and its subtitle stage (null: none)
+    // with the stage's language.
+    std::vector<std::uint8_t> shapes;
+    std::vector<std::string> chapterLists;
+    std::vector<ILSubtitleProcess*> stages;
+    std::vector<std::string> stageLanguages;
+    // Without a menu: the subtitle streams of the one title set, one per language.
+    std::vector<std::string> subtitleLanguages;
+    // With a menu: the disc's title sets and titles, and the menu's pages and title set
+    // menus, each through a relay of its own; null and empty without a menu.
+    std::unique_ptr<DiscPlan> plan;
     std::unique_ptr<MenuProject> menu;
     std::vector<std::shared_ptr<ILPipe>> menuRelays;
     std::unique_ptr<MenuProcess> menuProcess;
@@ -78,14 +89,8 @@ ILDVDAuthor::~ILDVDAuthor() {
 std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inputNames,
                                             const std::vector<std::string>& chapterLists,
                                             const std::vector<std::string>& subtitleLanguages,
-                                            bool widescreen, const MenuProject* menu) {
-    std::string description = "<dvdauthor>";
-    description += menu ? menuManagerXml() : "<vmgm></vmgm>";
-    description += "<titleset>";
-    if (menu)
-        description += menuPagesXml(
-            *menu, videoPlaces(chapterLists, titleStarts(inputNames.size()), inputNames.size()));
-    description += "<titles>";
+                                            bool widescreen) {
+    std::string description = "<dvdauthor><vmgm></vmgm><titleset><titles>";
     // A 16:9 title carries no pan-and-scan vectors: a 4:3 television letterboxes it.
     if (widescreen)
         description += "<video widescreen=\"nopanscan\" />";
@@ -93,8 +98,7 @@ std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inpu
         description +=
             language.empty() ? "<subpicture/>" : "<subpicture lang=\"" + language + "\"/>";
     // A title holds at most 99 chapters and each video starts one: more videos go on in
-    // further titles, each playing on into the next; the last one starts over, or with a menu
-    // returns to it.
+    // further titles, each playing on into the next; the last one starts over.
     std::vector<size_t> starts = titleStarts(inputNames.size());
     starts.push_back(inputNames.size());
     const size_t titles = starts.size() - 1;
@@ -102,19 +106,13 @@ std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inpu
         description += "<pgc>";
         for (size_t i = starts[title]; i < starts[title + 1]; ++i) {
             const bool chapters = i < chapterLists.size() && !chapterLists[i].empty();
-            if (menu)
-                description += menuVideoVobXml(inputNames[i], chapters ? chapterLists[i] : "");
-            else
-                description += "<vob file=\"" + inputNames[i] + "\" " +
-                               (chapters ? "chapters=\"" + chapterLists[i] + "\" " : "") + "/>";
+            description += "<vob file=\"" + inputNames[i] + "\" " +
+                           (chapters ? "chapters=\"" + chapterLists[i] + "\" " : "") + "/>";
         }
-        if (menu)
-            description += menuTitleEndXml(title, titles);
-        else
-            description += titles == 1 ? "<post>jump chapter 1;</post>"
-                           : title + 1 < titles
-                               ? "<post>jump title " + std::to_string(title + 2) + ";</post>"
-                               : "<post>jump title 1;</post>";
+        description += titles == 1 ? "<post>jump chapter 1;</post>"
+                       : title + 1 < titles
+                           ? "<post>jump title " + std::to_string(title + 2) + ";</post>"
+                           : "<post>jump title 1;</post>";
         description += "</pgc>";
     }
     description += "</titles></titleset></dvdauthor>";
@@ -155,6 +153,7 @@ bool ILDVDAuthor::run() {
         return failStart(run->folder.problem());
 
     videoFormat = resolveVideoFormat(videoFormat, movies);
+    const std::uint8_t chosenShape = screenFormat;
     screenFormat = resolveScreenFormat(screenFormat, movies);
     createDirectoryTree(outputFolder);
     if (outputFolder.empty() || !isDirectory(outputFolder) ||
@@ -162,9 +161,17 @@ bool ILDVDAuthor::run() {
         return failStart("The output folder cannot be created or written: " + outputFolder);
 
     progress.assign(movies.size(), 0.0);
-    std::vector<std::string> subtitleLanguages;
-    if (!preparePipes(*run) || !prepareSubtitleStages(*run, subtitleLanguages) ||
-        !prepareMenu(*run))
+    chooseStructure(*run);
+    // With a menu, each video is a title of its own and keeps its own shape unless the
+    // shape is chosen for all.
+    run->shapes.assign(movies.size(), screenFormat);
+    if (run->plan && chosenShape == screenAutomatic)
+        for (size_t i = 0; i < movies.size(); ++i)
+            run->shapes[i] = resolveScreenFormat(screenAutomatic, {movies[i]});
+    if (!preparePipes(*run) || !prepareSubtitleStages(*run))
+        return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
+    numberSubtitleStreams(*run);
+    if (!prepareMenu(*run))
         return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
     prepareEncoders(*run);
     prepareAuthoring(*run);
@@ -181,7 +188,7 @@ bool ILDVDAuthor::run() {
         relay->start();
     for (const auto& relay : current.menuRelays)
         relay->start();
-    // The menu first: the authoring program reads it before the videos.
+    // The menu first: the authoring program reads each title set's menu before its videos.
     if (current.menuProcess)
         current.menuProcess->start();
     for (const auto& process : current.encoderProcesses)
@@ -189,7 +196,7 @@ bool ILDVDAuthor::run() {
     for (const auto& process : current.subtitleProcesses)
         process->start();
     current.authoringProcess.start();
-    sendProjectDescription(current, subtitleLanguages);
+    sendProjectDescription(current);
     return true;
 }
 
@@ -213,10 +220,11 @@ bool ILDVDAuthor::preparePipes(Run& run) {
     });
 }
 
-bool ILDVDAuthor::prepareSubtitleStages(Run& run, std::vector<std::string>& subtitleLanguages) {
-    // One stream per language, in the order the videos first bring it. A video whose
-    // subtitle file is broken is converted without it.
+bool ILDVDAuthor::prepareSubtitleStages(Run& run) {
+    // A video whose subtitle file is broken is converted without it.
     run.stageInputs.assign(movies.size(), nullptr);
+    run.stages.assign(movies.size(), nullptr);
+    run.stageLanguages.assign(movies.size(), std::string());
     const std::string multiplexer = quoteArgument(joinPath(toolsFolder, "spumux"));
     const SubtitleFontTrial fontTrial(joinPath(toolsFolder, "spumux"), run.folder.path(),
                                       videoFormat == videoFormatPal);
@@ -232,11 +240,6 @@ bool ILDVDAuthor::prepareSubtitleStages(Run& run, std::vector<std::string>& subt
                                        "\" is converted without subtitles.");
             continue;
         }
-        const auto known = std::find(subtitleLanguages.begin(), subtitleLanguages.end(),
-                                     movies[i].subtitleLanguage);
-        const size_t stream = static_cast<size_t>(known - subtitleLanguages.begin());
-        if (known == subtitleLanguages.end())
-            subtitleLanguages.push_back(movies[i].subtitleLanguage);
         auto stage = std::make_unique<ILSubtitleProcess>(run.folder);
         run.stageInputs[i] = std::make_shared<ILPipeIn>(run.folder);
         if (run.stageInputs[i]->name().empty() || stage->control.name().empty() ||
@@ -259,18 +262,79 @@ bool ILDVDAuthor::prepareSubtitleStages(Run& run, std::vector<std::string>& subt
                                        subtitleName + "\" (" + codePointsText(font.missing) +
                                        "); they are drawn as the font's empty mark.");
         stage->controlText = spumuxControl(stage->subtitles.name(), videoFormat == videoFormatPal,
-                                           screenFormat == screen16x9, font.family);
+                                           run.shapes[i] == screen16x9, font.family);
         stage->subtitleText = subRipText(shown);
         stage->commandLine = multiplexer;
-        stage->arguments = "-s " + std::to_string(stream) + " " + stage->control.name();
         stage->environment = {formatEnvironment()};
+        run.stages[i] = stage.get();
+        run.stageLanguages[i] = movies[i].subtitleLanguage;
         run.subtitleProcesses.push_back(std::move(stage));
     }
     return true;
 }
 
+void ILDVDAuthor::chooseStructure(Run& run) {
+    // Each video's chapter starts: with a menu each video is a title of its own; without
+    // one all make one title, so its chapters are counted over all the videos.
+    std::vector<std::vector<double>> points;
+    for (const ILDVDAuthorMovie& movie : movies) {
+        points.push_back(chapterPoints(movie.videoDuration, chapterMinutes));
+        if (points.back().size() > static_cast<size_t>(maximumChaptersPerTitle))
+            points.back().resize(static_cast<size_t>(maximumChaptersPerTitle));
+    }
+    std::vector<MenuVideo> videos(movies.size());
+    for (size_t i = 0; i < movies.size(); ++i)
+        videos[i].chapterStarts = points[i];
+    const bool withMenu = menu && discHasMenu(videos);
+    if (menu && movies.size() > static_cast<size_t>(maximumTitles))
+        reportLine(nullptr, "Warning : a disc menu reaches at most " +
+                                std::to_string(maximumTitles) + " videos; this disc of " +
+                                std::to_string(movies.size()) + " videos has none.");
+    run.chapterLists.assign(movies.size(), std::string());
+    if (withMenu) {
+        run.plan = std::make_unique<DiscPlan>();
+        if (chapterMinutes > 0)
+            for (size_t i = 0; i < movies.size(); ++i)
+                run.chapterLists[i] = chapterListText(points[i]);
+    } else if (chapterMinutes > 0) {
+        std::vector<double> durations;
+        for (const ILDVDAuthorMovie& movie : movies)
+            durations.push_back(movie.videoDuration);
+        const auto titlePoints = titleChapterPoints(durations, chapterMinutes);
+        for (size_t i = 0; i < titlePoints.size() && i < movies.size(); ++i)
+            run.chapterLists[i] = chapterListText(titlePoints[i]);
+    }
+}
+
+void ILDVDAuthor::numberSubtitleStreams(Run& run) {
+    if (run.plan) {
+        // The title sets follow the videos' stream attributes; each counts its own streams.
+        std::vector<StreamAttributes> streams(movies.size());
+        for (size_t i = 0; i < movies.size(); ++i) {
+            streams[i].wide = run.shapes[i] == screen16x9;
+            streams[i].audio = {{"ac3", 0, ""}};
+            if (run.stages[i])
+                streams[i].subpictureLanguages = {run.stageLanguages[i]};
+        }
+        *run.plan = planDisc(streams);
+    }
+    for (size_t i = 0; i < movies.size(); ++i) {
+        if (!run.stages[i])
+            continue;
+        // Without a menu: one stream per language, in the order the videos first bring it.
+        std::vector<std::string>& languages =
+            run.plan ? run.plan->setStreams[run.plan->titles[i].titleSet].subpictureLanguages
+                     : run.subtitleLanguages;
+        auto known = std::find(languages.begin(), languages.end(), run.stageLanguages[i]);
+        if (known == languages.end())
+            known = languages.insert(languages.end(), run.stageLanguages[i]);
+        const size_t stream = static_cast<size_t>(known - languages.begin());
+        run.stages[i]->arguments =
+            "-s " + std::to_string(stream) + " " + run.stages[i]->control.name();
+    }
+}
+
 void ILDVDAuthor::prepareEncoders(Run& run) {
-    const TargetFormat target = targetFormat(videoFormat, screenFormat);
     const std::string rateText = videoBitRateText(videoBitRate(totalDuration()));
     const std::string encoder = quoteArgument(joinPath(toolsFolder, "ffmpeg"));
     for (size_t i = 0; i < movies.size(); ++i) {
@@ -284,6 +348,7 @@ void ILDVDAuthor::prepareEncoders(Run& run) {
         const auto& stage = run.stageInputs[i];
         const int threads = encoderThreads(i, movies.size(), run.encodersAtOnce,
                                            std::thread::hardware_concurrency());
+        const TargetFormat target = targetFormat(videoFormat, run.shapes[i]);
         process->arguments =
             encoderArguments(movies[i], target, rateText, quality,
                              stage ? stage->name() : run.relays[i]->in.name(), threads);
@@ -293,29 +358,56 @@ void ILDVDAuthor::prepareEncoders(Run& run) {
 }
 
 bool ILDVDAuthor::prepareMenu(Run& run) {
-    if (!menu || movies.size() < 2)
+    if (!run.plan)
         return true;
-    std::vector<std::string> names;
-    auto process = std::make_unique<MenuProcess>();
-    for (const ILDVDAuthorMovie& movie : movies) {
-        names.push_back(fileTitle(movie.filePath()));
-        process->pictures.push_back(movie.picture);
+    std::vector<MenuVideo> videos(movies.size());
+    for (size_t i = 0; i < movies.size(); ++i) {
+        videos[i].name = fileTitle(movies[i].filePath());
+        videos[i].picture = movies[i].picture;
+        videos[i].path = movies[i].filePath();
+        videos[i].aspect = movies[i].videoAspectRatio;
+        videos[i].chapterStarts = chapterPoints(movies[i].videoDuration, chapterMinutes);
+        if (videos[i].chapterStarts.size() > static_cast<size_t>(maximumChaptersPerTitle))
+            videos[i].chapterStarts.resize(static_cast<size_t>(maximumChaptersPerTitle));
     }
-    run.menu = std::make_unique<MenuProject>();
-    run.menu->layout =
-        layoutMenu(names, discLabel, {videoFormat == videoFormatPal, screenFormat == screen16x9});
-    for (size_t page = 0; page < run.menu->layout.pages.size(); ++page) {
+    run.menu = std::make_unique<MenuProject>(
+        planMenu(videos, discLabel, {videoFormat == videoFormatPal, screenFormat == screen16x9},
+                 discAudioLanguages(*run.plan), discSubtitleLanguages(*run.plan)));
+    const auto usable = [this](const std::string& path, bool picture, const char* what) {
+        if (path.empty())
+            return std::string();
+        const std::string problem = menuMediaProblem(path, picture);
+        if (problem.empty())
+            return path;
+        reportLine(nullptr, std::string("Warning : the menu's ") + what + " \"" +
+                                fileNamePart(path) + "\" cannot be read (" + problem +
+                                "); the menu is made without it.");
+        return std::string();
+    };
+    run.menu->backgroundPath = usable(menuBackground, true, "background picture");
+    run.menu->musicPath = usable(menuMusic, false, "music");
+    auto process = std::make_unique<MenuProcess>();
+    const auto addRelay = [&](std::vector<std::shared_ptr<ILPipe>>& list) {
         run.menuRelays.push_back(std::make_shared<ILPipe>(run.folder, run.ahead));
-        if (run.menuRelays.back()->in.name().empty() || run.menuRelays.back()->out.name().empty())
+        list.push_back(run.menuRelays.back());
+        return !run.menuRelays.back()->in.name().empty() &&
+               !run.menuRelays.back()->out.name().empty();
+    };
+    for (size_t set = 0; set < run.plan->titleSets.size(); ++set) {
+        if (!addRelay(process->blankRelays))
             return false;
-        run.menu->pageInputs.push_back(run.menuRelays.back()->out.name());
+        run.menu->blankInputs.push_back(run.menuRelays.back()->out.name());
+    }
+    for (MenuPageProject& page : run.menu->pages) {
+        if (!addRelay(process->relays))
+            return false;
+        page.input = run.menuRelays.back()->out.name();
     }
     process->folder = joinPath(run.folder.path(), PipeFolder::filesFolderName);
     if (mkdir(process->folder.c_str(), 0700) != 0)
         return false;
     process->menu = run.menu.get();
     process->converter = this;
-    process->relays = run.menuRelays;
     process->spumux = joinPath(toolsFolder, "spumux");
     run.menuProcess = std::move(process);
     return true;
@@ -344,24 +436,22 @@ std::string ILDVDAuthor::formatEnvironment() const {
     return std::string("VIDEO_FORMAT=") + (videoFormat == videoFormatPal ? "PAL" : "NTSC");
 }
 
-void ILDVDAuthor::sendProjectDescription(Run& run,
-                                         const std::vector<std::string>& subtitleLanguages) {
+void ILDVDAuthor::sendProjectDescription(Run& run) {
     // The authoring program opens its description first; if it never comes, its runner
     // releases the pipe when it ends.
     if (run.projectPipe->connect()) {
         std::vector<std::string> inputs;
         for (const auto& relay : run.relays)
             inputs.push_back(relay->out.name());
-        std::vector<std::string> chapterLists;
-        if (chapterMinutes > 0) {
-            std::vector<double> durations;
-            for (const ILDVDAuthorMovie& movie : movies)
-                durations.push_back(movie.videoDuration);
-            for (const auto& points : titleChapterPoints(durations, chapterMinutes))
-                chapterLists.push_back(chapterListText(points));
+        if (run.plan && run.menu) {
+            std::vector<DiscVideo> videos;
+            for (size_t i = 0; i < inputs.size(); ++i)
+                videos.push_back({inputs[i], run.chapterLists[i]});
+            run.projectPipe->writeAll(menuDiscDescription(*run.plan, videos, *run.menu));
+        } else {
+            run.projectPipe->writeAll(projectDescription(
+                inputs, run.chapterLists, run.subtitleLanguages, screenFormat != screen4x3));
         }
-        run.projectPipe->writeAll(projectDescription(inputs, chapterLists, subtitleLanguages,
-                                                     screenFormat != screen4x3, run.menu.get()));
     }
     run.projectPipe->close();
 }

@@ -18,8 +18,6 @@
 
 namespace mavora {
 
-struct MenuProject;
-
 class ILDVDAuthor : public ILConverter {
 public:
     ILDVDAuthor();
@@ -59,15 +57,15 @@ public:
     size_t movieCount() const { return movies.size(); }
     double totalDuration() const;
 
-    // The project description handed to the authoring program for these input names. A
-    // video with a chapter list ("0,5:00") gets it as its chapter starts; each subtitle
-    // stream gets its language ("de", or empty when unknown); a widescreen title is marked
-    // letterbox-only. With a menu, the disc opens on it and each video's play returns to it.
+    // The project description of a disc without a menu, handed to the authoring program for
+    // these input names: the videos one after the other in one title (in further titles past
+    // 99 chapters), playing over again. A video with a chapter list ("0,5:00") gets it as its
+    // chapter starts; each subtitle stream gets its language ("de", or empty when unknown);
+    // a widescreen title is marked letterbox-only.
     static std::string projectDescription(const std::vector<std::string>& inputNames,
                                           const std::vector<std::string>& chapterLists = {},
                                           const std::vector<std::string>& subtitleLanguages = {},
-                                          bool widescreen = false,
-                                          const MenuProject* menu = nullptr);
+                                          bool widescreen = false);
 
     std::vector<ILDVDAuthorMovie> movies;
     std::vector<double> progress;
@@ -83,6 +81,10 @@ public:
     // thumbnails); a caller that shows no list and makes no menu saves that time.
     bool takePictures = true;
     std::string discLabel;
+    // Optional: a picture behind the menu's pages and music they loop on; a file that
+    // cannot be read is named in a warning and the menu is made without it.
+    std::string menuBackground;
+    std::string menuMusic;
     // A chapter every this many minutes inside each video; 0: one chapter per video.
     int chapterMinutes = 0;
     // Memory for encoded video that waits for the authoring program: the next video's
@@ -102,11 +104,13 @@ private:
     // The steps of run(): each prepares one kind of program of the run; the pipe steps are
     // false when a FIFO could not be made.
     bool preparePipes(Run& run);
-    bool prepareSubtitleStages(Run& run, std::vector<std::string>& subtitleLanguages);
+    void chooseStructure(Run& run);
+    bool prepareSubtitleStages(Run& run);
+    void numberSubtitleStreams(Run& run);
     void prepareEncoders(Run& run);
     bool prepareMenu(Run& run);
     void prepareAuthoring(Run& run);
-    void sendProjectDescription(Run& run, const std::vector<std::string>& subtitleLanguages);
+    void sendProjectDescription(Run& run);
     std::string formatEnvironment() const;
     void stopPrograms(Run& run);
     void endRun(Run& run, std::optional<int> authoringStatus);

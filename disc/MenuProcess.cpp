@@ -1,6 +1,7 @@
 #include "disc/MenuProcess.h"
 
 #include "authoring/ILConverter.h"
+#include "authoring/ILDVDAuthorMovie.h"
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -11,6 +12,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mavora {
@@ -23,9 +26,36 @@ bool writeFile(const std::string& path, const std::string& bytes) {
     return static_cast<bool>(out.flush());
 }
 
+int openRelay(const ILPipe& relay) {
+    int fd = -1;
+    do {
+        fd = ::open(relay.in.name().c_str(), O_WRONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    for (size_t at = 0; at < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        at += static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 } // namespace
 
 MenuProcess::~MenuProcess() {
+    for (const auto& relay : blankRelays)
+        relay->release();
     for (const auto& relay : relays)
         relay->release();
     kill();
@@ -38,7 +68,111 @@ void MenuProcess::start() {
     thread_ = std::thread([this] { drawPages(); });
 }
 
+std::string menuMediaProblem(const std::string& path, bool picture) {
+    if (!fileExists(path))
+        return "there is no such file";
+    struct stat facts {};
+    if (::stat(path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode))
+        return "it is not a regular file";
+    ChildOptions options{{systemEncoderPath(), "-nostdin", "-v", "error", "-i", path, "-map",
+                          picture ? "0:v:0" : "0:a:0", picture ? "-frames:v" : "-t",
+                          picture ? "1" : "1", "-f", "null", "-"},
+                         {},
+                         true};
+    std::optional<ChildProcess> child = ChildProcess::start(options);
+    if (!child)
+        return "ffmpeg could not be started";
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(child->outputFd(), buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        output.append(buffer, static_cast<size_t>(got));
+    }
+    child->closeOutput();
+    const std::optional<int> status = child->waitFor(std::chrono::seconds(20));
+    if (!status) {
+        child->terminate();
+        return "it takes too long to read";
+    }
+    if (*status == 0)
+        return {};
+    const std::string first = output.substr(0, output.find('\n'));
+    return picture ? "no picture decodes from it" + (first.empty() ? "" : ": " + widen(first))
+                   : "no sound decodes from it" + (first.empty() ? "" : ": " + widen(first));
+}
+
+std::string MenuProcess::drawBlanks() {
+    if (blankRelays.empty())
+        return {};
+    const MenuFormat& format = menu->format;
+    const std::string file = joinPath(folder, "blank.mpg");
+    ChildOptions options{{systemEncoderPath(),
+                          "-nostdin",
+                          "-v",
+                          "error",
+                          "-y",
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "color=c=black:s=720x" + std::to_string(format.height()) +
+                              ":r=" + (format.pal ? "25" : "30000/1001"),
+                          "-f",
+                          "lavfi",
+                          "-i",
+                          "anullsrc=r=48000:cl=stereo",
+                          "-target",
+                          format.pal ? "pal-dvd" : "ntsc-dvd",
+                          "-aspect",
+                          format.wide ? "16:9" : "4:3",
+                          "-frames:v",
+                          format.pal ? "15" : "18",
+                          "-t",
+                          format.pal ? "0.6" : "0.6006",
+                          "-f",
+                          "dvd",
+                          file},
+                         {},
+                         true};
+    std::optional<ChildProcess> child = ChildProcess::start(options);
+    if (!child)
+        return "ffmpeg could not be started";
+    stopper_.attach(child->pid());
+    std::string messages;
+    LineSplitter splitter([&](std::string_view line) { messages = widen(line); });
+    readChildOutput(*child, splitter, &stopper_);
+    child->closeOutput();
+    const int status = reapChild(*child, &stopper_);
+    const std::string blank = readWholeFile(file);
+    std::string failure = status != 0 || blank.empty()
+                              ? "ffmpeg failed (exit status " + std::to_string(status) + ")" +
+                                    (messages.empty() ? "" : ": " + messages)
+                              : "";
+    for (const auto& relay : blankRelays) {
+        bool written = false;
+        if (failure.empty() && !stopper_.stopped()) {
+            const int fd = openRelay(*relay);
+            written = fd >= 0 && writeAll(fd, blank);
+            if (!written)
+                failure = "its pipe cannot be written";
+            if (fd >= 0)
+                ::close(fd);
+        }
+        // The end of a writer's data ends the relay's input; without a writer, it is told.
+        // (Told at once after a quick write, it could drop what the writer left.)
+        if (!written)
+            relay->endInput();
+    }
+    return failure;
+}
+
 void MenuProcess::drawPages() {
+    const std::string blankFailure = stopper_.stopped() ? std::string() : drawBlanks();
+    if (!blankFailure.empty() && !stopper_.interrupted() && converter)
+        converter->reportFailure(nullptr, VideoProgram::encoder,
+                                 "The disc menu could not be made: " + blankFailure);
     for (size_t page = 0; page < relays.size(); ++page) {
         const std::string failure = stopper_.stopped() ? std::string() : drawPage(page);
         // The authoring program gets what there is, then the end of the page.
@@ -50,23 +184,38 @@ void MenuProcess::drawPages() {
     }
 }
 
-std::string MenuProcess::drawPage(size_t page) {
-    const MenuLayout& layout = menu->layout;
-    const std::string prefix = joinPath(folder, "page" + std::to_string(page + 1) + "-");
+std::string MenuProcess::drawPage(size_t number) {
+    const MenuPageProject& project = menu->pages.at(number);
+    const MenuLayout& layout = project.layout;
+    const size_t page = 0;
+    // A page of scenes takes its pictures now, at its chapters' times.
+    std::vector<MoviePicture> pictures = project.pictures;
+    if (pictures.empty() && !project.pictureMoments.empty()) {
+        ILDVDAuthorMovie movie(project.moviePath);
+        movie.videoAspectRatio = project.movieAspect;
+        for (const double moment : project.pictureMoments)
+            if (!stopper_.stopped())
+                pictures.push_back(takeMoviePictureAt(movie, moment));
+    }
+    // Each page has a folder of its own: the drawing's files are named by their place on
+    // the page.
+    const std::string pageFolder = joinPath(folder, "page" + std::to_string(number + 1));
+    if (mkdir(pageFolder.c_str(), 0700) != 0 && errno != EEXIST)
+        return "its folder cannot be made in " + folder;
+    const std::string prefix = joinPath(pageFolder, "page-");
     const std::string highlight = prefix + "highlight.png";
     const std::string select = prefix + "select.png";
     const std::string control = prefix + "buttons.xml";
     MenuPageFiles files;
-    if (!writeMenuPageFiles(layout, page, pictures, folder, files) ||
+    if (!writeMenuPageFiles(layout, page, pictures, pageFolder, files) ||
         !writeFile(highlight, menuButtonPicture(layout, page, false)) ||
         !writeFile(select, menuButtonPicture(layout, page, true)) ||
         !writeFile(control, menuSpumuxDescription(layout, page, highlight, select)))
         return "its files cannot be written in " + folder;
+    files.background = menu->backgroundPath;
+    files.music = menu->musicPath;
 
-    int relayInput = -1;
-    do {
-        relayInput = ::open(relays[page]->in.name().c_str(), O_WRONLY | O_CLOEXEC);
-    } while (relayInput < 0 && errno == EINTR);
+    int relayInput = openRelay(*relays[number]);
     if (relayInput < 0)
         return "its pipe cannot be opened";
     int stream[2];

@@ -1,10 +1,8 @@
 #pragma once
-// The menu's part of the authoring program's project description: the first-play and
-// title-menu commands of the video manager, the pages as the title set's menus with their
-// button commands, and the title's cells that bring a video played alone back to its menu.
-//
-// General registers: g1 is 1 while one video plays alone (0: all in order), g2 the button
-// to highlight on the menu (its number times 1024), g3 the menu page (from 1).
+// The menu's pages and where their buttons lead: the main pages (a button per video, or on a
+// disc of one video "Play" and "Scenes"), a page of scenes for each video with chapters, and
+// the pages that choose the audio and subtitle language for the whole disc. Each page is
+// drawn from a layout of one page; the commands say what each button does.
 
 #include "disc/DiscMenu.h"
 
@@ -13,36 +11,61 @@
 
 namespace mavora {
 
-// Where a video starts on the disc: its title and the chapter of that title, both from 1.
-struct VideoPlace {
-    int title = 1;
-    int chapter = 1;
-    bool operator==(const VideoPlace&) const = default;
+enum class MenuAction { playVideo, playAll, playScene, showPage, chooseAudio, chooseSubtitle };
+
+struct MenuCommand {
+    MenuAction action = MenuAction::playVideo;
+    std::size_t video = 0; // playVideo, playScene: the video's place in the list
+    int chapter = 1;       // playScene: the chapter of the video's title, from 1
+    std::size_t page = 0;  // showPage: the page to show, from 0
+    int button = 1;        // showPage, choose…: the button to highlight there, from 1
+    int choice = 0;        // choose…: the value of the choice (see menuDiscDescription)
+    bool operator==(const MenuCommand&) const = default;
+};
+
+struct MenuPageProject {
+    MenuLayout layout; // of this page alone
+    // The pictures of its picture buttons, by their `video` index; a page of scenes takes
+    // them from `moviePath` at `pictureMoments` while the page is drawn.
+    std::vector<MoviePicture> pictures;
+    std::string moviePath;
+    float movieAspect = 0.0f;
+    std::vector<double> pictureMoments;
+    std::vector<MenuCommand> commands; // one per button
+    std::string input;                 // the stream of the page (a FIFO's name)
 };
 
 struct MenuProject {
-    MenuLayout layout;
-    std::vector<std::string> pageInputs; // the stream of each page (a FIFO's name)
+    MenuFormat format;
+    std::vector<MenuPageProject> pages; // the first is the one the disc opens on
+    // The blank still of each title set's own menu (a FIFO's name each).
+    std::vector<std::string> blankInputs;
+    // Optional: a picture behind the pages, and music that each page loops on.
+    std::string backgroundPath;
+    std::string musicPath;
 };
 
-// <vmgm>: the disc starts on the menu's first page; the remote's Title key leads to it.
-std::string menuManagerXml();
-// <menus> of the title set: one still page each, the first being the root menu (the
-// remote's Menu key), which turns to the page and button that g3 and g2 name.
-std::string menuPagesXml(const MenuProject& menu, const std::vector<VideoPlace>& videoPlaces);
-// A video of the title: a cell at each chapter start ("0,5:00", empty: one); its last cell
-// ends the title's play when the video plays alone.
-std::string menuVideoVobXml(const std::string& input, const std::string& chapterList);
-// The end of title `title` of `titles`: back to the menu after a video played alone or the
-// last title; on to the next title while all play in order.
-std::string menuTitleEndXml(std::size_t title, std::size_t titles);
+// What the menu is made of, one entry per video of the list.
+struct MenuVideo {
+    std::string name;
+    MoviePicture picture;
+    std::string path;
+    float aspect = 0.0f;
+    std::vector<double> chapterStarts; // seconds; one entry: the video has no chapters
+};
 
-// The chapter each video starts with, from 1, for the videos' chapter lists.
-std::vector<int> firstChapters(const std::vector<std::string>& chapterLists, std::size_t videos);
-// The title and chapter each video starts with, the titles beginning at `titleStarts` (the
-// index of each title's first video).
-std::vector<VideoPlace> videoPlaces(const std::vector<std::string>& chapterLists,
-                                    const std::vector<std::size_t>& titleStarts,
-                                    std::size_t videos);
+// The name of a language for its ISO 639 code, in that language ("Français"); an unknown
+// code is shown as it is, an empty one as "Unknown".
+std::string languageName(const std::string& code);
+
+// The pages of a disc's menu. Audio and Subtitles buttons come with more than one audio
+// language, or with any subtitle language.
+MenuProject planMenu(const std::vector<MenuVideo>& videos, const std::string& discLabel,
+                     MenuFormat format, const std::vector<std::string>& audioLanguages = {},
+                     const std::vector<std::string>& subtitleLanguages = {});
+
+// Whether a disc of these videos opens on a menu when the menu is wanted: two videos or
+// more, or one with chapters; a disc holds at most 99 titles.
+bool discHasMenu(const std::vector<MenuVideo>& videos);
 
 } // namespace mavora

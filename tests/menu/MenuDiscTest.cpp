@@ -41,7 +41,8 @@ public:
         std::uint32_t page = 0; // the sector of the page's navigation pack: one per page
         int button = 0;         // the highlighted button, from 1
         int buttons = 0;
-        std::vector<int> chapters; // the title's chapters played on the way, in order
+        std::vector<int> chapters; // the chapters played on the way, in order
+        std::vector<int> titles;   // the titles played on the way, in order
         pci_t pci{};
     };
 
@@ -56,11 +57,14 @@ public:
             if (event == DVDNAV_CELL_CHANGE && dvdnav_is_domain_vts(nav_)) {
                 std::int32_t title = 0, chapter = 0;
                 dvdnav_current_title_info(nav_, &title, &chapter);
+                if (stop.titles.empty() || stop.titles.back() != title)
+                    stop.titles.push_back(title);
                 if (stop.chapters.empty() || stop.chapters.back() != chapter)
                     stop.chapters.push_back(chapter);
             } else if (event == DVDNAV_STILL_FRAME) {
                 pci_t* pci = dvdnav_get_current_nav_pci(nav_);
-                if (dvdnav_is_domain_vtsm(nav_) && pci && (pci->hli.hl_gi.btn_ns & 0x3f) > 0) {
+                if ((dvdnav_is_domain_vmgm(nav_) || dvdnav_is_domain_vtsm(nav_)) && pci &&
+                    (pci->hli.hl_gi.btn_ns & 0x3f) > 0) {
                     stop.reached = true;
                     stop.pci = *pci;
                     stop.page = pci->pci_gi.nv_pck_lbn;
@@ -115,7 +119,7 @@ std::vector<int> range(int first, int last) {
 // The spread of the brightness of the first menu picture: a blank picture has none.
 double menuPictureSpread(const std::string& folder) {
     const RunResult decoded = runProgram(
-        {"/usr/bin/ffmpeg", "-v", "error", "-i", joinPath(folder, "VIDEO_TS/VTS_01_0.VOB"),
+        {"/usr/bin/ffmpeg", "-v", "error", "-i", joinPath(folder, "VIDEO_TS/VIDEO_TS.VOB"),
          "-frames:v", "1", "-vf", "scale=90:72", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
     if (decoded.status != 0 || decoded.output.size() < 90 * 72)
         return 0.0;
@@ -211,7 +215,7 @@ TEST_F(MenuDisc, EachButtonPlaysItsVideoAndComesBackToIt) {
                 disc.press(static_cast<int>(b + 1));
                 stop = disc.untilMenu();
                 ASSERT_TRUE(stop.reached) << "no way back from video " << buttons[b].video + 1;
-                EXPECT_EQ(stop.chapters, std::vector<int>{int(buttons[b].video) + 1});
+                EXPECT_EQ(stop.titles, std::vector<int>{int(buttons[b].video) + 1});
                 EXPECT_EQ(stop.page, page);
                 EXPECT_EQ(stop.button, int(b + 1));
             }
@@ -226,7 +230,7 @@ TEST_F(MenuDisc, EachButtonPlaysItsVideoAndComesBackToIt) {
                 disc.press(find(MenuButtonKind::playAll, p));
                 stop = disc.untilMenu();
                 ASSERT_TRUE(stop.reached);
-                EXPECT_EQ(stop.chapters, range(1, c.videos));
+                EXPECT_EQ(stop.titles, range(1, c.videos));
                 EXPECT_EQ(stop.button, find(MenuButtonKind::playAll, p));
                 // The Menu key from inside a video, and the Title key.
                 disc.press(2);
