@@ -91,7 +91,9 @@ void addScenesBox(MenuLayout& layout, MenuPage& page, std::size_t index) {
     const MenuRect area{video.area.x + (video.area.w - boxWidth) / 2,
                         video.dvdArea.bottom() + gap + menuFrameThickness() / 2, boxWidth,
                         boxHeight};
+    const std::size_t owner = video.video;
     page.buttons.push_back(menuBox(label, area, layout.format));
+    page.buttons.back().video = owner;
 }
 
 // The boxes at the foot of a page again, side by side across the safe area, with `extra`
@@ -123,12 +125,12 @@ void rearrangeFoot(MenuLayout& layout, MenuPage& page, const std::vector<std::st
     const int left = safe.x + (safe.w - count * width - (count - 1) * gap) / 2;
     for (int i = 0; i < count; ++i) {
         MenuButton& button = row[static_cast<size_t>(i)];
+        const MenuButtonKind kind = button.kind;
         button =
             menuBox(shortenToFit(button.label, width - 2 * menuFrameThickness(), layout.fontSize),
                     {left + i * (width + gap), like.y, width, like.h}, layout.format);
-        button.kind = row[static_cast<size_t>(i)].kind;
+        button.kind = kind;
     }
-    // menuBox made every one a box: the kinds the layout gave are kept above.
     const int first = static_cast<int>(page.buttons.size());
     for (size_t k = 0; k < extra.size(); ++k)
         extraButtons.push_back(first + static_cast<int>(extraAt) + static_cast<int>(k) + 1);
@@ -309,7 +311,6 @@ MenuProject planMenu(const std::vector<MenuVideo>& videos, const std::string& di
         for (size_t p = 0; p < mainPages.size(); ++p) {
             MenuPageProject& page = mainPages[p];
             const auto& buttons = page.layout.pages[0].buttons;
-            size_t lastVideo = 0;
             size_t extraIndex = 0;
             size_t picture = 0;
             for (size_t b = 0; b < buttons.size(); ++b) {
@@ -317,8 +318,7 @@ MenuProject planMenu(const std::vector<MenuVideo>& videos, const std::string& di
                 MenuCommand command;
                 switch (button.kind) {
                 case MenuButtonKind::video:
-                    lastVideo = pageVideos[p].at(picture++);
-                    command = {MenuAction::playVideo, lastVideo};
+                    command = {MenuAction::playVideo, pageVideos[p].at(picture++)};
                     break;
                 case MenuButtonKind::playAll:
                     command = {MenuAction::playAll};
@@ -334,7 +334,7 @@ MenuProject planMenu(const std::vector<MenuVideo>& videos, const std::string& di
                 case MenuButtonKind::box:
                     if (button.label == "Scenes") {
                         command = {MenuAction::showPage};
-                        command.page = firstScenePage[lastVideo];
+                        command.page = firstScenePage.at(button.video);
                     } else {
                         command = extraCommand(extra.at(extraIndex++));
                     }

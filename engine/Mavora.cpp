@@ -65,6 +65,8 @@ bool Mavora::startConversion() {
     author.quality = settings.quality;
     author.chapterMinutes = settings.chapterMinutes;
     author.menu = settings.menu;
+    author.menuBackground = settings.menuBackground;
+    author.menuMusic = settings.menuMusic;
     author.discLabel = discLabel_;
     author.aheadBufferBytes = static_cast<std::size_t>(std::max(settings.aheadBufferMegabytes, 0))
                               << 20;

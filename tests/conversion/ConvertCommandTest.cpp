@@ -57,11 +57,11 @@ TEST_F(ConvertCommand, MenuFlagsOverrideTheSetting) {
     const std::string settings = home.file("config/pellund/Mavora/settings.ini");
     createDirectoryTree(directoryPart(settings));
     for (const bool storedMenu : {false, true}) {
-        writeFile(settings, std::string("[Format]\r\nmenu=") + (storedMenu ? "true" : "false") +
-                                "\r\n");
+        writeFile(settings,
+                  std::string("[Format]\r\nmenu=") + (storedMenu ? "true" : "false") + "\r\n");
         const std::string output = media.file(storedMenu ? "off" : "on");
-        const RunResult result = cli({"convert", storedMenu ? "--no-menu" : "--menu", "--output",
-                                      output, first, second});
+        const RunResult result = cli(
+            {"convert", storedMenu ? "--no-menu" : "--menu", "--output", output, first, second});
         ASSERT_EQ(result.status, 0) << result.output;
         // The menu's pages are the title set's menu stream.
         EXPECT_EQ(fileExists(output + "/VIDEO_TS/VTS_01_0.VOB"), !storedMenu);
