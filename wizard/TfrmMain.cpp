@@ -3,6 +3,7 @@
 #include "wizard/ScreenFit.h"
 
 #include "engine/Mavora.h"
+#include "wizard/MenuMediaButtons.h"
 #include "wizard/MenuPreview.h"
 #include "wizard/VideoListModel.h"
 #include "wizard/VideoListView.h"
@@ -177,6 +178,8 @@ void TfrmMain::orderTabs() {
                                          cb_quality,
                                          ed_chapterMinutes,
                                          menuPreview->cb_menu,
+                                         menuMedia->bt_menuPicture,
+                                         menuMedia->bt_menuMusic,
                                          cb_burnEnabled,
                                          cb_burnerList,
                                          bt_eject,
@@ -298,6 +301,8 @@ void TfrmMain::buildVideoSettingsPage(QWidget* page) {
     lb_chapterMinutes = makeLabel(QStringLiteral("minutes"), page);
     lb_chapterMinutes->setGeometry(142, 115, 60, 13);
     menuPreview = new MenuPreview(engine_, page);
+    menuMedia = new MenuMediaButtons(engine_, page);
+    connect(menuPreview->cb_menu, &QCheckBox::clicked, menuMedia, &MenuMediaButtons::update);
 }
 
 void TfrmMain::buildBurnPage(QWidget* page) {
