@@ -137,15 +137,9 @@ void rearrangeFoot(MenuLayout& layout, MenuPage& page, const std::vector<std::st
     page.buttons.insert(page.buttons.end(), row.begin(), row.end());
 }
 
-std::string sceneName(std::size_t scene, double start) {
-    const int seconds = static_cast<int>(std::lround(start));
-    const int hours = seconds / 3600, minutes = seconds / 60 % 60, rest = seconds % 60;
-    char time[32];
-    if (hours > 0)
-        std::snprintf(time, sizeof time, "%d:%02d:%02d", hours, minutes, rest);
-    else
-        std::snprintf(time, sizeof time, "%d:%02d", minutes, rest);
-    return "Scene " + std::to_string(scene + 1) + " (" + time + ")";
+// A scene's name on its button: short enough to be read whole.
+std::string sceneName(std::size_t scene) {
+    return "Scene " + std::to_string(scene + 1);
 }
 
 } // namespace
@@ -285,7 +279,7 @@ MenuProject planMenu(const std::vector<MenuVideo>& videos, const std::string& di
             continue;
         std::vector<std::string> names;
         for (size_t c = 0; c < videos[v].chapterStarts.size(); ++c)
-            names.push_back(sceneName(c, videos[v].chapterStarts[c]));
+            names.push_back(sceneName(c));
         sceneLayouts[v] = layoutMenu(names, videos[v].name, format);
         firstScenePage[v] = nextPage;
         nextPage += sceneLayouts[v].pages.size();
