@@ -74,8 +74,9 @@ public:
     std::uint8_t videoFormat = 0;
     std::uint8_t screenFormat = 0;
     std::uint8_t quality = 0;
-    // A menu to open the disc on, with a button for each video (two videos or more), and
-    // the disc label that heads it.
+    // A menu to open the disc on, with a button for each video (two videos or more; Play
+    // and Scenes for one video with chapters), and the disc label that heads it. With a
+    // menu each video is a title of its own (disc/DiscStructure.h).
     bool menu = false;
     // The probe also takes each video's picture (the menu's buttons, the video list's
     // thumbnails); a caller that shows no list and makes no menu saves that time.

@@ -166,8 +166,18 @@ std::string menuDiscDescription(const DiscPlan& plan, const std::vector<DiscVide
                                 const MenuProject& menu) {
     // Jump pads let the manager's menu jump to a chapter of any title.
     std::string xml = "<dvdauthor jumppad=\"yes\">" + managerXml(plan, menu);
-    const std::vector<std::string> audioLanguages = discAudioLanguages(plan);
-    const std::vector<std::string> subtitleLanguages = discSubtitleLanguages(plan);
+    // The titles follow only the choices the menu offers.
+    const auto offers = [&](MenuAction action) {
+        return std::any_of(menu.pages.begin(), menu.pages.end(), [&](const auto& page) {
+            return std::any_of(page.commands.begin(), page.commands.end(),
+                               [&](const auto& command) { return command.action == action; });
+        });
+    };
+    const std::vector<std::string> audioLanguages =
+        offers(MenuAction::chooseAudio) ? discAudioLanguages(plan) : std::vector<std::string>{};
+    const std::vector<std::string> subtitleLanguages = offers(MenuAction::chooseSubtitle)
+                                                           ? discSubtitleLanguages(plan)
+                                                           : std::vector<std::string>{};
     for (std::size_t s = 0; s < plan.titleSets.size(); ++s) {
         const StreamAttributes& streams = plan.setStreams[s];
         // The remote's Menu key inside a title comes here and goes on to the manager's
