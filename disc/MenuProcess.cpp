@@ -140,16 +140,22 @@ std::string MenuProcess::drawBlanks() {
     if (!child)
         return "ffmpeg could not be started";
     stopper_.attach(child->pid());
-    std::string messages;
-    LineSplitter splitter([&](std::string_view line) { messages = widen(line); });
+    std::string lastLine, memoryLine;
+    LineSplitter splitter([&](std::string_view line) {
+        if (memoryLine.empty() && tellsOfMemoryShortage(line))
+            memoryLine = widen(line);
+        lastLine = widen(line);
+    });
     readChildOutput(*child, splitter, &stopper_);
     child->closeOutput();
     const int status = reapChild(*child, &stopper_);
     const std::string blank = readWholeFile(file);
-    std::string failure = status != 0 || blank.empty()
-                              ? "ffmpeg failed (exit status " + std::to_string(status) + ")" +
-                                    (messages.empty() ? "" : ": " + messages)
-                              : "";
+    std::string failure;
+    if (status != 0 || blank.empty())
+        failure = "ffmpeg failed (exit status " + std::to_string(status) + ")" +
+                  (!memoryLine.empty() ? ": there was not enough memory (" + memoryLine + ")"
+                   : lastLine.empty()  ? ""
+                                       : ": " + lastLine);
     for (const auto& relay : blankRelays) {
         bool written = false;
         if (failure.empty() && !stopper_.stopped()) {
