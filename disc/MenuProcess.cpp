@@ -151,11 +151,14 @@ std::string MenuProcess::drawBlanks() {
     const int status = reapChild(*child, &stopper_);
     const std::string blank = readWholeFile(file);
     std::string failure;
-    if (status != 0 || blank.empty())
+    if (status != 0 || blank.empty()) {
         failure = "ffmpeg failed (exit status " + std::to_string(status) + ")" +
                   (!memoryLine.empty() ? ": there was not enough memory (" + memoryLine + ")"
                    : lastLine.empty()  ? ""
                                        : ": " + lastLine);
+        if (const std::string note = memoryLimitNote(); memoryLine.empty() && !note.empty())
+            failure += "; " + note;
+    }
     for (const auto& relay : blankRelays) {
         bool written = false;
         if (failure.empty() && !stopper_.stopped()) {
@@ -268,11 +271,14 @@ std::string MenuProcess::drawPage(size_t number) {
         readChildOutput(*child, splitter, &stopper_);
         child->closeOutput();
         const int status = reapChild(*child, &stopper_);
-        if (status != 0 && failure.empty())
+        if (status != 0 && failure.empty()) {
             failure = name + " failed (exit status " + std::to_string(status) + ")" +
                       (!memoryLine.empty() ? ": there was not enough memory (" + memoryLine + ")"
                        : lastLine.empty()  ? ""
                                            : ": " + lastLine);
+            if (const std::string note = memoryLimitNote(); memoryLine.empty() && !note.empty())
+                failure += "; " + note;
+        }
     };
     collect(multiplexer, "spumux", true);
     collect(drawer, "ffmpeg", false);
