@@ -362,7 +362,7 @@ bool ILDVDAuthor::prepareMenu(Run& run) {
         return true;
     std::vector<MenuVideo> videos(movies.size());
     for (size_t i = 0; i < movies.size(); ++i) {
-        videos[i].name = fileTitle(movies[i].filePath());
+        videos[i].name = movies[i].title();
         videos[i].picture = movies[i].picture;
         videos[i].path = movies[i].filePath();
         videos[i].aspect = movies[i].videoAspectRatio;
@@ -373,6 +373,15 @@ bool ILDVDAuthor::prepareMenu(Run& run) {
     run.menu = std::make_unique<MenuProject>(
         planMenu(videos, discLabel, {videoFormat == videoFormatPal, screenFormat == screen16x9},
                  discAudioLanguages(*run.plan), discSubtitleLanguages(*run.plan)));
+    // Each name once, though a video's name heads its scenes too.
+    std::vector<std::string> undrawable;
+    for (const MenuPageProject& page : run.menu->pages)
+        for (const std::string& name : menuUndrawableNames(page.layout))
+            if (std::find(undrawable.begin(), undrawable.end(), name) == undrawable.end())
+                undrawable.push_back(name);
+    for (const std::string& name : undrawable)
+        reportLine(nullptr, "Warning : no installed font has every letter of the menu's name " +
+                                name + "; they are drawn as the font's empty mark.");
     const auto usable = [this](const std::string& path, bool picture, const char* what) {
         if (path.empty())
             return std::string();
@@ -722,6 +731,10 @@ std::string ILDVDAuthor::moviePath(size_t index) const {
 
 const ILDVDAuthorMovie& ILDVDAuthor::movie(size_t index) const {
     return movies[index];
+}
+
+void ILDVDAuthor::setMovieTitle(size_t index, std::string title) {
+    movies[index].userTitle = std::move(title);
 }
 
 double ILDVDAuthor::totalDuration() const {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# What the disc menu costs: mavora-cli convert of twelve videos with --menu against the
-# same with --no-menu, best of ROUNDS each, run alternately. The menu's pictures are taken
+# What the disc menu costs: mavora-cli convert of twelve videos (named as people name their
+# videos, so that the names take two lines) with --menu against the same with --no-menu,
+# best of ROUNDS each, run alternately. The menu's pictures are taken
 # while the videos are probed and its pages are drawn beside the encoders, so the extra wall
 # time is the goal's measure:
 #   menu for 12 videos            goal < 2 s extra wall time
@@ -39,10 +40,11 @@ echo "making twelve ${length}-second 640x360 videos, a ${film_length}-second fil
   "${music_length} s of music..." >&2
 files=()
 for i in $(seq -w 1 12); do
+  name="$work/media/Anniversaire de Léa, vacances d'été $i (téléphone).mp4"
   ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=640x360:rate=25" \
     -f lavfi -i "sine=frequency=440:sample_rate=48000" -t "$length" \
-    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac "$work/media/Clip $i.mp4"
-  files+=("$work/media/Clip $i.mp4")
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac "$name"
+  files+=("$name")
 done
 ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=320x180:rate=25" \
   -f lavfi -i "sine=frequency=330:sample_rate=48000" -t "$film_length" \
