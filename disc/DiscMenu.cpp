@@ -415,7 +415,11 @@ MenuButton menuBox(const std::string& label, const MenuRect& area, const MenuFor
     MenuButton button;
     button.kind = MenuButtonKind::box;
     button.label = label;
+    button.lines = {label};
+    button.fontSize = static_cast<int>(std::ceil(format.height() * 28.0 / 576.0));
+    button.fontFile = menuFontPath();
     button.area = area;
+    button.labelArea = area;
     button.dvdArea = toDvd(grown(area, frameThickness / 2), format);
     return button;
 }

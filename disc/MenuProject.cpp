@@ -75,22 +75,25 @@ void addScenesBox(MenuLayout& layout, MenuPage& page, std::size_t index) {
     const int fontSize = layout.fontSize;
     const int boxHeight = even(fontSize * 1.4);
     const int gap = menuFrameThickness();
-    const int room = video.area.bottom() - video.dvdArea.bottom();
-    const int shrink = std::max(0, even(boxHeight + 2 * gap - room + 1));
+    // The box goes under the name; the picture gives up what the cell lacks for it.
+    const int room = video.area.bottom() - video.labelArea.bottom();
+    const int shrink = std::max(0, even(boxHeight + 3 * gap - room + 1));
     if (shrink > 0 && video.picture.h > shrink) {
         const double aspect = double(video.picture.w) / video.picture.h;
         video.picture.h -= shrink;
         const int width = even(video.picture.h * aspect);
         video.picture.x += (video.picture.w - width) / 2;
         video.picture.w = width;
-        video.dvdArea.h -= shrink;
+        video.labelArea.y -= shrink;
     }
+    // The video's highlight ends under its name, where the box's begins.
+    video.dvdArea.h =
+        std::min(video.dvdArea.h, even(video.labelArea.bottom() + 2) - video.dvdArea.y);
     const std::string label = "Scenes";
     const int boxWidth =
         std::min(video.area.w - 2 * gap, menuTextWidth(label, fontSize) + 2 * fontSize);
     const MenuRect area{video.area.x + (video.area.w - boxWidth) / 2,
-                        video.dvdArea.bottom() + gap + menuFrameThickness() / 2, boxWidth,
-                        boxHeight};
+                        video.dvdArea.bottom() + 2 * gap, boxWidth, boxHeight};
     const std::size_t owner = video.video;
     page.buttons.push_back(menuBox(label, area, layout.format));
     page.buttons.back().video = owner;
@@ -364,6 +367,7 @@ MenuProject planMenu(const std::vector<MenuVideo>& videos, const std::string& di
                     break;
                 default:
                     button.label = "Back";
+                    button.lines = {"Back"};
                     command = {MenuAction::showPage};
                     command.page = mainPageOf[v];
                     command.button = std::max(1, scenesButtonOf[v]);
