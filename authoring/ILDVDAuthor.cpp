@@ -52,6 +52,7 @@ struct ILDVDAuthor::Run {
     // menus, each through a relay of its own; null and empty without a menu.
     std::unique_ptr<DiscPlan> plan;
     std::unique_ptr<MenuProject> menu;
+    std::string menuFailure; // why the menu could not be prepared
     std::vector<std::shared_ptr<ILPipe>> menuRelays;
     std::unique_ptr<MenuProcess> menuProcess;
     ILDVDProcess authoringProcess;
@@ -174,7 +175,9 @@ bool ILDVDAuthor::run() {
         return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
     numberSubtitleStreams(*run);
     if (!prepareMenu(*run))
-        return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
+        return failStart(!run->menuFailure.empty()
+                             ? run->menuFailure
+                             : "Cannot make the pipes of the conversion in " + run->folder.path());
     prepareEncoders(*run);
     prepareAuthoring(*run);
 
@@ -408,25 +411,28 @@ bool ILDVDAuthor::prepareMenu(Run& run) {
     run.menu->backgroundPath = usable(menuBackground, true, "background picture");
     run.menu->musicPath = usable(menuMusic, false, "music");
     auto process = std::make_unique<MenuProcess>();
+    process->folder = joinPath(run.folder.path(), PipeFolder::filesFolderName);
+    if (mkdir(process->folder.c_str(), 0700) != 0)
+        return false;
+    // Each title set's own menu is the same blank still, a file that is ready before the
+    // authoring program starts.
+    const std::string blank = joinPath(process->folder, "blank.mpg");
+    if (const std::string problem = drawMenuBlank(run.menu->format, blank); !problem.empty()) {
+        run.menuFailure = "The disc menu could not be made: " + problem;
+        return false;
+    }
+    run.menu->blankInputs.assign(run.plan->titleSets.size(), blank);
     const auto addRelay = [&](std::vector<std::shared_ptr<ILPipe>>& list) {
         run.menuRelays.push_back(std::make_shared<ILPipe>(run.folder, run.ahead));
         list.push_back(run.menuRelays.back());
         return !run.menuRelays.back()->in.name().empty() &&
                !run.menuRelays.back()->out.name().empty();
     };
-    for (size_t set = 0; set < run.plan->titleSets.size(); ++set) {
-        if (!addRelay(process->blankRelays))
-            return false;
-        run.menu->blankInputs.push_back(run.menuRelays.back()->out.name());
-    }
     for (MenuPageProject& page : run.menu->pages) {
         if (!addRelay(process->relays))
             return false;
         page.input = run.menuRelays.back()->out.name();
     }
-    process->folder = joinPath(run.folder.path(), PipeFolder::filesFolderName);
-    if (mkdir(process->folder.c_str(), 0700) != 0)
-        return false;
     process->menu = run.menu.get();
     process->converter = this;
     process->spumux = joinPath(toolsFolder, "spumux");

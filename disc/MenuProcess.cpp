@@ -34,18 +34,6 @@ int openRelay(const ILPipe& relay) {
     return fd;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    for (size_t at = 0; at < bytes.size();) {
-        const ssize_t wrote = ::write(fd, bytes.data() + at, bytes.size() - at);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        at += static_cast<size_t>(wrote);
-    }
-    return true;
-}
-
 std::string readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -54,8 +42,6 @@ std::string readWholeFile(const std::string& path) {
 } // namespace
 
 MenuProcess::~MenuProcess() {
-    for (const auto& relay : blankRelays)
-        relay->release();
     for (const auto& relay : relays)
         relay->release();
     kill();
@@ -104,11 +90,7 @@ std::string menuMediaProblem(const std::string& path, bool picture) {
                    : "no sound decodes from it" + (first.empty() ? "" : ": " + widen(first));
 }
 
-std::string MenuProcess::drawBlanks() {
-    if (blankRelays.empty())
-        return {};
-    const MenuFormat& format = menu->format;
-    const std::string file = joinPath(folder, "blank.mpg");
+std::string drawMenuBlank(const MenuFormat& format, const std::string& file) {
     ChildOptions options{{systemEncoderPath(),
                           "-nostdin",
                           "-v",
@@ -139,49 +121,28 @@ std::string MenuProcess::drawBlanks() {
     std::optional<ChildProcess> child = ChildProcess::start(options);
     if (!child)
         return "ffmpeg could not be started";
-    stopper_.attach(child->pid());
     std::string lastLine, memoryLine;
     LineSplitter splitter([&](std::string_view line) {
         if (memoryLine.empty() && tellsOfMemoryShortage(line))
             memoryLine = widen(line);
         lastLine = widen(line);
     });
-    readChildOutput(*child, splitter, &stopper_);
+    readChildOutput(*child, splitter, nullptr);
     child->closeOutput();
-    const int status = reapChild(*child, &stopper_);
-    const std::string blank = readWholeFile(file);
-    std::string failure;
-    if (status != 0 || blank.empty()) {
-        failure = "ffmpeg failed (exit status " + std::to_string(status) + ")" +
-                  (!memoryLine.empty() ? ": there was not enough memory (" + memoryLine + ")"
-                   : lastLine.empty()  ? ""
-                                       : ": " + lastLine);
-        if (const std::string note = memoryLimitNote(); memoryLine.empty() && !note.empty())
-            failure += "; " + note;
-    }
-    for (const auto& relay : blankRelays) {
-        bool written = false;
-        if (failure.empty() && !stopper_.stopped()) {
-            const int fd = openRelay(*relay);
-            written = fd >= 0 && writeAll(fd, blank);
-            if (!written)
-                failure = "its pipe cannot be written";
-            if (fd >= 0)
-                ::close(fd);
-        }
-        // The end of a writer's data ends the relay's input; without a writer, it is told.
-        // (Told at once after a quick write, it could drop what the writer left.)
-        if (!written)
-            relay->endInput();
-    }
+    const int status = child->wait();
+    if (status == 0 && !readWholeFile(file).empty())
+        return {};
+    std::string failure =
+        "ffmpeg failed (exit status " + std::to_string(status) + ")" +
+        (!memoryLine.empty() ? ": there was not enough memory (" + memoryLine + ")"
+         : lastLine.empty()  ? ""
+                             : ": " + lastLine);
+    if (const std::string note = memoryLimitNote(); memoryLine.empty() && !note.empty())
+        failure += "; " + note;
     return failure;
 }
 
 void MenuProcess::drawPages() {
-    const std::string blankFailure = stopper_.stopped() ? std::string() : drawBlanks();
-    if (!blankFailure.empty() && !stopper_.interrupted() && converter)
-        converter->reportFailure(nullptr, VideoProgram::encoder,
-                                 "The disc menu could not be made: " + blankFailure);
     for (size_t page = 0; page < relays.size(); ++page) {
         const std::string failure = stopper_.stopped() ? std::string() : drawPage(page);
         // The authoring program gets what there is, then the end of the page.
