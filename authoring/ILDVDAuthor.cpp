@@ -1,9 +1,11 @@
 #include "authoring/ILDVDAuthor.h"
 
 #include "authoring/ChapterPoints.h"
+#include "authoring/EmbeddedSubtitles.h"
 #include "authoring/EncoderParameters.h"
 #include "authoring/ILProcessChain.h"
 #include "authoring/ILSubtitleProcess.h"
+#include "authoring/StreamChoice.h"
 #include "authoring/SubtitleFile.h"
 #include "authoring/SubtitleFont.h"
 #include "authoring/SubtitleFontTrial.h"
@@ -43,14 +45,10 @@ struct ILDVDAuthor::Run {
     std::vector<std::shared_ptr<ILPipeIn>> stageInputs;
     std::vector<std::unique_ptr<ILFFMPEGProcess>> encoderProcesses;
     std::vector<std::unique_ptr<ILSubtitleProcess>> subtitleProcesses;
-    // The screen shape and chapter list of each video, and its subtitle stage (null: none)
-    // with the stage's language.
+    // The screen shape, the chapter starts and their list of each video.
     std::vector<std::uint8_t> shapes;
+    std::vector<std::vector<double>> chapterStarts;
     std::vector<std::string> chapterLists;
-    std::vector<ILSubtitleProcess*> stages;
-    std::vector<std::string> stageLanguages;
-    // Without a menu: the subtitle streams of the one title set, one per language.
-    std::vector<std::string> subtitleLanguages;
     // With a menu: the disc's title sets and titles, and the menu's pages and title set
     // menus, each through a relay of its own; null and empty without a menu.
     std::unique_ptr<DiscPlan> plan;
@@ -95,11 +93,12 @@ ILDVDAuthor::~ILDVDAuthor() {
 std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inputNames,
                                             const std::vector<std::string>& chapterLists,
                                             const std::vector<std::string>& subtitleLanguages,
-                                            bool widescreen) {
+                                            bool widescreen, const std::string& streamElements) {
     std::string description = "<dvdauthor><vmgm></vmgm><titleset><titles>";
     // A 16:9 title carries no pan-and-scan vectors: a 4:3 television letterboxes it.
     if (widescreen)
         description += "<video widescreen=\"nopanscan\" />";
+    description += streamElements;
     for (const std::string& language : subtitleLanguages)
         description +=
             language.empty() ? "<subpicture/>" : "<subpicture lang=\"" + language + "\"/>";
@@ -173,6 +172,7 @@ bool ILDVDAuthor::run() {
         return failStart("The output folder cannot be created or written: " + outputFolder);
 
     progress.assign(movies.size(), 0.0);
+    keepStreamsOfMovies();
     chooseStructure(*run);
     // With a menu, each video is a title of its own and keeps its own shape unless the
     // shape is chosen for all.
@@ -180,9 +180,9 @@ bool ILDVDAuthor::run() {
     if (run->plan && chosenShape == screenAutomatic)
         for (size_t i = 0; i < movies.size(); ++i)
             run->shapes[i] = resolveScreenFormat(screenAutomatic, {movies[i]});
+    numberStreams(*run);
     if (!preparePipes(*run) || !prepareSubtitleStages(*run))
         return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
-    numberSubtitleStreams(*run);
     if (!prepareMenu(*run))
         return failStart(!run->menuFailure.empty()
                              ? run->menuFailure
@@ -239,68 +239,136 @@ bool ILDVDAuthor::preparePipes(Run& run) {
     });
 }
 
+void ILDVDAuthor::keepStreamsOfMovies() {
+    for (ILDVDAuthorMovie& movie : movies)
+        movie.kept = keepStreams(movie, movie.choice, videoFormat == videoFormatPal);
+    for (ILDVDAuthorMovie& movie : movies)
+        for (const std::string& warning : movie.kept.warnings)
+            reportLine(&movie, warning);
+}
+
+std::int64_t ILDVDAuthor::averageAudioBitRate() const {
+    const double total = totalDuration();
+    if (!(total > 0.0))
+        return defaultAudioBitRate;
+    double bits = 0.0;
+    for (const ILDVDAuthorMovie& movie : movies) {
+        // The streams the user's choice keeps now (the record's may be older than it).
+        KeptStreams kept = keepStreams(movie, movie.choice, videoFormat == videoFormatPal);
+        const std::int64_t rate =
+            movie.videoStreamIndex < 0 ? defaultAudioBitRate : keptAudioBitRate(kept);
+        bits += movie.videoDuration * static_cast<double>(rate);
+    }
+    return static_cast<std::int64_t>(bits / total);
+}
+
 bool ILDVDAuthor::prepareSubtitleStages(Run& run) {
-    // A video whose subtitle file is broken is converted without it.
+    // Each text subtitle stream of a video is drawn by a stage of its own; the stages of a
+    // video follow each other between its encoder and its relay. A stream that cannot be
+    // read is left out, and the video converted without it.
     run.stageInputs.assign(movies.size(), nullptr);
-    run.stages.assign(movies.size(), nullptr);
-    run.stageLanguages.assign(movies.size(), std::string());
     const std::string multiplexer = quoteArgument(joinPath(toolsFolder, "spumux"));
     const SubtitleFontTrial fontTrial(joinPath(toolsFolder, "spumux"), run.folder.path(),
                                       videoFormat == videoFormatPal);
     for (size_t i = 0; i < movies.size(); ++i) {
-        if (movies[i].subtitlePath.empty())
-            continue;
-        const std::string subtitleName = fileNamePart(movies[i].subtitlePath);
-        const SubtitleText subtitles = readSubtitleFile(movies[i].subtitlePath);
-        if (!subtitles.error.empty()) {
-            reportLine(&movies[i], "Warning : the subtitle file \"" + subtitleName +
-                                       "\" is broken (" + subtitles.error + "); \"" +
-                                       fileNamePart(movies[i].filePath()) +
-                                       "\" is converted without subtitles.");
-            continue;
-        }
-        auto stage = std::make_unique<ILSubtitleProcess>(run.folder);
-        run.stageInputs[i] = std::make_shared<ILPipeIn>(run.folder);
-        if (run.stageInputs[i]->name().empty() || stage->control.name().empty() ||
-            stage->subtitles.name().empty())
-            return false;
-        stage->movie = &movies[i];
-        stage->converter = this;
-        stage->pipe = run.relays[i];
-        stage->encoded = run.stageInputs[i];
-        stage->subtitleName = subtitleName;
-        const std::vector<SubtitleCue> shown = cuesWithin(subtitles.cues, movies[i].videoDuration);
-        std::string shownText;
-        for (const SubtitleCue& cue : shown)
-            shownText += cue.text + "\n";
-        const SubtitleFont font = subtitleFont(
-            shownText, [&](const std::string& family) { return fontTrial.draws(family); });
-        if (!font.missing.empty())
-            reportLine(&movies[i], "Warning : no installed font has every letter of the subtitle "
-                                   "file \"" +
-                                       subtitleName + "\" (" + codePointsText(font.missing) +
+        ILDVDAuthorMovie& movie = movies[i];
+        std::vector<KeptSubtitle>& subpictures = movie.kept.subpictures;
+        std::vector<std::unique_ptr<ILSubtitleProcess>> stages;
+        for (size_t k = 0; k < subpictures.size();) {
+            const KeptSubtitle& subtitle = subpictures[k];
+            if (subtitle.source != SubtitleSource::textFile &&
+                subtitle.source != SubtitleSource::textStream) {
+                ++k;
+                continue;
+            }
+            const bool fromFile = subtitle.source == SubtitleSource::textFile;
+            const std::string subtitleName = fromFile ? fileNamePart(subtitle.path)
+                                                      : "subtitle " +
+                                                            std::to_string(subtitle.trackNumber) +
+                                                            " of " + fileNamePart(movie.filePath());
+            const SubtitleText subtitles =
+                fromFile ? readSubtitleFile(subtitle.path)
+                         : readSubtitleStream(toolsFolder, movie.filePath(), subtitle.sourceIndex);
+            if (!subtitles.error.empty()) {
+                reportLine(&movie, "Warning : " +
+                                       (fromFile ? "the subtitle file \"" + subtitleName + "\""
+                                                 : std::string(subtitleName)) +
+                                       " is broken (" + subtitles.error + "); \"" +
+                                       fileNamePart(movie.filePath()) +
+                                       "\" is converted without it.");
+                subpictures.erase(subpictures.begin() + static_cast<std::ptrdiff_t>(k));
+                continue;
+            }
+            auto stage = std::make_unique<ILSubtitleProcess>(run.folder);
+            auto input = std::make_shared<ILPipeIn>(run.folder);
+            if (input->name().empty() || stage->control.name().empty() ||
+                stage->subtitles.name().empty())
+                return false;
+            // The first stage reads the encoder; each later one the stage before it.
+            if (stages.empty())
+                run.stageInputs[i] = input;
+            else
+                stages.back()->output = input;
+            stage->movie = &movie;
+            stage->converter = this;
+            stage->pipe = run.relays[i];
+            stage->encoded = input;
+            stage->subtitleName = subtitleName;
+            const std::vector<SubtitleCue> shown = cuesWithin(subtitles.cues, movie.videoDuration);
+            std::string shownText;
+            for (const SubtitleCue& cue : shown)
+                shownText += cue.text + "\n";
+            const SubtitleFont font = subtitleFont(
+                shownText, [&](const std::string& family) { return fontTrial.draws(family); });
+            if (!font.missing.empty())
+                reportLine(&movie, "Warning : no installed font has every letter of the " +
+                                       (fromFile ? "subtitle file \"" + subtitleName + "\""
+                                                 : std::string(subtitleName)) +
+                                       " (" + codePointsText(font.missing) +
                                        "); they are drawn as the font's empty mark.");
-        stage->controlText = spumuxControl(stage->subtitles.name(), videoFormat == videoFormatPal,
-                                           run.shapes[i] == screen16x9, font.family);
-        stage->subtitleText = subRipText(shown);
-        stage->commandLine = multiplexer;
-        stage->environment = {formatEnvironment()};
-        run.stages[i] = stage.get();
-        run.stageLanguages[i] = movies[i].subtitleLanguage;
-        run.subtitleProcesses.push_back(std::move(stage));
+            stage->controlText =
+                spumuxControl(stage->subtitles.name(), videoFormat == videoFormatPal,
+                              run.shapes[i] == screen16x9, font.family, subtitle.forced);
+            stage->subtitleText = subRipText(shown);
+            stage->commandLine = multiplexer;
+            stage->arguments = "-s " +
+                               std::to_string(subtitle.streamNumber >= 0 ? subtitle.streamNumber
+                                                                         : static_cast<int>(k)) +
+                               " " + stage->control.name();
+            stage->environment = {formatEnvironment()};
+            stages.push_back(std::move(stage));
+            ++k;
+        }
+        for (auto& stage : stages)
+            run.subtitleProcesses.push_back(std::move(stage));
     }
     return true;
 }
 
-void ILDVDAuthor::chooseStructure(Run& run) {
-    // Each video's chapter starts: with a menu each video is a title of its own; without
-    // one all make one title, so its chapters are counted over all the videos.
+std::vector<std::vector<double>> ILDVDAuthor::videoChapterPoints() const {
+    // A video's own chapter marks, unless the interval was asked for; else one mark every
+    // few minutes, or none.
     std::vector<std::vector<double>> points;
     for (const ILDVDAuthorMovie& movie : movies) {
-        points.push_back(chapterPoints(movie.videoDuration, chapterMinutes));
-        if (points.back().size() > static_cast<size_t>(maximumChaptersPerTitle))
-            points.back().resize(static_cast<size_t>(maximumChaptersPerTitle));
+        std::vector<double> marks;
+        for (const MovieChapter& chapter : movie.chapters)
+            marks.push_back(chapter.startSeconds);
+        const std::vector<double> own = fileChapterPoints(marks, movie.videoDuration);
+        if (!chapterIntervalForced && own.size() > 1)
+            points.push_back(own);
+        else
+            points.push_back(chapterPoints(movie.videoDuration, chapterMinutes));
     }
+    return points;
+}
+
+void ILDVDAuthor::chooseStructure(Run& run) {
+    // With a menu each video is a title of its own, so its chapters are its own; without
+    // one all make one title, and its chapters are counted over all the videos.
+    std::vector<std::vector<double>> points = videoChapterPoints();
+    for (auto& list : points)
+        if (list.size() > static_cast<size_t>(maximumChaptersPerTitle))
+            list.resize(static_cast<size_t>(maximumChaptersPerTitle));
     std::vector<MenuVideo> videos(movies.size());
     for (size_t i = 0; i < movies.size(); ++i)
         videos[i].chapterStarts = points[i];
@@ -310,51 +378,65 @@ void ILDVDAuthor::chooseStructure(Run& run) {
                                 std::to_string(maximumTitles) + " videos; this disc of " +
                                 std::to_string(movies.size()) + " videos has none.");
     run.chapterLists.assign(movies.size(), std::string());
+    run.chapterStarts = points;
+    const bool any =
+        std::any_of(points.begin(), points.end(), [](const auto& list) { return list.size() > 1; });
     if (withMenu) {
         run.plan = std::make_unique<DiscPlan>();
-        if (chapterMinutes > 0)
+        if (any)
             for (size_t i = 0; i < movies.size(); ++i)
                 run.chapterLists[i] = chapterListText(points[i]);
-    } else if (chapterMinutes > 0) {
-        std::vector<double> durations;
-        for (const ILDVDAuthorMovie& movie : movies)
-            durations.push_back(movie.videoDuration);
-        const auto titlePoints = titleChapterPoints(durations, chapterMinutes);
+    } else if (any) {
+        const auto titlePoints = titleChapterPoints(videoChapterPoints());
         for (size_t i = 0; i < titlePoints.size() && i < movies.size(); ++i)
             run.chapterLists[i] = chapterListText(titlePoints[i]);
     }
 }
 
-void ILDVDAuthor::numberSubtitleStreams(Run& run) {
-    if (run.plan) {
-        // The title sets follow the videos' stream attributes; each counts its own streams.
-        std::vector<StreamAttributes> streams(movies.size());
-        for (size_t i = 0; i < movies.size(); ++i) {
-            streams[i].wide = run.shapes[i] == screen16x9;
-            streams[i].audio = {{"ac3", 0, ""}};
-            if (run.stages[i])
-                streams[i].subpictureLanguages = {run.stageLanguages[i]};
-        }
-        *run.plan = planDisc(streams);
+void ILDVDAuthor::numberStreams(Run& run) {
+    if (!run.plan) {
+        // The videos share one title set.
+        std::vector<KeptStreams*> all;
+        for (ILDVDAuthorMovie& movie : movies)
+            all.push_back(&movie.kept);
+        numberSubpictures(all);
+        return;
     }
+    // The title sets follow the videos' stream attributes; each numbers its own streams.
+    std::vector<StreamAttributes> streams(movies.size());
     for (size_t i = 0; i < movies.size(); ++i) {
-        if (!run.stages[i])
-            continue;
-        // Without a menu: one stream per language, in the order the videos first bring it.
-        std::vector<std::string>& languages =
-            run.plan ? run.plan->setStreams[run.plan->titles[i].titleSet].subpictureLanguages
-                     : run.subtitleLanguages;
-        auto known = std::find(languages.begin(), languages.end(), run.stageLanguages[i]);
-        if (known == languages.end())
-            known = languages.insert(languages.end(), run.stageLanguages[i]);
-        const size_t stream = static_cast<size_t>(known - languages.begin());
-        run.stages[i]->arguments =
-            "-s " + std::to_string(stream) + " " + run.stages[i]->control.name();
+        streams[i].wide = run.shapes[i] == screen16x9;
+        for (const KeptAudio& audio : movies[i].kept.audio)
+            streams[i].audio.push_back({audio.format, audio.channels, audio.language});
+        for (const KeptSubtitle& subtitle : movies[i].kept.subpictures)
+            streams[i].subpictureLanguages.push_back(subtitle.language);
+    }
+    *run.plan = planDisc(streams);
+    for (size_t set = 0; set < run.plan->titleSets.size(); ++set) {
+        std::vector<KeptStreams*> kept;
+        std::vector<const KeptStreams*> shown;
+        for (const size_t video : run.plan->titleSets[set]) {
+            kept.push_back(&movies[video].kept);
+            shown.push_back(&movies[video].kept);
+        }
+        numberSubpictures(kept);
+        // The set's subpicture streams by their numbers, for the menu's choice.
+        std::vector<std::string>& languages = run.plan->setStreams[set].subpictureLanguages;
+        languages.clear();
+        for (const KeptStreams* video : shown)
+            for (const KeptSubtitle& subtitle : video->subpictures)
+                if (subtitle.streamNumber >= 0) {
+                    if (languages.size() <= static_cast<size_t>(subtitle.streamNumber))
+                        languages.resize(static_cast<size_t>(subtitle.streamNumber) + 1);
+                    languages[static_cast<size_t>(subtitle.streamNumber)] = subtitle.language;
+                }
+        run.plan->setElements.push_back(titleSetStreamsXml(shown));
     }
 }
 
 void ILDVDAuthor::prepareEncoders(Run& run) {
-    const std::string rateText = videoBitRateText(videoBitRate(totalDuration()));
+    const std::string rateText =
+        videoBitRateText(videoBitRate(totalDuration(), averageAudioBitRate()));
     const std::string encoder = quoteArgument(joinPath(toolsFolder, "ffmpeg"));
     for (size_t i = 0; i < movies.size(); ++i) {
         auto process = std::make_unique<ILFFMPEGProcess>();
@@ -390,9 +472,7 @@ bool ILDVDAuthor::prepareMenu(Run& run) {
         videos[i].picture = movies[i].picture;
         videos[i].path = movies[i].filePath();
         videos[i].aspect = movies[i].videoAspectRatio;
-        videos[i].chapterStarts = chapterPoints(movies[i].videoDuration, chapterMinutes);
-        if (videos[i].chapterStarts.size() > static_cast<size_t>(maximumChaptersPerTitle))
-            videos[i].chapterStarts.resize(static_cast<size_t>(maximumChaptersPerTitle));
+        videos[i].chapterStarts = run.chapterStarts.at(i);
     }
     run.menu = std::make_unique<MenuProject>(
         planMenu(videos, discLabel, {videoFormat == videoFormatPal, screenFormat == screen16x9},
@@ -488,8 +568,12 @@ void ILDVDAuthor::sendProjectDescription(Run& run) {
                 videos.push_back({inputs[i], run.chapterLists[i]});
             run.projectPipe->writeAll(menuDiscDescription(*run.plan, videos, *run.menu));
         } else {
-            run.projectPipe->writeAll(projectDescription(
-                inputs, run.chapterLists, run.subtitleLanguages, screenFormat != screen4x3));
+            std::vector<const KeptStreams*> streams;
+            for (const ILDVDAuthorMovie& movie : movies)
+                streams.push_back(&movie.kept);
+            run.projectPipe->writeAll(projectDescription(inputs, run.chapterLists, {},
+                                                         screenFormat != screen4x3,
+                                                         titleSetStreamsXml(streams)));
         }
     }
     run.projectPipe->close();

@@ -67,7 +67,12 @@ public:
     static std::string projectDescription(const std::vector<std::string>& inputNames,
                                           const std::vector<std::string>& chapterLists = {},
                                           const std::vector<std::string>& subtitleLanguages = {},
-                                          bool widescreen = false);
+                                          bool widescreen = false,
+                                          const std::string& streamElements = {});
+
+    // The kept sound's bits per second, averaged over the run's length (what the videos'
+    // choices keep): the room the picture leaves to it.
+    std::int64_t averageAudioBitRate() const;
 
     std::vector<ILDVDAuthorMovie> movies;
     std::vector<double> progress;
@@ -95,6 +100,9 @@ public:
     std::string menuMusic;
     // A chapter every this many minutes inside each video; 0: one chapter per video.
     int chapterMinutes = 0;
+    // The interval was asked for (mavora-cli --chapters): it replaces the files' own chapter
+    // marks, which a video otherwise keeps.
+    bool chapterIntervalForced = false;
     // Memory for encoded video that waits for the authoring program: the next video's
     // encoder runs beside the current one and its output is held here until the authoring
     // program reaches it (a full buffer makes that encoder wait). 0: one encoder at a
@@ -112,9 +120,12 @@ private:
     // The steps of run(): each prepares one kind of program of the run; the pipe steps are
     // false when a FIFO could not be made.
     bool preparePipes(Run& run);
+    void keepStreamsOfMovies();
+    // Each video's chapter starts: its own marks, or one every few minutes.
+    std::vector<std::vector<double>> videoChapterPoints() const;
     void chooseStructure(Run& run);
+    void numberStreams(Run& run);
     bool prepareSubtitleStages(Run& run);
-    void numberSubtitleStreams(Run& run);
     void prepareEncoders(Run& run);
     bool prepareMenu(Run& run);
     void prepareAuthoring(Run& run);

@@ -188,15 +188,21 @@ std::string menuDiscDescription(const DiscPlan& plan, const std::vector<DiscVide
         // A 16:9 title carries no pan-and-scan vectors: a 4:3 television letterboxes it.
         if (streams.wide)
             xml += "<video widescreen=\"nopanscan\"/>";
-        // Languages name the streams in their order: one without stands in its place.
-        const bool named = std::any_of(streams.audio.begin(), streams.audio.end(),
-                                       [](const auto& audio) { return !audio.language.empty(); });
-        for (const AudioStreamAttributes& audio : streams.audio)
-            if (named)
-                xml += audio.language.empty() ? "<audio/>"
-                                              : "<audio lang=\"" + audio.language + "\"/>";
-        for (const std::string& language : streams.subpictureLanguages)
-            xml += language.empty() ? "<subpicture/>" : "<subpicture lang=\"" + language + "\"/>";
+        if (s < plan.setElements.size()) {
+            xml += plan.setElements[s];
+        } else {
+            // Languages name the streams in their order: one without stands in its place.
+            const bool named =
+                std::any_of(streams.audio.begin(), streams.audio.end(),
+                            [](const auto& audio) { return !audio.language.empty(); });
+            for (const AudioStreamAttributes& audio : streams.audio)
+                if (named)
+                    xml += audio.language.empty() ? "<audio/>"
+                                                  : "<audio lang=\"" + audio.language + "\"/>";
+            for (const std::string& language : streams.subpictureLanguages)
+                xml +=
+                    language.empty() ? "<subpicture/>" : "<subpicture lang=\"" + language + "\"/>";
+        }
         const std::string choices = streamChoices(streams, audioLanguages, subtitleLanguages);
         for (const std::size_t video : plan.titleSets[s]) {
             const DiscVideo& disc = videos.at(video);

@@ -39,6 +39,9 @@ struct DiscPlan {
     std::vector<std::vector<std::size_t>> titleSets; // the videos of each set, in list order
     std::vector<StreamAttributes> setStreams;        // the attributes of each set
     std::vector<DiscTitle> titles;                   // one per video, in list order
+    // Optional: each set's stream elements as its videos' kept streams name them; without
+    // them the set's attributes give them.
+    std::vector<std::string> setElements;
 };
 
 // Title sets in the order their first video comes in the list.
