@@ -151,6 +151,7 @@ public:
         return loop;
     }
     int activeSubtitle() { return dvdnav_get_active_spu_stream(nav_); }
+    int activeAudio() { return dvdnav_get_active_audio_stream(nav_); }
 
     void press(int button) {
         dvdnav_button_select_and_activate(nav_, dvdnav_get_current_nav_pci(nav_), button);
@@ -664,6 +665,81 @@ TEST_F(MenuDisc, MusicLoopsUnderLiveButtonsAndAnUnreadableFileIsNamed) {
     EXPECT_NE(lines.find("picture \"tune.wav\" cannot be read"), std::string::npos) << lines;
     DiscWalker still(plain);
     EXPECT_TRUE(still.untilMenu().reached);
+}
+
+TEST_F(MenuDisc, TheAudioPageSetsTheLanguageInEveryTitleSet) {
+    // English then French in the first video; French alone in the second (its own set).
+    const std::string both = media.file("Both.mkv");
+    const RunResult made = runProgram({"/usr/bin/ffmpeg",
+                                       "-v",
+                                       "error",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "testsrc2=size=96x72:rate=25",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=f=300",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=f=600",
+                                       "-map",
+                                       "0",
+                                       "-map",
+                                       "1",
+                                       "-map",
+                                       "2",
+                                       "-metadata:s:a:0",
+                                       "language=eng",
+                                       "-metadata:s:a:1",
+                                       "language=fra",
+                                       "-t",
+                                       "1",
+                                       "-pix_fmt",
+                                       "yuv420p",
+                                       both});
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string french = media.file("French.mkv");
+    ASSERT_EQ(
+        runProgram({"/usr/bin/ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                    "testsrc2=size=96x72:rate=25", "-f", "lavfi", "-i", "sine=f=600",
+                    "-metadata:s:a:0", "language=fra", "-t", "1", "-pix_fmt", "yuv420p", french})
+            .status,
+        0);
+    engine->addMovie(both);
+    engine->addMovie(french);
+    engine->settings.videoFormat = 1;
+    engine->settings.chapterMinutes = 0;
+    const std::string output = media.file("audio");
+    ASSERT_TRUE(convertTo(output)) << reports.text;
+    EXPECT_EQ(readDvd(output).titleSets, (std::vector<int>{1, 2}));
+
+    DiscWalker disc(output);
+    DiscWalker::MenuStop stop = disc.untilMenu();
+    ASSERT_TRUE(stop.reached);
+    ASSERT_EQ(stop.buttons, 4); // two videos, Play all, Audio
+    const struct {
+        int choice;   // on the page: English, Français
+        int video;    // the button of the video then played
+        int expected; // its active audio stream
+    } cases[] = {{2, 1, 1}, {2, 2, 0}, {1, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("choice " + std::to_string(c.choice) + ", video " + std::to_string(c.video));
+        disc.press(4);
+        stop = disc.untilMenu();
+        ASSERT_TRUE(stop.reached);
+        ASSERT_EQ(stop.buttons, 2);
+        disc.press(c.choice);
+        stop = disc.untilMenu();
+        EXPECT_EQ(stop.button, 4);
+        disc.press(c.video);
+        ASSERT_TRUE(disc.untilTitle());
+        EXPECT_EQ(disc.activeAudio(), c.expected);
+        stop = disc.untilMenu();
+        ASSERT_TRUE(stop.reached);
+    }
 }
 
 TEST_F(MenuDisc, TheSubtitlesPageSetsTheLanguageForTheWholeDisc) {
