@@ -70,6 +70,8 @@ bool Mavora::startConversion() {
     author.chapterMinutes = settings.chapterMinutes;
     author.menu = settings.menu;
     author.filmSpeedUp = settings.filmSpeedUp;
+    author.menuBackground = settings.menuBackground;
+    author.menuMusic = settings.menuMusic;
     author.discLabel = discLabel_;
     // The authoring program writes into the folder the preparation holds, whatever its path
     // leads to meanwhile.

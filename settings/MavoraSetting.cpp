@@ -61,6 +61,8 @@ std::string MavoraSetting::load(const std::string& path) {
     chapterMinutes = std::clamp(value("Format", "chapterMinutes").readInt(5), 0, 30);
     menu = value("Format", "menu").readBool(true);
     filmSpeedUp = value("Format", "filmSpeedUp").readBool(true);
+    menuBackground = value("Format", "menuBackground").text();
+    menuMusic = value("Format", "menuMusic").text();
     workingFolder = value("Encoding", "workingFolder").text();
     if (workingFolder.empty())
         workingFolder = defaultWorkingFolder();
@@ -88,6 +90,8 @@ bool MavoraSetting::save(const std::string& path) const {
     value("Format", "chapterMinutes").writeInt(chapterMinutes);
     value("Format", "menu").writeBool(menu);
     value("Format", "filmSpeedUp").writeBool(filmSpeedUp);
+    value("Format", "menuBackground").setText(menuBackground);
+    value("Format", "menuMusic").setText(menuMusic);
     value("Encoding", "workingFolder").setText(workingFolder);
     value("Encoding", "aheadBufferMegabytes").writeInt(aheadBufferMegabytes);
     value("Burner", "burnerIndex").writeInt(burnerIndex);

@@ -36,6 +36,9 @@ public:
     // A 23.976 or 24 picture film onto PAL plays at 25 pictures a second, each picture once,
     // its sound sped up to match; off: pictures are repeated to make the 25.
     bool filmSpeedUp = true;
+    // Optional: a picture behind the menu's pages, and music they loop on (file paths).
+    std::string menuBackground;
+    std::string menuMusic;
     std::int32_t burnerIndex = 0;
     // The write speed in x (a DVD's 1385 kB/s); maxBurnerSpeed: the fastest the medium takes.
     std::int32_t burnerSpeed = 706;

@@ -32,6 +32,7 @@ class QTimer;
 
 namespace mavora {
 
+class MenuMediaButtons;
 class MenuPreview;
 
 class Mavora;
@@ -148,6 +149,7 @@ public:
     QCheckBox* cb_filmSpeedUp;
     QLabel* lb_chapterMinutes;
     MenuPreview* menuPreview;
+    MenuMediaButtons* menuMedia;
     QCheckBox* cb_burnEnabled;
     QLabel* lb_target;
     QComboBox* cb_burnerList;

@@ -6,6 +6,7 @@
 #include "engine/DiscCheck.h"
 #include "engine/Mavora.h"
 #include "platform/Paths.h"
+#include "wizard/MenuMediaButtons.h"
 #include "wizard/MenuPreview.h"
 #include "wizard/ShellOpen.h"
 #include "wizard/SpeedList.h"
@@ -158,6 +159,7 @@ void TfrmMain::updateControls() {
     ed_chapterMinutes->setValue(s.chapterMinutes);
     cb_filmSpeedUp->setChecked(s.filmSpeedUp);
     menuPreview->update();
+    menuMedia->update();
 
     const bool on = s.burnEnabled || burnOnly_;
     for (QWidget* control :

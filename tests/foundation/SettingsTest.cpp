@@ -91,6 +91,8 @@ TEST_F(SettingsTest, SavingAFreshInstallationWritesTheWholeFile) {
                                   "chapterMinutes=5\r\n"
                                   "filmSpeedUp=true\r\n"
                                   "menu=true\r\n"
+                                  "menuBackground=\r\n"
+                                  "menuMusic=\r\n"
                                   "quality=0\r\n"
                                   "screenFormat=0\r\n"
                                   "videoFormat=0\r\n"
@@ -224,10 +226,10 @@ TEST_F(SettingsTest, KeysTheProgramDoesNotKnowAreGoneAfterASave) {
     const std::string saved = readFile(path);
     EXPECT_EQ(saved.find("mine"), std::string::npos);
     EXPECT_EQ(saved.find("[Mine]"), std::string::npos);
-    EXPECT_EQ(
-        saved.find("[Format]\r\nchapterMinutes=5\r\nfilmSpeedUp=true\r\nmenu=true\r\nquality=0\r\n"
-                   "screenFormat=0\r\nvideoFormat=0\r\n\r\n"),
-        saved.find("[Format]"));
+    EXPECT_EQ(saved.find("[Format]\r\nchapterMinutes=5\r\nfilmSpeedUp=true\r\nmenu=true\r\n"
+                         "menuBackground=\r\nmenuMusic=\r\nquality=0\r\n"
+                         "screenFormat=0\r\nvideoFormat=0\r\n\r\n"),
+              saved.find("[Format]"));
 }
 
 TEST_F(SettingsTest, TheWorkingFolderDefaultIsWorkedOutAtLoad) {
