@@ -429,9 +429,8 @@ TEST_F(RunWindow, BurnsAPickedCompilationOntoAUsedDvdRwAndKeepsTheFolder) {
         test::onNextModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_EQ(dialog, window->sd_burn);
-            dialog->setDirectory(QString::fromStdString(temp.file(place + "/..")));
-            dialog->selectFile(QString::fromStdString(folder));
-            static_cast<QDialog*>(dialog)->accept();
+            test::pickInChooser(dialog, QString::fromStdString(temp.file(place + "/..")),
+                                QString::fromStdString(folder));
         });
         window->mi_burnClick();
         ASSERT_TRUE(window->burnOnly());
