@@ -37,6 +37,10 @@ public:
     void remove();
     // Why the folder could not be made, naming the temporary folder tried.
     std::string problem() const;
+    // False once the folder made has been removed or replaced by someone else.
+    bool intact() const { return folder_.present(); }
+    // The folder itself, opened anew; invalid once it is no longer the one made.
+    FileHandle open() const { return folder_.open(); }
 
 private:
     std::string base_;
@@ -74,8 +78,11 @@ protected:
 
 private:
     void create(const PipeFolder& folder);
+    std::string reopenPath() const;
 
     std::string name_;
+    // The FIFO itself (O_PATH), held from its making: our side is opened through it.
+    int identity_ = -1;
     int openMode_;
     int handle_ = -1;
     int releaseHandle_ = -1;

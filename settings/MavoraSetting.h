@@ -14,8 +14,10 @@ class MavoraSetting {
 public:
     MavoraSetting();
 
-    // Reads every field; missing or empty keys take their load defaults.
-    void load(const std::string& path);
+    // Reads every field; missing or empty keys take their load defaults. A file that is no
+    // regular file or is too large to be one is set aside and all defaults are used: the
+    // warning that says so, else empty.
+    std::string load(const std::string& path);
     // Writes every field into a fresh file. False when the file could not be written.
     bool save(const std::string& path) const;
 
@@ -30,7 +32,7 @@ public:
     std::uint8_t screenFormat = 0;   // 0 automatic, 1 4:3, 2 16:9
     std::uint8_t quality = 0;        // 0 high, 1 standard, 2 low
     std::int32_t chapterMinutes = 5; // a chapter every so many minutes (0 to 30); 0: one per video
-    bool menu = true; // the disc opens on a menu of its videos (two or more)
+    bool menu = true;                // the disc opens on a menu of its videos (two or more)
     std::int32_t burnerIndex = 0;
     // The write speed in x (a DVD's 1385 kB/s); maxBurnerSpeed: the fastest the medium takes.
     std::int32_t burnerSpeed = 706;
