@@ -3,6 +3,7 @@
 #include "wizard/ScreenFit.h"
 
 #include "engine/Mavora.h"
+#include "wizard/MenuMediaButtons.h"
 #include "wizard/MenuPreview.h"
 #include "wizard/VideoListModel.h"
 #include "wizard/VideoListView.h"
@@ -10,6 +11,7 @@
 #include "wizard/dialogs/TFrmInfo.h"
 #include "wizard/dialogs/TFrmNewVersionReminder.h"
 #include "wizard/dialogs/TFrmProperties.h"
+#include "wizard/dialogs/TFrmVideoProperties.h"
 #include "wizard/look/Anchors.h"
 #include "wizard/look/LookForm.h"
 #include "wizard/look/TVistaButton.h"
@@ -177,6 +179,8 @@ void TfrmMain::orderTabs() {
                                          cb_quality,
                                          ed_chapterMinutes,
                                          menuPreview->cb_menu,
+                                         menuMedia->bt_menuPicture,
+                                         menuMedia->bt_menuMusic,
                                          cb_burnEnabled,
                                          cb_burnerList,
                                          bt_eject,
@@ -300,6 +304,8 @@ void TfrmMain::buildVideoSettingsPage(QWidget* page) {
     menuPreview = new MenuPreview(engine_, page);
     // The preview takes the room the page gains when the window grows.
     placeAnchored(menuPreview->img_menu, menuPreview->img_menu->geometry(), designPage, anchorsAll);
+    menuMedia = new MenuMediaButtons(engine_, page);
+    connect(menuPreview->cb_menu, &QCheckBox::clicked, menuMedia, &MenuMediaButtons::update);
 }
 
 void TfrmMain::buildBurnPage(QWidget* page) {
@@ -403,8 +409,12 @@ void TfrmMain::buildMenus() {
     pm_videolist->addSeparator();
     it_fileinfo = pm_videolist->addAction(QStringLiteral("File informations"), this,
                                           &TfrmMain::it_fileinfoClick);
-    connect(pm_videolist, &QMenu::aboutToShow, this,
-            [this] { it_fileinfo->setEnabled(vst_movie->firstSelected().isValid()); });
+    it_videoproperties = pm_videolist->addAction(QStringLiteral("Video properties"), this,
+                                                 &TfrmMain::it_videopropertiesClick);
+    connect(pm_videolist, &QMenu::aboutToShow, this, [this] {
+        it_fileinfo->setEnabled(vst_movie->firstSelected().isValid());
+        it_videoproperties->setEnabled(vst_movie->firstSelected().isValid());
+    });
 
     pm_video = new QMenu(this);
     pm_video->addAction(QStringLiteral("TV Format"), this, &TfrmMain::mi_TVFormatClick);
@@ -435,6 +445,7 @@ void TfrmMain::buildDialogs() {
 
     frmAbout = new TFrmAbout(this);
     frmInfo = new TFrmInfo(this);
+    frmVideoProperties = new TFrmVideoProperties(this);
     frmProperties = new TFrmProperties(engine_.settings, this);
     frmNewVersionReminder = new TFrmNewVersionReminder(engine_.settings, this);
 }

@@ -63,8 +63,8 @@ TEST_F(ConvertCommand, MenuFlagsOverrideTheSetting) {
         const RunResult result = cli(
             {"convert", storedMenu ? "--no-menu" : "--menu", "--output", output, first, second});
         ASSERT_EQ(result.status, 0) << result.output;
-        // The menu's pages are the title set's menu stream.
-        EXPECT_EQ(fileExists(output + "/VIDEO_TS/VTS_01_0.VOB"), !storedMenu);
+        // The menu's pages are the video manager's menu stream.
+        EXPECT_EQ(fileExists(output + "/VIDEO_TS/VIDEO_TS.VOB"), !storedMenu);
     }
 }
 
@@ -78,7 +78,7 @@ TEST_F(ConvertCommand, TitlesNameTheVideosOnTheMenuAndNothingElse) {
         ASSERT_EQ(runProgram({"/bin/cp", a, copy}).status, 0);
     const auto menuPicture = [](const std::string& folder) {
         return runProgram({"/usr/bin/ffmpeg", "-v", "error", "-i",
-                           folder + "/VIDEO_TS/VTS_01_0.VOB", "-frames:v", "1", "-f", "rawvideo",
+                           folder + "/VIDEO_TS/VIDEO_TS.VOB", "-frames:v", "1", "-f", "rawvideo",
                            "-pix_fmt", "gray", "-"})
             .output;
     };
@@ -154,7 +154,7 @@ TEST_F(ConvertCommand, ABrokenSubtitleFileIsNamedAndTheVideoConvertedWithoutIt) 
         cli({"convert", "--chapters", "0", "--output", media.file("dvd"), clip});
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("Warning : the subtitle file \"clip.en.srt\" is broken (it is "
-                                 "not a text file); \"clip.mp4\" is converted without subtitles."),
+                                 "not a text file); \"clip.mp4\" is converted without it."),
               std::string::npos)
         << result.output;
     const DvdInfo dvd = readDvd(media.file("dvd"));

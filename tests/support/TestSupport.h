@@ -41,6 +41,10 @@ std::string testSourceFolder();
 void makeVideo(const std::string& path, const std::string& videoSource, double seconds,
                bool withAudio = true, const std::vector<std::string>& extraOptions = {});
 
+// Runs the system's ffmpeg with these arguments (after "-nostdin -v error -y"); fails the
+// test when it fails. For media with several tracks, chapters or subtitle streams.
+void makeMedia(const std::vector<std::string>& arguments);
+
 // Runs a program (argument vector, no shell) and returns its exit status and output.
 struct RunResult {
     int status = -1;
@@ -62,6 +66,8 @@ struct DvdInfo {
     std::string audioFormat; // "ac3", "mpeg1", ...
     int audioFrequency = 0;
     std::vector<double> chapterLengths;         // seconds, chapter by chapter
+    std::vector<double> titleLengths;           // seconds, title by title
+    std::vector<int> titleSets;                 // the title set of each title, from 1
     std::vector<std::string> subtitleLanguages; // "de", or "xx" when none is set
     std::string report;                         // lsdvd's whole output, for failure messages
 };
