@@ -25,7 +25,9 @@ const char* const burnUsage =
     "  --speed N      write speed as a multiple of the single DVD speed (default: fastest)\n"
     "  --label TEXT   volume label of the disc (at most 32 characters)\n"
     "  --eject        open the tray after a successful burn\n"
+    "  --verbose      show the programs' own lines too (the run log always has them)\n"
     "\n"
+    "Every option's value may also follow an '=': --iso=FILE.\n"
     "The disc image writer (address 1000,0,0) is always listed. Without --iso it writes into\n"
     "the working folder of the settings, named after the burned folder: FOLDER.iso, or\n"
     "\"FOLDER (2).iso\", \"FOLDER (3).iso\" ... when that exists; no file is ever written over,\n"
@@ -46,7 +48,9 @@ int burnCommand(const Arguments& arguments) {
     const auto unknownOption = [](const std::string& option) {
         return "unknown option '" + option + "' (see burn --help)";
     };
-    if (const auto status = takeOptions(arguments, burnOptions(choice), folders, unknownOption))
+    OptionTable table = burnOptions(choice);
+    table.push_back(verboseOption());
+    if (const auto status = takeOptions(arguments, table, folders, unknownOption))
         return *status;
     if (const auto status = checkBurnChoice(choice))
         return *status;

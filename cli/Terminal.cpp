@@ -1,11 +1,30 @@
 #include "cli/Terminal.h"
 
+#include "engine/MessageFilters.h"
+
 #include <cstdio>
 #include <unistd.h>
 
 namespace mavora::cli {
 
+namespace {
+bool verboseOutput = false;
+}
+
 Terminal::Terminal() : interactive_(isatty(STDOUT_FILENO) == 1) {}
+
+void Terminal::setVerbose(bool verbose) {
+    verboseOutput = verbose;
+}
+
+bool Terminal::verbose() {
+    return verboseOutput;
+}
+
+void Terminal::runLine(const std::string& text) {
+    if (verboseOutput || !isProgramLine(text))
+        message(text);
+}
 
 void Terminal::clearProgress() {
     if (interactive_ && !progressLine_.empty())

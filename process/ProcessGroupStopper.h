@@ -35,6 +35,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<int> pids_;
+    std::vector<int> asked_; // the groups sent their SIGTERM
     bool stopped_ = false;
     bool interrupted_ = false;
     Clock::time_point stoppedAt_{};

@@ -126,6 +126,10 @@ pid_t startEncoder(const std::vector<std::string>& arguments, int& outputFd) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(127);
+        // Out of our process group, so that a stop sent to the group reaches the encoder
+        // once, through forwardSignal: a second signal makes it quit without finishing its
+        // output ("Immediate exit requested"), a fourth without a word.
+        setpgid(0, 0);
         dup2(output[1], STDOUT_FILENO);
         dup2(output[1], STDERR_FILENO);
         execve(arguments[0].c_str(), argv.data(), environ);
