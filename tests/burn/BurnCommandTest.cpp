@@ -47,7 +47,8 @@ protected:
 };
 
 TEST_F(BurnCommand, BurnsAFolderIntoAnImage) {
-    const RunResult run = cli({"burn", "--iso", image(), "--label", "Summer 2024", dvdFolder()});
+    const RunResult run =
+        cli({"burn", "--verbose", "--iso", image(), "--label", "Summer 2024", dvdFolder()});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(test::dvdReport(image()), test::dvdReport(dvdFolder()));
     EXPECT_EQ(test::volumeId(image()), "Summer 2024");

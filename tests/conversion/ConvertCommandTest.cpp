@@ -25,7 +25,7 @@ TEST_F(ConvertCommand, MakesTheFolderAndLogsTheRun) {
     const RunResult result = cli({"convert", "--output", media.file("dvd"), "--", clip});
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("Convertion terminated"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("[Enc] Output, dvd"), std::string::npos);
+    EXPECT_EQ(result.output.find("[Enc] Output, dvd"), std::string::npos) << "only --verbose";
     EXPECT_TRUE(readDvd(media.file("dvd")).readable);
 
     const std::string log = readFile(home.file("state/pellund/Mavora/mavora-cli.log"));
@@ -57,11 +57,11 @@ TEST_F(ConvertCommand, MenuFlagsOverrideTheSetting) {
     const std::string settings = home.file("config/pellund/Mavora/settings.ini");
     createDirectoryTree(directoryPart(settings));
     for (const bool storedMenu : {false, true}) {
-        writeFile(settings, std::string("[Format]\r\nmenu=") + (storedMenu ? "true" : "false") +
-                                "\r\n");
+        writeFile(settings,
+                  std::string("[Format]\r\nmenu=") + (storedMenu ? "true" : "false") + "\r\n");
         const std::string output = media.file(storedMenu ? "off" : "on");
-        const RunResult result = cli({"convert", storedMenu ? "--no-menu" : "--menu", "--output",
-                                      output, first, second});
+        const RunResult result = cli(
+            {"convert", storedMenu ? "--no-menu" : "--menu", "--output", output, first, second});
         ASSERT_EQ(result.status, 0) << result.output;
         // The menu's pages are the title set's menu stream.
         EXPECT_EQ(fileExists(output + "/VIDEO_TS/VTS_01_0.VOB"), !storedMenu);
@@ -131,7 +131,7 @@ TEST_F(ConvertCommand, InterruptCancelsCleanly) {
     const auto status = interruptAndDrain(*child, SIGINT, output);
     ASSERT_TRUE(status.has_value()) << output;
     EXPECT_EQ(*status, 130) << output;
-    EXPECT_NE(output.find("cancelled"), std::string::npos) << output;
+    EXPECT_NE(output.find("Cancelled."), std::string::npos) << output;
     // No FIFO folder is left behind.
     EXPECT_EQ(runProgram({"find", home.path(), "-name", "mavora-run-*"}).output, "");
 }
