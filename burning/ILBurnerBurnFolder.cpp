@@ -55,12 +55,16 @@ public:
     }
 
     // The writer ended: whatever still runs has nothing left to do.
-    void writerEnded(bool succeeded, const std::string& failure) {
+    void writerEnded(bool started, bool succeeded, const std::string& failure) {
         relay->release();
         if (!succeeded)
             builderStopper->stop();
+        // A writer that the builder's failure kept from starting did not fail by itself
+        // either: its "could not be started" would only bury the first cause.
+        const bool stoppedByTheBurn =
+            writerStopper->interrupted() || (!started && writerStopper->stopped());
         std::unique_lock lock(mutex_);
-        if (verdict_.writerEnded({succeeded, writerStopper->interrupted(), failure}))
+        if (verdict_.writerEnded({succeeded, stoppedByTheBurn, failure}))
             finish(lock);
     }
 
@@ -134,7 +138,7 @@ void startDiscWriter(const std::shared_ptr<BurnPipeline>& pipeline, const ILBurn
     writer.onFinished = [pipeline, verdict,
                          writerProgram = toolPath(drive.toolsFolder, "cdrecord")](int started,
                                                                                   std::string) {
-        pipeline->writerEnded(started && verdict->succeeded(),
+        pipeline->writerEnded(started != 0, started && verdict->succeeded(),
                               started ? verdict->reason("cdrecord")
                                       : "The disc writer could not be started: " + writerProgram);
     };

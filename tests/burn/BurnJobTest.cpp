@@ -248,6 +248,11 @@ TEST_F(BurnJob, FailuresEndTheBurnWithTheirReason) {
         // writer waiting.
         {"builder fails", test::toolsFolder(), dvdFolder(), std::string(40, 'L'), "",
          "Volume ID string too long"},
+        // Again: whether the writer has started when the builder fails is a race.
+        {"builder fails again", test::toolsFolder(), dvdFolder(), std::string(40, 'L'), "",
+         "Volume ID string too long"},
+        {"builder fails a third time", test::toolsFolder(), dvdFolder(), std::string(40, 'L'), "",
+         "Volume ID string too long"},
         {"not a DVD folder", test::toolsFolder(), dir.file("not a dvd"), "", "", "mkisofs"},
         {"disc too small", test::toolsFolder(), dvdFolder(), "", "100", "will not fit"},
     };
@@ -262,6 +267,10 @@ TEST_F(BurnJob, FailuresEndTheBurnWithTheirReason) {
         // The first cause comes first, whichever program's end arrived first.
         const std::string firstLine = events.reason.substr(0, events.reason.find('\n'));
         EXPECT_NE(firstLine.find(c.reason), std::string::npos) << c.what << ": " << events.reason;
+        // A writer that the failure kept from starting is no second cause.
+        if (c.tools == test::toolsFolder()) {
+            EXPECT_FALSE(contains(events.reason, "could not be started")) << events.reason;
+        }
         EXPECT_FALSE(fileExists(dir.file("disc.iso"))) << c.what;
         EXPECT_FALSE(fileExists(dir.file("disc.iso.part"))) << c.what;
         EXPECT_EQ(leftRunFolders(), 0) << c.what;
