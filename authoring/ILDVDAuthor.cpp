@@ -10,6 +10,7 @@
 #include "authoring/SubtitleFont.h"
 #include "authoring/SubtitleFontTrial.h"
 #include "platform/CommandLine.h"
+#include "platform/DiskRoom.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "process/EncoderTurns.h"
@@ -17,6 +18,7 @@
 #include "process/RunVerdict.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -163,9 +165,13 @@ bool ILDVDAuthor::run() {
 
     progress.assign(movies.size(), 0.0);
     std::vector<std::string> subtitleLanguages;
+    errno = 0;
     if (!preparePipes(*run) || !prepareSubtitleStages(*run, subtitleLanguages) ||
-        !prepareMenu(*run))
-        return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
+        !prepareMenu(*run)) {
+        const int error = errno;
+        return failStart("Cannot make the pipes of the conversion in " + run->folder.path() + ": " +
+                         temporaryWriteProblem(run->folder.base(), error) + ".");
+    }
     prepareEncoders(*run);
     prepareAuthoring(*run);
 
@@ -311,6 +317,7 @@ bool ILDVDAuthor::prepareMenu(Run& run) {
         run.menu->pageInputs.push_back(run.menuRelays.back()->out.name());
     }
     process->folder = joinPath(run.folder.path(), PipeFolder::filesFolderName);
+    process->temporaryFolder = run.folder.base();
     if (mkdir(process->folder.c_str(), 0700) != 0)
         return false;
     process->menu = run.menu.get();

@@ -2,6 +2,7 @@
 
 #include "authoring/ILConverter.h"
 #include "platform/ChildProcess.h"
+#include "platform/DiskRoom.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "process/ChildOutput.h"
@@ -60,8 +61,11 @@ std::string MenuProcess::drawPage(size_t page) {
     if (!writeMenuPageFiles(layout, page, pictures, folder, files) ||
         !writeFile(highlight, menuButtonPicture(layout, page, false)) ||
         !writeFile(select, menuButtonPicture(layout, page, true)) ||
-        !writeFile(control, menuSpumuxDescription(layout, page, highlight, select)))
-        return "its files cannot be written in " + folder;
+        !writeFile(control, menuSpumuxDescription(layout, page, highlight, select))) {
+        const int error = errno;
+        return "its files cannot be written in " + folder + ": " +
+               temporaryWriteProblem(temporaryFolder.empty() ? folder : temporaryFolder, error);
+    }
 
     int relayInput = -1;
     do {

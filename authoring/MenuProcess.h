@@ -26,6 +26,7 @@ public:
     std::vector<std::shared_ptr<ILPipe>> relays; // one per page
     std::vector<MoviePicture> pictures;          // one per video of the list
     std::string folder;                          // the run's private folder for its files
+    std::string temporaryFolder;                 // the folder it is in, named when full
     std::string spumux;                          // the multiplexer's path
 
 private:

@@ -37,6 +37,8 @@ public:
     void remove();
     // Why the folder could not be made, naming the temporary folder tried.
     std::string problem() const;
+    // The temporary folder the run's folder is made in ($TMPDIR, else /tmp).
+    const std::string& base() const { return base_; }
 
 private:
     std::string base_;
