@@ -183,7 +183,7 @@ std::optional<int> addVideos(Mavora& engine, const std::vector<std::string>& fil
         return cancelledBeforeTheRun();
     for (size_t i = 0; i < regularFiles.size(); ++i)
         if (!(engine.movie(i).videoDuration > 0.0) && !engine.movie(i).probeFailure.empty()) {
-            std::fprintf(stderr, "mavora-cli: %s could not be read: %s\n", regularFiles[i].c_str(),
+            std::fprintf(stderr, "mavora-cli: %s: %s.\n", regularFiles[i].c_str(),
                          engine.movie(i).probeFailure.c_str());
             allValid = false;
         } else if (!(engine.movie(i).videoDuration > 0.0)) {

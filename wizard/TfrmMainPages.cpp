@@ -526,6 +526,17 @@ void TfrmMain::updateListSummary() {
                              "picture rate."));
 }
 
+namespace {
+
+// "it could not be read in time: ..." as a sentence of its own.
+QString sentence(QString text) {
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text + QLatin1Char('.');
+}
+
+} // namespace
+
 void TfrmMain::onMovieAdded() {
     videoList->videoAppended();
     updateListSummary();
@@ -533,16 +544,14 @@ void TfrmMain::onMovieAdded() {
     if (count > 0 && !(engine_.movie(count - 1).videoDuration > 0)) {
         // A reader that ran short of memory says nothing about the file: that is said instead.
         const std::string& failure = engine_.movie(count - 1).probeFailure;
-        QMessageBox box(
-            QMessageBox::Critical,
-            failure.empty() ? QString::fromLatin1(invalidVideoCaption)
-                            : QStringLiteral("Video not read."),
-            QString::fromStdString(engine_.moviePath(count - 1)) + QStringLiteral(":\n") +
-                (failure.empty() ? QString::fromLatin1(invalidVideoMessage)
-                                 : QStringLiteral("It could not be read: %1. Close other "
-                                                  "programs, remove it and add it again.")
-                                       .arg(QString::fromStdString(failure))),
-            QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Critical,
+                        failure.empty() ? QString::fromLatin1(invalidVideoCaption)
+                                        : QStringLiteral("Video not read."),
+                        QString::fromStdString(engine_.moviePath(count - 1)) +
+                            QStringLiteral(":\n") +
+                            (failure.empty() ? QString::fromLatin1(invalidVideoMessage)
+                                             : sentence(QString::fromStdString(failure))),
+                        QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("invalidVideoBox"));
         box.exec();
     }
