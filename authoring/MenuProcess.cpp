@@ -8,6 +8,7 @@
 #include "process/ChildOutput.h"
 #include "process/ILPipe.h"
 #include "process/MemoryShortage.h"
+#include "process/ProgramEnd.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -118,7 +119,7 @@ std::string MenuProcess::drawPage(size_t page) {
         child->closeOutput();
         const int status = reapChild(*child, &stopper_);
         if (status != 0 && failure.empty())
-            failure = name + " failed (exit status " + std::to_string(status) + ")" +
+            failure = name + " failed (" + programEnd(status) + ")" +
                       (!memoryLine.empty() ? ": there was not enough memory (" + memoryLine + ")"
                        : lastLine.empty()  ? ""
                                            : ": " + lastLine);

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mavora {
@@ -234,6 +235,13 @@ TEST_F(BurnJob, FailuresEndTheBurnWithTheirReason) {
         return tools;
     };
     createDirectoryTree(dir.file("not a dvd"));
+    // A tools folder whose image builder a signal ends.
+    const std::string crashing = dir.file("tools-crashing");
+    createDirectoryTree(crashing);
+    EXPECT_EQ(
+        symlink((test::toolsFolder() + "/cdrecord").c_str(), (crashing + "/cdrecord").c_str()), 0);
+    test::writeFile(crashing + "/mkisofs", "#!/bin/sh\nkill -SEGV $$\n");
+    chmod((crashing + "/mkisofs").c_str(), 0755);
     struct Case {
         const char* what;
         std::string tools;
@@ -254,6 +262,8 @@ TEST_F(BurnJob, FailuresEndTheBurnWithTheirReason) {
         {"builder fails a third time", test::toolsFolder(), dvdFolder(), std::string(40, 'L'), "",
          "Volume ID string too long"},
         {"not a DVD folder", test::toolsFolder(), dir.file("not a dvd"), "", "", "mkisofs"},
+        {"builder killed", crashing, dvdFolder(), "", "",
+         "mkisofs failed (killed by signal 11, SIGSEGV)"},
         {"disc too small", test::toolsFolder(), dvdFolder(), "", "100", "will not fit"},
     };
     for (const Case& c : cases) {
