@@ -1,6 +1,7 @@
 #include "cli/BurnRun.h"
 #include "cli/Commands.h"
 #include "cli/StopSignals.h"
+#include "cli/Terminal.h"
 #include "engine/Mavora.h"
 #include "engine/RunBanner.h"
 #include "platform/Paths.h"
@@ -73,8 +74,7 @@ int burnCommand(const Arguments& arguments) {
     if (const int status = chooseWriter(engine, choice))
         return status;
     writeBurnBanner(engine.log);
-    if (!engine.log.problem().empty())
-        std::fprintf(stderr, "mavora-cli: warning: %s\n", engine.log.problem().c_str());
+    warnOfLogProblems(engine.log);
     return prepareAndBurn(engine, choice, true);
 }
 

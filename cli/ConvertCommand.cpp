@@ -300,8 +300,7 @@ ConversionResult runConversion(Mavora& engine, const std::atomic<bool>& interrup
     };
 
     writeConversionBanner(engine.log);
-    if (!engine.log.problem().empty())
-        std::fprintf(stderr, "mavora-cli: warning: %s\n", engine.log.problem().c_str());
+    warnOfLogProblems(engine.log);
     engine.startConversion();
     if (interrupted)
         engine.cancel();

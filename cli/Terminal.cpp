@@ -1,5 +1,6 @@
 #include "cli/Terminal.h"
 
+#include "authoring/ILLog.h"
 #include "engine/MessageFilters.h"
 
 #include <cstdio>
@@ -9,6 +10,15 @@ namespace mavora::cli {
 
 namespace {
 bool verboseOutput = false;
+}
+
+void warnOfLogProblems(ILLog& log) {
+    const auto warn = [](const std::string& problem) {
+        std::fprintf(stderr, "\nmavora-cli: warning: %s\n", problem.c_str());
+    };
+    if (!log.problem().empty())
+        std::fprintf(stderr, "mavora-cli: warning: %s\n", log.problem().c_str());
+    log.onProblem = warn;
 }
 
 Terminal::Terminal() : interactive_(isatty(STDOUT_FILENO) == 1) {}

@@ -5,7 +5,15 @@
 
 #include <string>
 
+namespace mavora {
+class ILLog;
+}
+
 namespace mavora::cli {
+
+// Warns on standard error that the run log cannot be written, now and whenever that
+// changes during the run (a disk that fills up).
+void warnOfLogProblems(ILLog& log);
 
 class Terminal {
 public:

@@ -93,8 +93,7 @@ bool TfrmMain::launchConversion() {
     pb_burn->setValue(0);
     pb_burn->setEnabled(true);
     clearMessages();
-    if (!engine_.log.problem().empty())
-        appendMessage("Warning : " + engine_.log.problem());
+    warnOfLogProblems();
     lb_time->clear();
     cancelRequested_ = false;
     lastBurnSucceeded_ = false;
@@ -120,6 +119,7 @@ bool TfrmMain::launchBurn() {
     pb_burn->setValue(0);
     pb_burn->setEnabled(true);
     clearMessages();
+    warnOfLogProblems();
     lb_time->clear();
     lastBurnSucceeded_ = false;
     runClock_.invalidate();
@@ -131,6 +131,15 @@ bool TfrmMain::launchBurn() {
 }
 
 // ---- The message list ----------------------------------------------------------------
+
+void TfrmMain::warnOfLogProblems() {
+    if (!engine_.log.problem().empty())
+        appendMessage("Warning : " + engine_.log.problem());
+    // A disk that fills up during the run: said once, in the list (the log cannot hold it).
+    engine_.log.onProblem = [this](const std::string& problem) {
+        appendMessage("Warning : " + problem);
+    };
+}
 
 void TfrmMain::appendMessage(const std::string& text) {
     messages_.push_back(text);
