@@ -120,6 +120,16 @@ std::string discLabelProblem(const std::string& label) {
         return "The disc label \"" + label + "\" is too long: a disc label holds at most " +
                std::to_string(maxDiscLabelBytes) + " bytes (" + std::to_string(label.size()) +
                " given).";
+    // A tab, a line break or an escape would go into the disc's volume name as it stands,
+    // where players show it as garbage or cut the name there.
+    if (std::any_of(label.begin(), label.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 0x20 || byte == 0x7F;
+        }))
+        return "The disc label \"" + printableText(label) +
+               "\" holds a control character (a tab, a line break or an escape, shown here as \\t, "
+               "\\n or \\x1b): a disc label takes letters, digits, spaces and punctuation only. "
+               "Type the label again without it.";
     return {};
 }
 
