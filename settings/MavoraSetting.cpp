@@ -1,6 +1,7 @@
 #include "settings/MavoraSetting.h"
 
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "settings/ILIniFile.h"
 
 #include <algorithm>
@@ -13,6 +14,26 @@ std::string defaultWorkingFolder() {
 
 std::string settingsFilePath() {
     return withTrailingBackslash(appDataFolder()) + "pellund/Mavora/settings.ini";
+}
+
+std::string workingFolderFromText(const std::string& text) {
+    if (text.empty())
+        return defaultWorkingFolder();
+    if (text.front() == '/')
+        return text;
+    // "~/Videos" as a shell reads it; any other relative value lies in the home folder too,
+    // never in whatever folder the program happens to start in.
+    const std::string home = homeFolder();
+    if (home.empty())
+        return text;
+    std::string relative = text;
+    if (relative == "~")
+        return home;
+    if (startsWith(relative, "~/"))
+        relative.erase(0, 2);
+    while (startsWith(relative, "./"))
+        relative.erase(0, 2);
+    return relative.empty() ? home : joinPath(home, relative);
 }
 
 MavoraSetting::MavoraSetting() : workingFolder(defaultWorkingFolder()) {}
@@ -35,9 +56,7 @@ void MavoraSetting::load(const std::string& path) {
     // Files from before chapters came have no key: they get the default.
     chapterMinutes = std::clamp(value("Format", "chapterMinutes").readInt(5), 0, 30);
     menu = value("Format", "menu").readBool(true);
-    workingFolder = value("Encoding", "workingFolder").text();
-    if (workingFolder.empty())
-        workingFolder = defaultWorkingFolder();
+    workingFolder = workingFolderFromText(value("Encoding", "workingFolder").text());
     aheadBufferMegabytes =
         std::clamp(value("Encoding", "aheadBufferMegabytes").readInt(512), 0, 16384);
     burnerIndex = value("Burner", "burnerIndex").readInt(0);

@@ -30,7 +30,7 @@ public:
     std::uint8_t screenFormat = 0;   // 0 automatic, 1 4:3, 2 16:9
     std::uint8_t quality = 0;        // 0 high, 1 standard, 2 low
     std::int32_t chapterMinutes = 5; // a chapter every so many minutes (0 to 30); 0: one per video
-    bool menu = true; // the disc opens on a menu of its videos (two or more)
+    bool menu = true;                // the disc opens on a menu of its videos (two or more)
     std::int32_t burnerIndex = 0;
     // The write speed in x (a DVD's 1385 kB/s); maxBurnerSpeed: the fastest the medium takes.
     std::int32_t burnerSpeed = 706;
@@ -41,6 +41,9 @@ public:
 
 // The documents folder followed by "/Mavora".
 std::string defaultWorkingFolder();
+// The working folder a settings value names: empty gives the default, "~" and "~/..." the
+// home folder, and any other relative value is taken against the home folder.
+std::string workingFolderFromText(const std::string& text);
 // $XDG_CONFIG_HOME/pellund/Mavora/settings.ini
 std::string settingsFilePath();
 

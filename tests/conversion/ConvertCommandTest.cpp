@@ -47,6 +47,13 @@ TEST_F(ConvertCommand, DefaultOutputIsTheWorkingFolderAndTheFirstTitle) {
               "[Encoding]\r\nworkingFolder=" + home.file("work") + "\r\n");
     EXPECT_EQ(cli({"convert", clip}).status, 0);
     EXPECT_TRUE(fileExists(home.file("work/first/VIDEO_TS/VIDEO_TS.IFO")));
+
+    // Typed by hand: "~" is the home folder, and no folder named "~" appears here.
+    writeFile(home.file("config/pellund/Mavora/settings.ini"),
+              "[Encoding]\r\nworkingFolder=~/typed\r\n");
+    EXPECT_EQ(cli({"convert", clip}).status, 0);
+    EXPECT_TRUE(fileExists(home.file("typed/first/VIDEO_TS/VIDEO_TS.IFO")));
+    EXPECT_FALSE(fileExists(absolutePath("~")));
 }
 
 TEST_F(ConvertCommand, MenuFlagsOverrideTheSetting) {
