@@ -35,6 +35,14 @@ TEST(AboutDialog, ShowsTheProgramsOwnVersion) {
     EXPECT_EQ(about.versionText(), QStringLiteral("Version 0.6.0.0"));
     EXPECT_EQ(TFrmAbout::versionLine(1, 12, 0, 65535), QStringLiteral("Version 1.12.0.65535"));
     EXPECT_FALSE(about.lookHolder()->ResizeEnabled());
+    // Opened, twice, the box has the focus on OK, and Enter closes it.
+    for (int opened = 0; opened < 2; ++opened) {
+        about.show();
+        ASSERT_EQ(about.focusWidget(), about.okButton());
+        QTest::keyClick(about.focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(about.isVisible());
+        EXPECT_EQ(about.result(), QDialog::Accepted);
+    }
 }
 
 TEST(InfoDialog, KeepsLongLinesWholeAndGrowsWithItsMemo) {

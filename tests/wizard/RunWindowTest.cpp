@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTest>
 #include <algorithm>
 #include <csignal>
@@ -650,6 +651,27 @@ TEST_F(RunWindow, StoppingAConversionThatRunsAWhileAsksFirst) {
            clock.elapsed() < 120000)
         QTest::qWait(10);
     ASSERT_TRUE(engine->conversionRunning());
+
+    // The red icon on "Stop", the green one on "Go on".
+    bool iconsChecked = false;
+    test::onNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        const auto iconOf = [](QAbstractButton* button) {
+            return button->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        const auto standard = [box](QStyle::StandardPixmap which) {
+            return box->style()->standardIcon(which).pixmap(16).toImage().convertToFormat(
+                QImage::Format_ARGB32);
+        };
+        EXPECT_EQ(test::shownText(box->button(QMessageBox::Yes)->text()), QStringLiteral("Stop"));
+        EXPECT_EQ(iconOf(box->button(QMessageBox::Yes)), standard(QStyle::SP_DialogNoButton));
+        EXPECT_EQ(iconOf(box->button(QMessageBox::No)), standard(QStyle::SP_DialogYesButton));
+        iconsChecked = true;
+        box->button(QMessageBox::No)->click();
+    });
+    window->bt_prev->click();
+    EXPECT_TRUE(iconsChecked);
 
     const std::pair<const char*, std::function<void()>> ways[] = {
         {"< Prev", [&] { window->bt_prev->click(); }},
