@@ -9,6 +9,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -187,4 +188,34 @@ TEST_F(TerminalOutput, EveryOptionTakesItsValueAfterAnEqualsSign) {
     EXPECT_EQ(readDvd(media.file("dvd.iso")).format, "NTSC");
     EXPECT_TRUE(contains(runProgram({"isoinfo", "-d", "-i", media.file("dvd.iso")}).output,
                          "Volume id: EQUALS\n"));
+}
+
+// The README's terminal example, run line by line as written, in a folder holding its two
+// videos: what it says it makes is made.
+TEST_F(TerminalOutput, TheReadmesExampleRunsAsWritten) {
+    const std::string readme = readFile(testSourceFolder() + "/../README.md");
+    const size_t marker = readme.find("<!-- example:");
+    ASSERT_NE(marker, std::string::npos) << "the README's example is marked";
+    const size_t start = readme.find("```sh\n", marker);
+    const size_t end = readme.find("```", start + 6);
+    ASSERT_NE(end, std::string::npos);
+    std::istringstream lines(readme.substr(start + 6, end - start - 6));
+    makeVideo(media.file("holiday.mp4"), "testsrc2=size=160x120:rate=25", 1);
+    makeVideo(media.file("party.mkv"), "testsrc2=size=160x120:rate=25", 1);
+    std::vector<std::string> environment = this->environment();
+    environment.push_back("PATH=" + binFolder() + ":" + std::getenv("PATH"));
+    std::string line;
+    int commands = 0;
+    while (std::getline(lines, line)) {
+        ASSERT_TRUE(startsWith(line, "mavora-cli ")) << line;
+        const RunResult run = runProgram(
+            {"bash", "-c", "cd \"$1\" && " + line, "example", media.path()}, environment);
+        EXPECT_EQ(run.status, 0) << line << "\n" << run.output;
+        ++commands;
+    }
+    EXPECT_EQ(commands, 3);
+    EXPECT_TRUE(readDvd(media.file("Summer")).readable);
+    const DvdInfo image = readDvd(media.file("Summer.iso"));
+    EXPECT_TRUE(image.readable) << image.report;
+    EXPECT_EQ(image.chapters, 2) << image.report;
 }
