@@ -237,7 +237,8 @@ ConversionResult runConversion(Mavora& engine, const std::atomic<bool>& interrup
     int shownPercent = 0;
     const double total = engine.totalDuration();
     const std::string output = engine.outputFolder();
-    const auto start = std::chrono::steady_clock::now();
+    // The speed counts from the first encoded picture, not from the encoders' start-up.
+    std::optional<std::chrono::steady_clock::time_point> start;
     ConversionResult result;
 
     engine.onEncodeProgress = [&](double seconds) {
@@ -251,7 +252,9 @@ ConversionResult runConversion(Mavora& engine, const std::atomic<bool>& interrup
                 estimer.addProgress(static_cast<float>(seconds) / static_cast<float>(total));
             const size_t video = engine.encodingVideo();
             std::string text = remainingTimeText(estimer.remainingSeconds());
-            if (const std::string speed = speedText(seconds, start); !speed.empty())
+            if (!start)
+                start = std::chrono::steady_clock::now();
+            if (const std::string speed = speedText(seconds, *start); !speed.empty())
                 text += (text.empty() ? "" : " ") + speed;
             // A newline or an escape in a name would break the line or move the cursor.
             text += (text.empty() ? "" : " | ") + std::string("video ") +

@@ -4,6 +4,7 @@
 #include "engine/MessageFilters.h"
 
 #include <cstdio>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace mavora::cli {
@@ -49,9 +50,31 @@ void Terminal::message(const std::string& text) {
     std::fflush(stdout);
 }
 
+namespace {
+
+// The line cut to the terminal's width: a line that wraps cannot be redrawn in place.
+std::string fittedToTheTerminal(const std::string& line) {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col < 10)
+        return line;
+    const size_t room = size.ws_col - 1u;
+    size_t characters = 0;
+    for (size_t at = 0; at < line.size(); ++at) {
+        // Every byte but a UTF-8 continuation byte starts a character.
+        if ((static_cast<unsigned char>(line[at]) & 0xC0) == 0x80)
+            continue;
+        if (++characters > room)
+            return line.substr(0, at);
+    }
+    return line;
+}
+
+} // namespace
+
 void Terminal::progress(int percent, const std::string& text) {
-    const std::string line = "[" + std::to_string(percent) + "%] " + text;
+    std::string line = "[" + std::to_string(percent) + "%] " + text;
     if (interactive_) {
+        line = fittedToTheTerminal(line);
         if (line == progressLine_)
             return;
         clearProgress();
