@@ -153,6 +153,8 @@ TEST_F(TerminalOutput, EveryOptionTakesItsValueAfterAnEqualsSign) {
         {{"burn"}, "--iso", media.file("taken.iso"), {media.path()}},
         {{"burn"}, "--speed", "0", {media.path()}},
         {{"burn"}, "--label", tooLong, {media.path()}},
+        // A port that refuses at once: the answer names the host it was given.
+        {{"check-version"}, "--host", "127.0.0.1:1", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before.front() + " " + c.option);
