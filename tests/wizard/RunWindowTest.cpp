@@ -588,6 +588,7 @@ TEST_F(RunWindow, BurningAFolderTooBigForTheDiscIsRefused) {
     environment.set("MAVORA_VIRTUAL_CAPACITY", "1"); // one sector
     startProgram();
     std::filesystem::create_directories(temp.file("old/VIDEO_TS"));
+    test::writeFile(temp.file("old/VIDEO_TS/VIDEO_TS.IFO"), "ifo");
     test::writeFile(temp.file("old/VIDEO_TS/VTS_01_1.VOB"), std::string(4096, 'v'));
     engine->setOutputFolder(temp.file("old"));
     window->setBurnOnly(true);

@@ -23,13 +23,14 @@ namespace {
 volatile sig_atomic_t encoderPid = 0;
 volatile sig_atomic_t pendingSignal = 0;
 
-// A signal meant for us (alone or with our group) reaches the encoder too; the encoder
-// then ends and we return its status.
+// A signal meant for us (alone or with our group) reaches the encoder too, once: the encoder
+// runs in a process group of its own (see startEncoder), so this is the only way a stop
+// reaches it. The encoder then ends and we return its status. A signal that comes before
+// the encoder has started is kept: the encoder is then stopped at once, or not started.
 void forwardSignal(int signalNumber) {
+    pendingSignal = signalNumber;
     if (encoderPid > 0)
         kill(encoderPid, signalNumber);
-    else
-        pendingSignal = signalNumber;
 }
 
 void forwardEndingSignals() {
@@ -128,8 +129,15 @@ pid_t startEncoder(const std::vector<std::string>& arguments, int& outputFd) {
             _exit(127);
         // Out of our process group, so that a stop sent to the group reaches the encoder
         // once, through forwardSignal: a second signal makes it quit without finishing its
-        // output ("Immediate exit requested"), a fourth without a word.
+        // output ("Immediate exit requested"), a fourth without a word. A SIGKILL of the
+        // group still ends it, through the death signal above.
         setpgid(0, 0);
+        // The encoder ends by its own rules, not by our handlers; a stop that one of them
+        // caught before this point ends it here (the encoder would never have heard of it).
+        for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+            std::signal(signalNumber, SIG_DFL);
+        if (pendingSignal != 0)
+            _exit(128 + pendingSignal);
         dup2(output[1], STDOUT_FILENO);
         dup2(output[1], STDERR_FILENO);
         execve(arguments[0].c_str(), argv.data(), environ);
