@@ -70,7 +70,7 @@ BurnFolder burnFolderFor(const std::string& picked) {
     if (folder.empty())
         folder = picked;
     if (!holdsDiscFiles(folder)) {
-        const std::string parent = directoryPart(absolutePath(folder));
+        const std::string parent = withoutTrailingSeparator(directoryPart(absolutePath(folder)));
         if (fileNamePart(folder) == "VIDEO_TS" && !parent.empty() && isDvdFolder(parent)) {
             folder = parent;
         } else if (fileNamePart(folder) == "VIDEO_TS" && !parent.empty() &&
