@@ -13,9 +13,10 @@ namespace {
 constexpr float aspect4x3 = 4.0f / 3.0f;
 constexpr float aspect16x9 = 16.0f / 9.0f;
 
-// A border width: half the spare room, made even, never negative.
+// A border width: half the spare room, made even, never negative. A hair is added so that
+// the rounding of a shape such as 16/9 does not take two rows off an exact border.
 int evenPad(long double spare) {
-    const long double half = spare * 0.5L;
+    const long double half = spare * 0.5L + 1e-3L;
     if (!std::isfinite(static_cast<double>(half)) || half <= 0 || half > 1e6L)
         return 0;
     int pad = static_cast<int>(half);
@@ -115,15 +116,26 @@ std::int64_t expectedFolderBytes(double totalSeconds) {
 std::string sizeOptions(const TargetFormat& target, int w, int h, float a) {
     const long double W = target.width;
     const long double H = target.height;
-    if (a >= target.aspect) {
-        const float scaledHeight = static_cast<float>(H * target.aspect * h / w);
-        const int pad = evenPad(H - scaledHeight);
+    // The shape the picture is shown in decides, not its stored size: pixels need not be
+    // square (HDV, DV, the VOBs of other discs). Without a shape, the stored one; a video
+    // of no known size (unreadable) fills the frame.
+    long double shown = 0.0L;
+    if (w > 0 && h > 0)
+        shown = a > 0.0f && std::isfinite(a) ? static_cast<long double>(a)
+                                             : static_cast<long double>(w) / h;
+    const long double wanted = target.aspect;
+    // Television pictures (DV, DVD) hold their shape in the middle 704 of their 720 columns,
+    // so a shape that far from the disc's is the disc's own and fills the frame.
+    const long double margin = 720.0L / 704.0L + 1e-4L;
+    const bool fills = !(shown > 0.0L) || (shown <= wanted * margin && shown * margin >= wanted);
+    const bool letterbox = shown >= wanted;
+    int pad = 0;
+    if (!fills)
+        pad = letterbox ? evenPad(H - H * wanted / shown) : evenPad(W - W * shown / wanted);
+    if (letterbox)
         return " -s 720x" + std::to_string(target.height - 2 * pad) + " -padtop " +
                std::to_string(pad) + " -padbottom " + std::to_string(pad) + " -aspect " +
                target.aspectText + " ";
-    }
-    const float scaledWidth = static_cast<float>((w * (W / target.aspect)) / h);
-    const int pad = evenPad(W - scaledWidth);
     return " -s " + std::to_string(target.width - 2 * pad) + "x" + std::to_string(target.height) +
            " -padleft " + std::to_string(pad) + " -padright " + std::to_string(pad) + " -aspect " +
            target.aspectText + " ";

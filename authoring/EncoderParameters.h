@@ -68,7 +68,8 @@ std::int64_t expectedFolderBytes(double totalSeconds);
 // The bytes a second of the run of `totalSeconds` takes on the disc (as above).
 double expectedBytesPerSecond(double totalSeconds);
 
-// " -s WxH -padtop P -padbottom P -aspect A " (letterbox) or the -padleft/-padright form.
+// " -s WxH -padtop P -padbottom P -aspect A " (letterbox) or the -padleft/-padright form,
+// from the shape the video is shown in (`aspect`), whatever the shape of its pixels.
 std::string sizeOptions(const TargetFormat& target, int width, int height, float aspect);
 // " -sws_flags bicubic" for every quality.
 std::string scalerOption(std::uint8_t quality);

@@ -530,7 +530,11 @@ void ILDVDAuthor::setProgress(const ILDVDAuthorMovie* movie, std::optional<doubl
     bool found = false;
     for (size_t i = 0; i < movies.size() && i < progress.size(); ++i)
         if (&movies[i] == movie) {
-            progress[i] = seconds.value_or(movies[i].videoDuration);
+            // A video stopped by a cancel ends where it was, not at its full length.
+            if (seconds)
+                progress[i] = *seconds;
+            else if (!cancelled)
+                progress[i] = movies[i].videoDuration;
             found = true;
         }
     // A position is always reported; an end only for a video of the list.

@@ -76,6 +76,13 @@ std::string notARegularFile(const std::string& path) {
 
 } // namespace
 
+std::int64_t regularFileBytes(const std::string& path) {
+    struct stat status = {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    return static_cast<std::int64_t>(status.st_size);
+}
+
 ILDVDAuthorMovie::ILDVDAuthorMovie() {
     reset();
 }
@@ -95,6 +102,8 @@ void ILDVDAuthorMovie::reset() {
     videoFrameRateDen = 0;
     videoRotation = 0;
     videoFieldOrder.clear();
+    videoTimeMayJump = false;
+    videoFileBytes = -1;
 }
 
 std::string ILDVDAuthorMovie::filePath() const {
@@ -115,6 +124,7 @@ bool ILDVDAuthorMovie::probe(const std::string& path, const std::string& toolsFo
     subtitlePath = subtitle ? subtitle->path : std::string();
     subtitleLanguage = subtitle ? subtitle->language : std::string();
 
+    videoFileBytes = regularFileBytes(path);
     ILCommandLineProcess program(toolsFolder);
     program.commandLine =
         quoteArgument(joinPath(toolsFolder, "ffmpeg")) + " -i " + quoteArgument(path);
@@ -184,6 +194,10 @@ void ILDVDAuthorMovie::parseLine() {
         }
         if (key == "videoFieldOrder") {
             videoFieldOrder = value;
+            return;
+        }
+        if (key == "videoTimeMayJump") {
+            videoTimeMayJump = value == "1";
             return;
         }
         if (key == "videoWidth")

@@ -56,6 +56,10 @@ public:
     // that it need not read the file's header again.
     std::int32_t videoRotation = 0;
     std::string videoFieldOrder;
+    // The file's time stamps may jump (a TV recording), so that videoDuration, their span,
+    // may be longer than the video; and the file's size when it was probed (-1: unknown).
+    bool videoTimeMayJump = false;
+    std::int64_t videoFileBytes = -1;
     // Display lines about the file, in the order the program printed them.
     std::vector<std::string> info;
     // The subtitle file beside the video (NAME.srt or NAME.LL.srt) and its language code,
@@ -79,5 +83,8 @@ private:
     std::string filePath_;
     std::string lineBuffer;
 };
+
+// The size of the regular file at `path`; -1 for anything else.
+std::int64_t regularFileBytes(const std::string& path);
 
 } // namespace mavora

@@ -52,6 +52,11 @@ std::optional<std::string> encodingShortfall(const ILDVDAuthorMovie* movie, doub
     const double missing = movie->videoDuration - encoded;
     if (missing <= 1.0 || missing <= 0.02 * movie->videoDuration)
         return std::nullopt;
+    // Where time stamps may jump, their span is no length: an encoder that ended well on
+    // the file as it was probed encoded all of it. A file cut since then is still caught.
+    if (movie->videoTimeMayJump && movie->videoFileBytes >= 0 &&
+        regularFileBytes(movie->filePath()) == movie->videoFileBytes)
+        return std::nullopt;
     return "The video \"" + movie->filePath() + "\" ended after " + secondsText(encoded) +
            " although it should last " + secondsText(movie->videoDuration) +
            ": the file is cut short or damaged, so the disc would miss the rest.";
@@ -184,6 +189,8 @@ void ILFFMPEGProcess::runEncoder() {
                 reason += ": there was not enough memory (" + widen(memoryLine) + ")";
             else if (!lastLines.empty() && *status <= 128)
                 reason += ": " + widen(lastLines.back());
+            if (const std::string note = memoryLimitNote(); memoryLine.empty() && !note.empty())
+                reason += "; " + note;
             converter->reportFailure(movie, VideoProgram::encoder, reason);
         }
     }

@@ -27,7 +27,8 @@ class ILPipeIn;
 double parseTime(std::string_view line);
 
 // Why an encoder that ended well at `encoded` seconds still did not give the whole video:
-// more than a second and more than 2 % short of its probed length. nullopt when it is whole.
+// more than a second and more than 2 % short of its probed length. nullopt when it is whole,
+// or when its time stamps may jump and its file is still the size it was probed at.
 std::optional<std::string> encodingShortfall(const ILDVDAuthorMovie* movie, double encoded);
 
 // How a program ended, for a failure report: "ffmpeg was killed by signal 9, SIGKILL" or

@@ -118,11 +118,14 @@ std::string MenuProcess::drawPage(size_t page) {
         readChildOutput(*child, splitter, &stopper_);
         child->closeOutput();
         const int status = reapChild(*child, &stopper_);
-        if (status != 0 && failure.empty())
+        if (status != 0 && failure.empty()) {
             failure = name + " failed (" + programEnd(status) + ")" +
                       (!memoryLine.empty() ? ": there was not enough memory (" + memoryLine + ")"
                        : lastLine.empty()  ? ""
                                            : ": " + lastLine);
+            if (const std::string note = memoryLimitNote(); memoryLine.empty() && !note.empty())
+                failure += "; " + note;
+        }
     };
     collect(multiplexer, "spumux", true);
     collect(drawer, "ffmpeg", false);

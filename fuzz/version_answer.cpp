@@ -9,6 +9,7 @@ using namespace mavora;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view answer = fuzz::bytesOf(data, size);
     const auto bodyStart = answerBodyStart(answer);
+    FUZZ_CHECK(!answerIsOk(answer) || answer.starts_with("HTTP/"));
     const ILVersion direct = parseVersionText(answer);
     FUZZ_CHECK(parseVersionText(direct.text()).text() == direct.text());
     if (!bodyStart)

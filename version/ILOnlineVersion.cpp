@@ -6,8 +6,8 @@ namespace mavora {
 
 namespace {
 
-// The answer is taken from one read into a 4 KiB buffer; a longer answer is cut there.
-constexpr std::size_t maxAnswerBytes = 4095;
+// A version file is a line; an answer this long is something else.
+constexpr std::size_t maxAnswerBytes = 64 * 1024;
 constexpr int connectAttempts = 10;
 
 } // namespace
@@ -24,7 +24,7 @@ void ILOnlineVersion::retrieve() {
     const std::string answer = exchangeOnce(host, onlineVersionRequest(host, path, agent),
                                             maxAnswerBytes, connectAttempts, limits);
     const auto bodyStart = answerBodyStart(answer);
-    if (!bodyStart)
+    if (!bodyStart || !answerIsOk(answer))
         return;
     const ILVersion online = parseVersionText(std::string_view(answer).substr(*bodyStart));
     major = online.major;

@@ -1,7 +1,5 @@
 #include "version/ILVersion.h"
 
-#include <algorithm>
-#include <climits>
 #include <tuple>
 
 namespace mavora {
@@ -40,47 +38,59 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Reads an int as a stream would (white space, optional sign, digits; out-of-range values
-// stick at the int limits) and keeps its low 16 bits. nullopt when no digit comes.
-std::optional<std::uint16_t> readPart(std::string_view text) {
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// One part: decimal digits only, 0 to 65535. Moves `text` past it; nullopt when it is none.
+std::optional<std::uint16_t> readPart(std::string_view& text) {
     std::size_t at = 0;
-    while (at < text.size() && isBlank(text[at]))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        negative = text[at++] == '-';
-    if (at == text.size() || text[at] < '0' || text[at] > '9')
+    unsigned long value = 0;
+    for (; at < text.size() && isDigit(text[at]); ++at) {
+        value = value * 10 + static_cast<unsigned long>(text[at] - '0');
+        if (value > 0xFFFFu)
+            return std::nullopt;
+    }
+    if (at == 0)
         return std::nullopt;
-    long long value = 0;
-    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-        value = std::min(limit, value * 10 + (text[at] - '0'));
-    const long long signedValue = negative ? -value : value;
-    return static_cast<std::uint16_t>(static_cast<unsigned long long>(signedValue) & 0xFFFFu);
+    text.remove_prefix(at);
+    return static_cast<std::uint16_t>(value);
 }
 
 } // namespace
 
 ILVersion parseVersionText(std::string_view text) {
     const ILVersion unknown(0, 0, 0, 0);
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
     std::uint16_t parts[4] = {};
-    for (int index = 0; index < 3; ++index) {
-        const std::size_t dot = text.find('.');
-        if (dot == std::string_view::npos)
-            return unknown;
-        const auto part = readPart(text.substr(0, dot));
+    for (int index = 0; index < 4; ++index) {
+        if (index > 0) {
+            if (text.empty() || text.front() != '.')
+                return unknown;
+            text.remove_prefix(1);
+        }
+        const auto part = readPart(text);
         if (!part)
             return unknown;
         parts[index] = *part;
-        text.remove_prefix(dot + 1);
     }
-    if (text.empty())
+    // The version is a word of its own: a line end or a blank may follow it, nothing else.
+    if (!text.empty() && !isBlank(text.front()))
         return unknown;
-    const auto lastPart = readPart(text);
-    if (!lastPart)
-        return unknown;
-    parts[3] = *lastPart;
     return ILVersion(parts[0], parts[1], parts[2], parts[3]);
+}
+
+bool answerIsOk(std::string_view answer) {
+    // "HTTP/1.0 200 OK": the protocol, one blank, the code, then a blank or the line end.
+    if (!answer.starts_with("HTTP/"))
+        return false;
+    const std::size_t blank = answer.find(' ');
+    if (blank == std::string_view::npos || answer.find_first_of("\r\n") < blank)
+        return false;
+    const std::string_view rest = answer.substr(blank + 1);
+    return rest.starts_with("200") &&
+           (rest.size() == 3 || rest[3] == ' ' || rest[3] == '\r' || rest[3] == '\n');
 }
 
 std::optional<std::size_t> answerBodyStart(std::string_view answer) {

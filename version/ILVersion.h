@@ -40,12 +40,15 @@ protected:
     explicit ILVersion(Unretrieved) {}
 };
 
-// Reads a version text such as "0.7.0.0": four decimal numbers joined by dots, each read
-// like a stream extraction of an int (leading white space and a sign allowed, reading stops
-// at the first non-digit, so trailing text is ignored) and cut to its low 16 bits.
-// A missing dot, nothing after the third dot, or a part that does not start with a number
-// gives 0.0.0.0.
+// Reads a version text such as "0.7.0.0": four decimal numbers of 0 to 65535 joined by dots,
+// after any white space and before the end or white space (a line end, further lines).
+// Anything else (a sign, a part out of range, a missing or fifth part, letters) is no
+// version: 0.0.0.0.
 ILVersion parseVersionText(std::string_view text);
+
+// True when the answer's status line says 200 ("HTTP/1.0 200 OK"): any other answer (an
+// error page, a redirect) carries no version whatever its body holds.
+bool answerIsOk(std::string_view answer);
 
 // Where the body of an HTTP answer starts: just after the position where the count of line
 // feeds in a row reaches two (a carriage return leaves the count alone, any other byte resets

@@ -212,15 +212,24 @@ std::string exchangeOnce(const std::string& hostAndPort, const std::string& requ
     const auto answerDeadline = Clock::now() + limits.answer;
     if (!sendAll(socket.fd(), request, answerDeadline))
         return {};
-    if (!waitFor(socket.fd(), POLLIN, answerDeadline))
-        return {};
-    std::string answer(maxAnswerBytes, '\0');
-    ssize_t count;
-    do {
-        count = recv(socket.fd(), answer.data(), answer.size(), 0);
-    } while (count < 0 && errno == EINTR);
-    answer.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
-    return answer;
+    // The whole answer: an HTTP/1.0 server ends it by closing the connection, and it may
+    // come in as many pieces as it likes. One that is too long or never ends is none.
+    std::string answer;
+    char buffer[4096];
+    for (;;) {
+        if (!waitFor(socket.fd(), POLLIN, answerDeadline))
+            return {};
+        const ssize_t count = recv(socket.fd(), buffer, sizeof buffer, 0);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return {};
+        if (count == 0)
+            return answer;
+        if (answer.size() + static_cast<std::size_t>(count) > maxAnswerBytes)
+            return {};
+        answer.append(buffer, static_cast<std::size_t>(count));
+    }
 }
 
 } // namespace mavora

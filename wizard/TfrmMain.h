@@ -233,6 +233,8 @@ private:
     void volumeChanged(const std::string& device);
     // Ends a run whose stage failed, with the reason in the list and the log.
     void failRun(const std::string& reason);
+    // Tells, once, that a stop asked for during the burn could not stop it.
+    void reportLateStop();
     // The progress page once a run is over: the heading, Next, no remaining time.
     void endRunDisplay(const QString& action);
     void showVersionReminder(VersionCheckPoint point);
@@ -280,6 +282,9 @@ private:
     bool lastBurnSucceeded_ = false;
     bool pickedFolder_ = false;
     bool cancelRequested_ = false;
+    // The user asked to stop once the conversion was over: the disc was being written, which
+    // cannot be stopped. Said when the run ends.
+    bool stopCameTooLate_ = false;
     bool fillingSpeeds_ = false;
     QElapsedTimer runClock_;
 };

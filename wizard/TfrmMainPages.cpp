@@ -387,10 +387,14 @@ bool TfrmMain::confirmStop() {
 }
 
 void TfrmMain::cancelRunOnRequest() {
-    // The run may have ended while the question was open.
-    if (confirmStop() && runIsGoing()) {
-        cancelRequested_ = engine_.conversionRunning();
+    // The run may have ended, or gone on to the burn, while the question was open.
+    if (!confirmStop() || !runIsGoing())
+        return;
+    if (engine_.conversionRunning()) {
+        cancelRequested_ = true;
         engine_.cancel();
+    } else if (settings().burnEnabled || burnOnly_) {
+        stopCameTooLate_ = true;
     }
 }
 

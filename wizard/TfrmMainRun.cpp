@@ -35,6 +35,7 @@ const QString terminatedText = QStringLiteral("Operations terminated. Click Next
 const QString cancelledText = QStringLiteral("Operations cancelled. Click Next to continue.");
 const QString failedText = QStringLiteral("Operations failed. Click Next to continue.");
 const char* const cancelledMessage = "You cancelled the conversion.";
+const char* const lateStopMessage = "The disc was already being written; it was finished.";
 
 QMessageBox::Icon boxIcon(unsigned flags) {
     switch (flags & 0xF0) {
@@ -96,6 +97,7 @@ bool TfrmMain::launchConversion() {
     warnOfLogProblems();
     lb_time->clear();
     cancelRequested_ = false;
+    stopCameTooLate_ = false;
     lastBurnSucceeded_ = false;
     totalSeconds_ = static_cast<float>(total);
     runClock_.start();
@@ -121,6 +123,7 @@ bool TfrmMain::launchBurn() {
     clearMessages();
     warnOfLogProblems();
     lb_time->clear();
+    stopCameTooLate_ = false;
     lastBurnSucceeded_ = false;
     runClock_.invalidate();
     // The disc is made ready as before a burn that follows a conversion: a used rewritable
@@ -263,6 +266,7 @@ void TfrmMain::endRunDisplay(const QString& action) {
 
 void TfrmMain::discReady(const WindowMessage& message) {
     if (!message.succeeded()) {
+        reportLateStop();
         // A disc that could not be blanked is not written.
         failRun(message.text());
         return;
@@ -298,6 +302,7 @@ void TfrmMain::runDone(const WindowMessage& message) {
     const bool burned = settings().burnEnabled || burnOnly_;
     if (burned)
         lastBurnSucceeded_ = message.succeeded();
+    reportLateStop();
     if (!message.succeeded()) {
         failRun(message.text());
         return;
@@ -310,6 +315,14 @@ void TfrmMain::runDone(const WindowMessage& message) {
     }
     setWindowTitle(titleAtWork);
     endRunDisplay(terminatedText);
+}
+
+void TfrmMain::reportLateStop() {
+    if (!stopCameTooLate_)
+        return;
+    stopCameTooLate_ = false;
+    appendMessage(lateStopMessage);
+    engine_.log.write(lateStopMessage);
 }
 
 void TfrmMain::failRun(const std::string& reason) {

@@ -63,7 +63,18 @@ TEST(SizeOptions, LetterboxAndPillarbox) {
         {1, 2, 1920, 816, 2.3529f, "-s 720x436 -padtop 70 -padbottom 70 -aspect 16:9"},
         {1, 1, 704, 576, 1.2222f, "-s 660x576 -padleft 30 -padright 30 -aspect 4:3"},
         {1, 2, 720, 576, 1.7778f, "-s 720x576 -padtop 0 -padbottom 0 -aspect 16:9"},
-        {1, 1, 720, 576, 1.7778f, "-s 720x576 -padtop 0 -padbottom 0 -aspect 4:3"},
+        // Pixels that are not square: the shape shown decides, not the stored size.
+        {1, 1, 720, 576, 1.7778f, "-s 720x432 -padtop 72 -padbottom 72 -aspect 4:3"},
+        {1, 1, 1440, 1080, 1.7777778f, "-s 720x432 -padtop 72 -padbottom 72 -aspect 4:3"},
+        {2, 1, 720, 480, 1.3333334f, "-s 720x480 -padtop 0 -padbottom 0 -aspect 4:3"},
+        {2, 2, 720, 480, 1.3333334f, "-s 540x480 -padleft 90 -padright 90 -aspect 16:9"},
+        // DV's 720 columns (pixels 10:11, 40:33) fill the frame as the disc's own do.
+        {2, 1, 720, 480, 1.3636364f, "-s 720x480 -padtop 0 -padbottom 0 -aspect 4:3"},
+        {2, 2, 720, 480, 1.8181819f, "-s 720x480 -padtop 0 -padbottom 0 -aspect 16:9"},
+        {1, 1, 704, 576, 1.3037f, "-s 720x576 -padleft 0 -padright 0 -aspect 4:3"},
+        // Just beyond that margin the borders come back.
+        {1, 2, 1998, 1080, 1.85f, "-s 720x556 -padtop 10 -padbottom 10 -aspect 16:9"},
+        {1, 1, 1000, 780, 1.2820513f, "-s 696x576 -padleft 12 -padright 12 -aspect 4:3"},
         // An unreadable video: no size, aspect 1.0 gives the full frame.
         {1, 1, 0, 0, 1.0f, "-s 720x576 -padleft 0 -padright 0 -aspect 4:3"},
     };

@@ -1,6 +1,8 @@
 // What a run may touch: the output folder's rules, its lock, the inputs, the label, leftovers
 // of killed runs, and mavora-cli on the paths where files used to be lost.
 
+#include "authoring/ILDVDAuthorMovie.h"
+#include "authoring/ILProcessChain.h"
 #include "engine/Compilation.h"
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
@@ -370,6 +372,49 @@ TEST_F(RunSafetyCommand, AVideoCutShortFailsTheRunAndItsFolderGoes) {
     EXPECT_TRUE(contains(result.output, "should last 8.0 s")) << result.output;
     EXPECT_FALSE(contains(result.output, "Convertion terminated")) << result.output;
     EXPECT_FALSE(fileExists(media.file("dvd")));
+}
+
+// A TV recording whose time stamps jump by an hour between its two parts: all of it is
+// encoded, and that is no cut, though the span of its time stamps is an hour longer.
+TEST_F(RunSafetyCommand, ARecordingWhoseTimeJumpsIsWhole) {
+    std::string recording;
+    for (const char* offset : {"0", "3600"}) {
+        const std::string part = media.file(std::string("part") + offset + ".ts");
+        makeVideo(part, "testsrc2=size=160x120:rate=25", 4, true,
+                  {"-c:v", "mpeg2video", "-c:a", "mp2", "-output_ts_offset", offset});
+        recording += readFile(part);
+    }
+    writeFile(media.file("recording.ts"), recording);
+    const RunResult result =
+        cli({"convert", "--output", media.file("dvd"), media.file("recording.ts")});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_FALSE(contains(result.output, "cut short")) << result.output;
+    EXPECT_NEAR(readDvd(media.file("dvd")).lengthSeconds, 8.0, 1.0);
+}
+
+// The span of such time stamps is no length, but a file cut since its probe is still cut.
+TEST_F(RunSafetyCommand, AShortEncodingOfAFileWhoseTimeMayJumpIsCutOnlyIfTheFileChanged) {
+    const std::string path = media.file("recording.ts");
+    writeFile(path, std::string(1000, 'x'));
+    ILDVDAuthorMovie movie(path);
+    movie.videoDuration = 3608.0;
+    movie.videoFileBytes = 1000;
+    const struct {
+        const char* name;
+        bool timeMayJump;
+        std::string bytes;
+        bool cut;
+    } cases[] = {
+        {"jumping, as probed", true, std::string(1000, 'x'), false},
+        {"jumping, cut since", true, std::string(400, 'x'), true},
+        {"continuous, as probed", false, std::string(1000, 'x'), true},
+    };
+    for (const auto& c : cases) {
+        movie.videoTimeMayJump = c.timeMayJump;
+        writeFile(path, c.bytes);
+        EXPECT_EQ(encodingShortfall(&movie, 8.0).has_value(), c.cut) << c.name;
+        EXPECT_FALSE(encodingShortfall(&movie, 3600.0).has_value()) << c.name;
+    }
 }
 
 // A backslash is part of a name: a failed run into 'Photos\2019' or 'Music\..' removes only

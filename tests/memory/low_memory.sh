@@ -19,11 +19,25 @@ printf '[Encoding]\r\naheadBufferMegabytes=100000\r\n' >"$XDG_CONFIG_HOME/pellun
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25 -t 4 "$work/a.mp4" || fail "no test video"
 cp "$work/a.mp4" "$work/b.mp4"
 
+# The encoders make a thread, with its stack and its memory arena, for every processor they
+# may use: on two processors the programs run short at the same limits on every machine.
+two_processors() {
+  local list parts part first last cpu picked=()
+  list=$(awk '/^Cpus_allowed_list/ {print $2}' /proc/self/status)
+  IFS=, read -ra parts <<<"$list"
+  for part in "${parts[@]}"; do
+    first=${part%-*} last=${part#*-}
+    for ((cpu = first; cpu <= last && ${#picked[@]} < 2; cpu++)); do picked+=("$cpu"); done
+  done
+  (IFS=,; echo "${picked[*]}")
+}
+processors=$(two_processors)
+
 # 300M three times: there the programs run short at different moments from run to run.
 for limit in 600M 300M 300M 300M 150M 60M; do
   rm -rf "$work/dvd"
-  prlimit --as=$((${limit%M} * 1024 * 1024)) "$cli" convert --output "$work/dvd" "$work/a.mp4" "$work/b.mp4" \
-    >"$work/out.txt" 2>&1
+  taskset -c "$processors" prlimit --as=$((${limit%M} * 1024 * 1024)) "$cli" convert \
+    --output "$work/dvd" "$work/a.mp4" "$work/b.mp4" >"$work/out.txt" 2>&1
   status=$?
   echo "limit $limit: exit $status: $(tail -1 "$work/out.txt")"
   [ $status -lt 128 ] || { cat "$work/out.txt"; fail "crashed under $limit (exit $status)"; }

@@ -136,6 +136,85 @@ TEST_F(DiscPicture, TurnedClipsAreUprightInTheirDisplayedShape) {
     }
 }
 
+// The picture area of the disc's first frames as the encoder's cropdetect finds it: "WxH".
+std::string pictureArea(const std::string& vob) {
+    const RunResult result =
+        test::runProgram({"ffmpeg", "-nostdin", "-hide_banner", "-i", vob, "-frames:v", "10", "-vf",
+                          "cropdetect=limit=24:round=2:reset=0", "-an", "-f", "null", "-"});
+    const size_t at = result.output.rfind(" crop=");
+    if (at == std::string::npos)
+        return "none: " + result.output;
+    const std::string crop = result.output.substr(at + 6, result.output.find('\n', at) - at - 6);
+    const size_t second = crop.find(':', crop.find(':') + 1);
+    return crop.substr(0, second).replace(crop.find(':'), 1, "x");
+}
+
+// Pixels of every shape on discs of both shapes: the picture keeps the shape it is shown in
+// (letterboxed or pillarboxed as needed), and a picture made for a DVD frame fills it.
+TEST_F(DiscPicture, EveryPixelShapeKeepsItsDisplayedShape) {
+    struct Case {
+        const char* name;
+        const char* source; // white, so that only the borders are black
+        std::vector<std::string> options;
+        const char* standard;
+        const char* shape;
+        const char* area;
+    };
+    const std::vector<std::string> mpeg2 = {"-c:v", "mpeg2video", "-b:v", "2M"};
+    const std::vector<Case> cases = {
+        {"hdv.m2t",
+         "color=c=white:size=1440x1080:rate=25,setsar=4/3",
+         {"-c:v", "mpeg2video", "-f", "mpegts"},
+         "pal",
+         "4:3",
+         "720x432"},
+        {"hdv wide.m2t",
+         "color=c=white:size=1440x1080:rate=25,setsar=4/3",
+         {"-c:v", "mpeg2video", "-f", "mpegts"},
+         "pal",
+         "16:9",
+         "720x576"},
+        {"dv ntsc.avi",
+         "color=c=white:size=720x480:rate=30000/1001,setsar=10/11",
+         {"-c:v", "dvvideo", "-pix_fmt", "yuv411p"},
+         "ntsc",
+         "4:3",
+         "720x480"},
+        {"dv ntsc on wide.avi",
+         "color=c=white:size=720x480:rate=30000/1001,setsar=10/11",
+         {"-c:v", "dvvideo", "-pix_fmt", "yuv411p"},
+         "ntsc",
+         "16:9",
+         "556x480"},
+        {"anamorphic.mkv",
+         "color=c=white:size=720x576:rate=25,setsar=64/45",
+         {"-c:v", "ffv1"},
+         "pal",
+         "4:3",
+         "720x432"},
+        {"other disc.vob",
+         "color=c=white:size=720x480:rate=30000/1001",
+         {"-c:v", "mpeg2video", "-aspect", "4:3", "-f", "vob"},
+         "ntsc",
+         "4:3",
+         "720x480"},
+        {"square.mp4",
+         "color=c=white:size=640x480:rate=25",
+         {"-c:v", "libx264"},
+         "pal",
+         "16:9",
+         "540x576"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string clip = home.file(c.name);
+        test::makeVideo(clip, c.source, 1, true, c.options);
+        const std::string vob = convert(clip, {"--standard", c.standard, "--shape", c.shape});
+        EXPECT_EQ(pictureArea(vob), c.area);
+        EXPECT_EQ(videoFacts(vob).at("display_aspect_ratio"), c.shape);
+    }
+}
+
 // Pictures whose two fields were taken 1/50 s apart, flagged in the stream or not.
 std::vector<std::string> interlacedOptions(const char* order, bool flagged) {
     const bool top = std::string(order) == "tff";

@@ -114,9 +114,9 @@ void HttpTestServer::handle(int connection, std::size_t index) {
     if (!answer_.silent && !split)
         shutdown(connection, SHUT_WR);
     // Whatever the client sends until it closes belongs to its request too. The second part
-    // of a split answer follows when the client has closed, or after a pause that a client
-    // reading once has long used to read and close: one that goes on reading would get it.
-    reading = readUntil(connection, received, {}, split ? 2000 : -1);
+    // of a split answer follows when the client has closed, or after the pause: a client
+    // that reads the answer to its end gets it.
+    reading = readUntil(connection, received, {}, split ? answer_.pauseMs : -1);
     record(index, received);
     if (reading != Reading::stopped && split) {
         sendAll(connection, answer_.bytes.substr(answer_.splitAt));

@@ -15,10 +15,11 @@ struct HttpAnswer {
     // The bytes of the answer, sent in one write as a web server does for a small file.
     std::string bytes;
     // When set, only bytes[0, splitAt) go out at first; the rest follows once the client has
-    // closed its end or after a pause of two seconds, never together with the first part.
+    // closed its end or after a pause of `pauseMs`, never together with the first part.
     std::size_t splitAt = std::string::npos;
     // Reads the request and never answers.
     bool silent = false;
+    int pauseMs = 2000;
 };
 
 class HttpTestServer {

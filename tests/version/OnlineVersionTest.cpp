@@ -23,11 +23,13 @@ struct AnswerCase {
     bool newerThanOwn;
 };
 
-TEST(ILOnlineVersion, ReadsTheVersionFromTheBodyOfTheFirstRead) {
+// Only a 200 answer read to its end, whose body is a well-formed version, gives a version.
+TEST(ILOnlineVersion, ReadsTheVersionFromTheBodyOfTheWholeAnswer) {
     const std::string padding = "X-Padding: " + std::string(4100, 'a') + "\r\n";
     std::string fullBuffer = headers + "0.7.0.12";
     fullBuffer.insert(17, "X-Fill: " + std::string(4096 - fullBuffer.size() - 10, 'b') + "\r\n");
     ASSERT_EQ(fullBuffer.size(), 4096u);
+    const std::string serverError = "HTTP/1.0 500 Internal Server Error\r\n\r\n";
 
     const AnswerCase cases[] = {
         {"newer release", {headers + "0.7.0.0"}, "0.7.0.0", true},
@@ -35,29 +37,51 @@ TEST(ILOnlineVersion, ReadsTheVersionFromTheBodyOfTheFirstRead) {
         {"newer build", {headers + "0.6.0.1"}, "0.6.0.1", true},
         {"older", {headers + "0.5.9.9"}, "0.5.9.9", false},
         {"trailing line end and text", {headers + "0.7.0.0\r\nGet it now!\r\n"}, "0.7.0.0", true},
-        {"two parts only", {headers + "1.0"}, "0.0.0.0", false},
-        {"nothing after the third dot", {headers + "0.7.0."}, "0.0.0.0", false},
         {"headers ended by LF alone",
          {"HTTP/1.0 200 OK\nContent-Type: text/plain\n\n0.7.0.0"},
          "0.7.0.0",
          true},
-        {"part above 65535", {headers + "65537.0.0.0"}, "1.0.0.0", true},
-        {"body after the first read", {headers + "0.7.0.0", headers.size()}, "0.0.0.0", false},
-        {"empty line after the first read",
-         {headers + "0.7.0.0", headers.size() - 2},
-         "0.0.0.0",
-         false},
-        {"no empty line", {"HTTP/1.0 200 OK\r\n0.7.0.0"}, "0.0.0.0", false},
-        {"empty answer", {""}, "0.0.0.0", false},
+        // Answers that come in pieces are read to their end.
+        {"body 50 ms after the headers",
+         {headers + "0.7.0.0", headers.size(), false, 50},
+         "0.7.0.0",
+         true},
+        {"empty line 50 ms after the rest",
+         {headers + "0.7.0.0", headers.size() - 2, false, 50},
+         "0.7.0.0",
+         true},
+        {"version split in two",
+         {headers + "0.7.0.12", headers.size() + 6, false, 50},
+         "0.7.0.12",
+         true},
+        {"headers longer than 4 KiB",
+         {"HTTP/1.0 200 OK\r\n" + padding + "\r\n0.7.0.0"},
+         "0.7.0.0",
+         true},
+        {"last byte beyond 4 KiB", {fullBuffer}, "0.7.0.12", true},
+        // No version.
+        {"server error with a version as its body", {serverError + "9.9.9.9"}, "0.0.0.0", false},
         {"error page",
          {"HTTP/1.0 404 Not Found\r\n\r\n<html>Apache/2.4.57 (Debian) Port 80</html>"},
          "0.0.0.0",
          false},
-        {"headers longer than one read",
-         {"HTTP/1.0 200 OK\r\n" + padding + "\r\n0.7.0.0"},
+        {"part above 65535", {headers + "65537.0.0.0"}, "0.0.0.0", false},
+        {"signs, huge and hexadecimal parts",
+         {headers + "-1.99999999999.0x10.7"},
          "0.0.0.0",
          false},
-        {"last byte beyond one read", {fullBuffer}, "0.7.0.1", true},
+        {"two parts only", {headers + "1.0"}, "0.0.0.0", false},
+        {"nothing after the third dot", {headers + "0.7.0."}, "0.0.0.0", false},
+        {"no empty line", {"HTTP/1.0 200 OK\r\n0.7.0.0"}, "0.0.0.0", false},
+        {"empty answer", {""}, "0.0.0.0", false},
+        {"answer larger than any version file",
+         {headers + "0.7.0.0\r\n" + std::string(70000, 'x')},
+         "0.0.0.0",
+         false},
+        {"answer that does not end in time",
+         {headers + "0.7.0.0", headers.size(), false, 20000},
+         "0.0.0.0",
+         false},
     };
     const ILVersion own;
     for (const auto& [name, answer, online, newer] : cases) {

@@ -28,20 +28,25 @@ TEST(ILVersion, IsOlderThanComparesPartByPartAsUnsignedNumbers) {
         EXPECT_EQ(version.isOlderThan(other), older) << version.text() << " vs " << other.text();
 }
 
-TEST(ParseVersionText, ReadsEachPartLikeAStreamAndKeepsItsLow16Bits) {
+TEST(ParseVersionText, TakesOnlyFourDecimalPartsOfSixteenBits) {
     const std::pair<const char*, const char*> cases[] = {
         {"0.7.0.0", "0.7.0.0"},
-        {" 1. 2.\t3.\n4", "1.2.3.4"},
         {"0.7.0.0\r\n", "0.7.0.0"},
+        {"\r\n 0.7.0.0\r\nGet it now!", "0.7.0.0"},
         {"0.7.0.0 is out, get it now", "0.7.0.0"},
-        {"0.7.0.3.9", "0.7.0.3"},
-        {"65537.0.0.0", "1.0.0.0"},
-        {"65535.65536.131071.2", "65535.0.65535.2"},
-        {"+2.0.0.0", "2.0.0.0"},
-        {"-1.0.0.0", "65535.0.0.0"},          // -1 as a 16-bit pattern
-        {"99999999999.0.0.0", "65535.0.0.0"}, // a stream sticks at INT_MAX
-        {"1x.2y.3z.4w", "1.2.3.4"},
-        // Incomplete: a dot missing, nothing after the third dot, or a part with no number.
+        {"65535.65535.65535.65535", "65535.65535.65535.65535"},
+        {"00007.0.0.0", "7.0.0.0"},
+        // Not a version: a part out of range, a sign, letters, blanks inside, a fifth part.
+        {"65536.0.0.0", "0.0.0.0"},
+        {"65537.0.0.0", "0.0.0.0"},
+        {"99999999999.0.0.0", "0.0.0.0"},
+        {"-1.99999999999.0x10.7", "0.0.0.0"},
+        {"+2.0.0.0", "0.0.0.0"},
+        {"1x.2y.3z.4w", "0.0.0.0"},
+        {"0.7.0.0x", "0.0.0.0"},
+        {" 1. 2.\t3.\n4", "0.0.0.0"},
+        {"0.7.0.3.9", "0.0.0.0"},
+        // Incomplete.
         {"1.0", "0.0.0.0"},
         {"0.7.0.", "0.0.0.0"},
         {"0.7.0", "0.0.0.0"},
@@ -52,6 +57,23 @@ TEST(ParseVersionText, ReadsEachPartLikeAStreamAndKeepsItsLow16Bits) {
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(parseVersionText(text).text(), expected) << '"' << text << '"';
+}
+
+TEST(AnswerIsOk, OnlyAStatusOf200) {
+    const std::pair<const char*, bool> cases[] = {
+        {"HTTP/1.0 200 OK\r\n\r\n0.7.0.0", true},
+        {"HTTP/1.1 200\r\n\r\n0.7.0.0", true},
+        {"HTTP/1.0 200 OK\n\n0.7.0.0", true},
+        {"HTTP/1.0 500 Internal Server Error\r\n\r\n9.9.9.9", false},
+        {"HTTP/1.0 404 Not Found\r\n\r\n9.9.9.9", false},
+        {"HTTP/1.0 301 Moved Permanently\r\nLocation: /200\r\n\r\n9.9.9.9", false},
+        {"HTTP/1.0 2000 OK\r\n\r\n9.9.9.9", false},
+        {"HTTP/1.0\r\n200 OK\r\n\r\n9.9.9.9", false},
+        {"200 OK\r\n\r\n9.9.9.9", false},
+        {"", false},
+    };
+    for (const auto& [answer, ok] : cases)
+        EXPECT_EQ(answerIsOk(answer), ok) << answer;
 }
 
 TEST(AnswerBodyStart, EndsTheHeadersAtTheSecondLineFeedInARow) {

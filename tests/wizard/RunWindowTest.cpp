@@ -701,8 +701,43 @@ TEST_F(RunWindow, StoppingAConversionThatRunsAWhileAsksFirst) {
     EXPECT_EQ(messageDump().find("signal"), std::string::npos) << messageDump();
     EXPECT_EQ(messageDump().find("Immediate exit"), std::string::npos) << messageDump();
     EXPECT_TRUE(window->lb_time->text().isEmpty());
+    // The bar shows what was encoded, not the whole video.
+    EXPECT_LT(window->pb_encode->value(), window->pb_encode->maximum() / 2);
     EXPECT_EQ(test::overlappingTexts(window.get()).join('\n').toStdString(), "");
     EXPECT_FALSE(fileExists(outputFolder()));
+}
+
+// The conversion ends, and the disc is written, while the question is open: Stop can stop
+// nothing any more, and the list says so.
+TEST_F(RunWindow, AStopThatComesWhenTheDiscIsBeingWrittenSaysSo) {
+    startProgram();
+    ASSERT_TRUE(engine->settings.burnEnabled);
+    window->vst_movieDragDrop({QString::fromStdString(video("first.mp4", 2.0))});
+    walkToStart();
+    window->stopQuestionAfterMs = 0;
+    next();
+    ASSERT_EQ(window->page(), TfrmMain::ProgressPage);
+    ASSERT_TRUE(engine->conversionRunning());
+
+    QString question;
+    test::onModal([](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; },
+                  [&](QWidget* modal) {
+                      auto* box = static_cast<QMessageBox*>(modal);
+                      question = box->text();
+                      QElapsedTimer clock;
+                      clock.start();
+                      while (engine->conversionRunning() && clock.elapsed() < 120000)
+                          QTest::qWait(5);
+                      box->button(QMessageBox::Yes)->click();
+                  });
+    next();
+    EXPECT_TRUE(question.startsWith(QStringLiteral("Stop the conversion?")));
+    ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
+    EXPECT_TRUE(listed("The disc was already being written; it was finished.")) << messageDump();
+    EXPECT_TRUE(listed("Birn finished")) << messageDump();
+    EXPECT_FALSE(listed("You cancelled the conversion.")) << messageDump();
+    EXPECT_EQ(window->pb_encode->value(), window->pb_encode->maximum());
+    EXPECT_TRUE(test::readDvd(image()).readable);
 }
 
 TEST_F(RunWindow, StartUpLoadsTheSettingsAndShowsTheReminderForANewerVersion) {

@@ -251,6 +251,7 @@ VideoFacts probeMedia(const std::string& path) {
     facts.isVideo = true;
     facts.rotation = uprightRotation(stream);
     facts.fieldOrder = streamFieldOrder(stream->codecpar);
+    facts.timeMayJump = (context->iformat->flags & AVFMT_TS_DISCONT) != 0;
     const bool onItsSide = facts.rotation == 90 || facts.rotation == 270;
     const int storedWidth = stream->codecpar->width;
     const int storedHeight = stream->codecpar->height;
@@ -286,6 +287,7 @@ std::vector<std::string> infoLines(const VideoFacts& facts) {
         prefix + "videoFrameRateDen=" + std::to_string(facts.frameRateDen),
         prefix + "videoRotation=" + std::to_string(facts.rotation),
         prefix + "videoFieldOrder=" + fieldOrderText(facts.fieldOrder),
+        prefix + "videoTimeMayJump=" + (facts.timeMayJump ? "1" : "0"),
         prefix + "end",
     };
 }

@@ -29,7 +29,10 @@ struct VideoFacts {
     // stream's display matrix, rounded the way the system encoder rounds it.
     int rotation = 0;
     FieldOrder fieldOrder = FieldOrder::unknown;
+    // The duration is the span of the time stamps; in a format whose time stamps may jump
+    // (MPEG transport and program streams: TV recordings, DVD VOBs) it may hold gaps.
     double durationSeconds = 0.0;
+    bool timeMayJump = false;
     int frameRateNum = 0;
     int frameRateDen = 0;
 };
