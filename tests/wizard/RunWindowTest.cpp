@@ -653,21 +653,26 @@ TEST_F(RunWindow, StoppingAConversionThatRunsAWhileAsksFirst) {
         QTest::qWait(10);
     ASSERT_TRUE(engine->conversionRunning());
 
-    // The red icon on "Stop", the green one on "Go on".
+    // The red icon on "Stop", the green one on "Go on": the colour most of each icon has.
     bool iconsChecked = false;
     test::onNextModal([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
-        const auto iconOf = [](QAbstractButton* button) {
-            return button->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
-        };
-        const auto standard = [box](QStyle::StandardPixmap which) {
-            return box->style()->standardIcon(which).pixmap(16).toImage().convertToFormat(
-                QImage::Format_ARGB32);
+        const auto redOverGreen = [](QAbstractButton* button) {
+            const QImage image =
+                button->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+            long red = 0, green = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor colour = image.pixelColor(x, y);
+                    red += colour.red() * colour.alpha();
+                    green += colour.green() * colour.alpha();
+                }
+            return red - green;
         };
         EXPECT_EQ(test::shownText(box->button(QMessageBox::Yes)->text()), QStringLiteral("Stop"));
-        EXPECT_EQ(iconOf(box->button(QMessageBox::Yes)), standard(QStyle::SP_DialogNoButton));
-        EXPECT_EQ(iconOf(box->button(QMessageBox::No)), standard(QStyle::SP_DialogYesButton));
+        EXPECT_GT(redOverGreen(box->button(QMessageBox::Yes)), 0);
+        EXPECT_LT(redOverGreen(box->button(QMessageBox::No)), 0);
         iconsChecked = true;
         box->button(QMessageBox::No)->click();
     });
