@@ -371,8 +371,13 @@ TEST_F(DiscPreparation, UsedDvdRwIsBlankedInTheBackground) {
         std::lock_guard lock(events.mutex);
         EXPECT_EQ(events.finishedCount, 0) << "ready only when blanking has ended";
         ASSERT_FALSE(events.lines.empty());
-        for (const std::string& line : events.lines)
+        // The inspection's lines; the blanking, already under way on a fast machine, may
+        // have added its own after them.
+        for (const std::string& line : events.lines) {
+            if (startsWith(line, "Blanking"))
+                break;
             EXPECT_TRUE(startsWith(line, "[cdr] ")) << line;
+        }
     }
     ASSERT_TRUE(events.waitFinished());
     ILCommandLineProcess::waitForThreadedRuns();
