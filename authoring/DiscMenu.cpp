@@ -1,5 +1,6 @@
 #include "authoring/DiscMenu.h"
 
+#include "authoring/SubtitleFont.h"
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 
@@ -13,8 +14,6 @@
 namespace mavora {
 
 namespace {
-
-constexpr const char* fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 // Colours of the page (ffmpeg colour syntax) and of the button pictures (RGB).
 constexpr const char* backgroundColour = "0x13202f";
@@ -32,44 +31,6 @@ constexpr int frameThickness = 2 * edge + band;
 
 int even(double value) {
     return 2 * static_cast<int>(std::lround(value / 2.0));
-}
-
-// The advance of one character of DejaVu Sans Bold, in hundredths of the font size,
-// rounded up: narrow, slim, wide (the ellipsis too), capitals, and the rest.
-int advance(char32_t c) {
-    static const std::u32string narrow = U" !'.,:;Iijl|";
-    static const std::u32string slim = U"()-/[]frt";
-    static const std::u32string wide = U"MWmw@%\u2026";
-    if (narrow.find(c) != std::u32string::npos)
-        return 38;
-    if (slim.find(c) != std::u32string::npos)
-        return 52;
-    if (wide.find(c) != std::u32string::npos)
-        return 104;
-    if (c >= U'A' && c <= U'Z')
-        return 80;
-    if (c < 0x80)
-        return 71;
-    return 84; // letters of other alphabets, marks: taken wide
-}
-
-// The UTF-8 text's characters with the byte each starts at.
-std::vector<std::pair<char32_t, size_t>> characters(const std::string& text) {
-    std::vector<std::pair<char32_t, size_t>> result;
-    for (size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const size_t length = byte < 0x80    ? 1
-                              : byte >= 0xf0 ? 4
-                              : byte >= 0xe0 ? 3
-                              : byte >= 0xc0 ? 2
-                                             : 1;
-        char32_t c = length == 1 ? byte : byte & (0x3f >> (length - 1));
-        for (size_t k = 1; k < length && i + k < text.size(); ++k)
-            c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
-        result.emplace_back(c, i);
-        i += length;
-    }
-    return result;
 }
 
 MenuRect toDvd(const MenuRect& canvas, const MenuFormat& format) {
@@ -224,51 +185,101 @@ std::string number(int value) {
     return std::to_string(value);
 }
 
+// A file name as an option's value inside a filter graph: escaped once for the option's
+// parser and once for the graph's, so that a font or folder named with ':' or ',' stays whole.
+std::string filterValue(const std::string& path) {
+    std::string option;
+    for (const char c : path) {
+        if (c == '\\' || c == '\'' || c == ':')
+            option += '\\';
+        option += c;
+    }
+    std::string graph;
+    for (const char c : option) {
+        if (c == '\\' || c == '\'' || c == '[' || c == ']' || c == ',' || c == ';')
+            graph += '\\';
+        graph += c;
+    }
+    return graph;
+}
+
 } // namespace
 
 int MenuFormat::canvasWidth() const {
     return even(height() * (wide ? 16.0 / 9.0 : 4.0 / 3.0));
 }
 
-std::string menuFontPath() {
-    return fontFile;
+std::vector<size_t> menuGridRows(size_t count) {
+    count = std::clamp<size_t>(count, 1, videosPerMenuPage);
+    if (count <= menuColumns)
+        return {count};
+    return {(count + 1) / 2, count / 2};
 }
 
-int menuTextWidth(const std::string& text, int fontSize) {
-    int hundredths = 0;
-    for (const auto& [c, at] : characters(text))
-        hundredths += advance(c);
-    return (hundredths * fontSize + 99) / 100;
+namespace {
+
+struct GridShape {
+    std::vector<size_t> rows;
+    size_t columns = 1;
+    int gapX = 0;
+    int gapY = 0;
+    int columnWidth = 0;
+};
+
+GridShape gridShape(size_t count, const MenuRect& room, const MenuFormat& format) {
+    GridShape shape;
+    shape.rows = menuGridRows(count);
+    shape.columns = *std::max_element(shape.rows.begin(), shape.rows.end());
+    shape.gapX = even(format.canvasWidth() * 0.025);
+    shape.gapY = even(format.height() * 0.025);
+    const int columns = static_cast<int>(shape.columns);
+    // A lone column is no wider than one of two: a picture the size of the screen would crowd
+    // out its name.
+    const int widest = (room.w - shape.gapX) / 2;
+    shape.columnWidth = even(std::min((room.w - (columns - 1) * shape.gapX) / columns, widest) - 1);
+    return shape;
 }
 
-std::string shortenToFit(const std::string& name, int width, int fontSize) {
-    // A label is one line: a tab or line break in a file name shows as a blank.
-    std::string text = name;
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = ' ';
-    if (menuTextWidth(text, fontSize) <= width)
-        return text;
-    // The ellipsis goes in the middle: names often differ at their end ("Clip 1", "Clip 2").
-    const auto chars = characters(text);
-    const auto trimmed = [](std::string part) {
-        while (!part.empty() && part.front() == ' ')
-            part.erase(part.begin());
-        while (!part.empty() && part.back() == ' ')
-            part.pop_back();
-        return part;
-    };
-    for (size_t kept = chars.size() - 1; kept > 0; --kept) {
-        const size_t head = (kept * 3 + 4) / 5;
-        const size_t tail = kept - head;
-        const std::string start = trimmed(text.substr(0, chars[head].second));
-        const std::string end =
-            tail == 0 ? std::string() : trimmed(text.substr(chars[chars.size() - tail].second));
-        const std::string candidate = start + "\xe2\x80\xa6" + end;
-        if (menuTextWidth(candidate, fontSize) <= width)
-            return candidate;
+} // namespace
+
+int menuGridLabelWidth(size_t count, const MenuRect& room, const MenuFormat& format) {
+    return gridShape(count, room, format).columnWidth - 2 * frameThickness;
+}
+
+std::vector<MenuGridCell> menuGrid(size_t count, const MenuRect& room, const MenuFormat& format,
+                                   int labelHeight) {
+    const GridShape shape = gridShape(count, room, format);
+    const int rows = static_cast<int>(shape.rows.size());
+    const double aspect = format.wide ? 16.0 / 9.0 : 4.0 / 3.0;
+    const int rowRoom = (room.h - (rows - 1) * shape.gapY) / rows;
+    const int below = 2; // between the picture's frame and the label
+    const int pictureHeight =
+        even(std::min<double>(rowRoom - labelHeight - 2 * frameThickness - below,
+                              (shape.columnWidth - 2 * frameThickness) / aspect) -
+             1);
+    const int pictureWidth = even(pictureHeight * aspect);
+    const int cellHeight = pictureHeight + 2 * frameThickness + below + labelHeight;
+    const int gridHeight = rows * cellHeight + (rows - 1) * shape.gapY;
+    int top = room.y + even((room.h - gridHeight) / 2.0);
+    std::vector<MenuGridCell> cells;
+    for (const size_t inRow : shape.rows) {
+        const int n = static_cast<int>(inRow);
+        const int rowWidth = n * shape.columnWidth + (n - 1) * shape.gapX;
+        const int left = room.x + even((room.w - rowWidth) / 2.0);
+        for (int c = 0; c < n; ++c) {
+            MenuGridCell cell;
+            cell.area = {left + c * (shape.columnWidth + shape.gapX), top, shape.columnWidth,
+                         cellHeight};
+            cell.picture = {cell.area.x + (shape.columnWidth - pictureWidth) / 2,
+                            top + frameThickness, pictureWidth, pictureHeight};
+            cell.label = {cell.area.x + frameThickness,
+                          cell.picture.bottom() + frameThickness + below,
+                          shape.columnWidth - 2 * frameThickness, labelHeight};
+            cells.push_back(cell);
+        }
+        top += cellHeight + shape.gapY;
     }
-    return "\xe2\x80\xa6";
+    return cells;
 }
 
 MenuLayout layoutMenu(const std::vector<std::string>& names, const std::string& discLabel,
@@ -277,34 +288,32 @@ MenuLayout layoutMenu(const std::vector<std::string>& names, const std::string& 
     layout.format = format;
     const int width = format.canvasWidth();
     const int height = format.height();
-    // Text no smaller than the subtitles (28 pixels for PAL, 24 for NTSC).
+    // Text as large as the subtitles (28 pixels for PAL, 24 for NTSC), a long name no smaller
+    // than 20 pixels on PAL, which still reads from a sofa.
     layout.fontSize = static_cast<int>(std::ceil(height * 28.0 / 576.0));
+    layout.floorFontSize = static_cast<int>(std::ceil(height * 20.0 / 576.0));
+    layout.lineHeight = even(layout.fontSize * 1.25);
     layout.headingFontSize = static_cast<int>(std::ceil(height * 40.0 / 576.0));
     // The title-safe area: a tenth in from each side.
     const MenuRect safe{even(width * 0.1), even(height * 0.1), width - 2 * even(width * 0.1),
                         height - 2 * even(height * 0.1)};
+    layout.safeArea = safe;
     const int gapX = even(width * 0.03);
     const int gapY = even(height * 0.025);
 
     int top = safe.y;
     if (!discLabel.empty()) {
-        layout.heading = shortenToFit(discLabel, safe.w, layout.headingFontSize);
+        const MenuFont font = menuFontFor(discLabel);
+        layout.headingFontFile = font.file;
+        layout.headingMissing = font.missing;
+        layout.heading = shortenToFit(discLabel, safe.w, layout.headingFontSize, font.file);
         layout.headingArea = {safe.x, safe.y, safe.w, even(layout.headingFontSize * 1.3)};
         top = layout.headingArea.bottom() + gapY;
     }
     const int boxHeight = even(layout.fontSize * 1.7);
     const int boxTop = safe.bottom() - boxHeight;
-    const int columnWidth = (safe.w - 2 * gapX) / static_cast<int>(menuColumns);
-    const int rowHeight = (boxTop - gapY - top - gapY) / static_cast<int>(menuRows);
-    const int labelHeight = even(layout.fontSize * 1.5);
-    const double boxAspect = format.wide ? 16.0 / 9.0 : 4.0 / 3.0;
-    const int pictureHeight =
-        even(std::min<double>(rowHeight - labelHeight - 2 * frameThickness,
-                              (columnWidth - 2 * frameThickness) / boxAspect));
-    const int pictureWidth = even(pictureHeight * boxAspect);
-    const auto column = [&](size_t c) {
-        return safe.x + static_cast<int>(c) * (columnWidth + gapX);
-    };
+    const int boxColumnWidth = (safe.w - 2 * gapX) / static_cast<int>(menuColumns);
+    const MenuRect room{safe.x, top, safe.w, boxTop - gapY - top};
 
     const size_t pageCount =
         std::max<size_t>(1, (names.size() + videosPerMenuPage - 1) / videosPerMenuPage);
@@ -312,29 +321,67 @@ MenuLayout layoutMenu(const std::vector<std::string>& names, const std::string& 
         MenuPage page;
         page.firstVideo = p * videosPerMenuPage;
         page.videoCount = std::min(videosPerMenuPage, names.size() - page.firstVideo);
+        // The names first: whether one needs two lines decides the pictures' size.
+        const int labelWidth = menuGridLabelWidth(page.videoCount, room, format);
+        std::vector<FittedLabel> labels;
+        std::vector<std::string> pageNames;
+        std::vector<MenuFont> fonts;
+        std::vector<std::string> fontFiles;
+        size_t lines = 1;
         for (size_t k = 0; k < page.videoCount; ++k) {
-            const size_t row = k / menuColumns;
+            pageNames.push_back(names[page.firstVideo + k]);
+            fonts.push_back(menuFontFor(pageNames.back()));
+            fontFiles.push_back(fonts.back().file);
+            labels.push_back(fitMenuLabel(pageNames.back(), labelWidth, layout.fontSize,
+                                          layout.floorFontSize, 2, fontFiles.back()));
+            // A name that our font cannot write whole may be written whole in its narrow cut.
+            if (labels.back().shortened && fontFiles.back() == menuFontPath() &&
+                !menuNarrowFontPath().empty()) {
+                FittedLabel narrow = fitMenuLabel(pageNames.back(), labelWidth, layout.fontSize,
+                                                  layout.floorFontSize, 2, menuNarrowFontPath());
+                if (!narrow.shortened) {
+                    labels.back() = narrow;
+                    fontFiles.back() = menuNarrowFontPath();
+                }
+            }
+        }
+        keepLabelsApart(labels, pageNames, labelWidth, 2, fontFiles);
+        for (const FittedLabel& label : labels)
+            lines = std::max(lines, label.lines.size());
+        const std::vector<MenuGridCell> cells =
+            page.videoCount == 0 ? std::vector<MenuGridCell>()
+                                 : menuGrid(page.videoCount, room, format,
+                                            static_cast<int>(lines) * layout.lineHeight);
+        for (size_t k = 0; k < page.videoCount; ++k) {
             MenuButton button;
             button.kind = MenuButtonKind::video;
             button.video = page.firstVideo + k;
-            const int rowTop = top + static_cast<int>(row) * (rowHeight + gapY);
-            button.area = {column(k % menuColumns), rowTop, columnWidth, rowHeight};
-            button.picture = {button.area.x + (columnWidth - pictureWidth) / 2,
-                              rowTop + frameThickness, pictureWidth, pictureHeight};
-            button.label = shortenToFit(names[button.video], columnWidth - 2 * frameThickness,
-                                        layout.fontSize);
-            // The highlight frames the whole column: the name may be wider than the picture.
-            const MenuRect framed{button.area.x, rowTop, columnWidth,
-                                  pictureHeight + 2 * frameThickness + labelHeight};
-            button.dvdArea = toDvd(framed, format);
+            button.name = pageNames[k];
+            button.lines = labels[k].lines;
+            button.label = labels[k].text();
+            button.fontSize = labels[k].fontSize;
+            button.fontFile = fontFiles[k];
+            button.missing = fonts[k].missing;
+            button.shortened = labels[k].shortened;
+            button.area = cells[k].area;
+            button.picture = cells[k].picture;
+            button.labelArea = cells[k].label;
+            // The highlight frames the whole cell: the name may be wider than the picture.
+            button.dvdArea = toDvd(button.area, format);
             page.buttons.push_back(button);
         }
         const auto addBox = [&](MenuButtonKind kind, const std::string& text, size_t c) {
             MenuButton button;
             button.kind = kind;
             button.label = text;
-            const int boxWidth = columnWidth - 2 * frameThickness;
-            button.area = {column(c) + (columnWidth - boxWidth) / 2, boxTop, boxWidth, boxHeight};
+            button.lines = {text};
+            button.fontSize = layout.fontSize;
+            button.fontFile = menuFontPath();
+            const int boxWidth = boxColumnWidth - 2 * frameThickness;
+            button.area = {safe.x + static_cast<int>(c) * (boxColumnWidth + gapX) +
+                               (boxColumnWidth - boxWidth) / 2,
+                           boxTop, boxWidth, boxHeight};
+            button.labelArea = button.area;
             button.dvdArea = toDvd(grown(button.area, frameThickness / 2), format);
             page.buttons.push_back(button);
         };
@@ -347,6 +394,18 @@ MenuLayout layoutMenu(const std::vector<std::string>& names, const std::string& 
         layout.pages.push_back(std::move(page));
     }
     return layout;
+}
+
+std::vector<std::string> menuUndrawableNames(const MenuLayout& layout) {
+    std::vector<std::string> named;
+    if (!layout.headingMissing.empty())
+        named.push_back("\"" + layout.heading + "\" (" + codePointsText(layout.headingMissing) +
+                        ")");
+    for (const MenuPage& page : layout.pages)
+        for (const MenuButton& button : page.buttons)
+            if (!button.missing.empty())
+                named.push_back("\"" + button.name + "\" (" + codePointsText(button.missing) + ")");
+    return named;
 }
 
 std::string menuButtonPicture(const MenuLayout& layout, size_t page, bool selected,
@@ -392,6 +451,12 @@ bool writeMenuPageFiles(const MenuLayout& layout, size_t page,
         const MenuButton& button = buttons[i];
         files.labels.push_back(prefix + "label" + std::to_string(i + 1) + ".txt");
         ok = writeFile(files.labels.back(), button.label) && ok;
+        files.labelLines.emplace_back();
+        for (size_t line = 0; line < button.lines.size(); ++line) {
+            files.labelLines.back().push_back(prefix + "label" + std::to_string(i + 1) + "-" +
+                                              std::to_string(line + 1) + ".txt");
+            ok = writeFile(files.labelLines.back().back(), button.lines[line]) && ok;
+        }
         if (button.kind != MenuButtonKind::video)
             continue;
         std::string picture;
@@ -450,20 +515,23 @@ std::vector<std::string> menuPageArguments(const MenuLayout& layout, size_t page
     const auto add = [&](const std::string& filter) {
         chain += (chain.empty() ? "" : ",") + filter;
     };
-    const auto text = [&](const std::string& file, int size, const std::string& x,
-                          const std::string& y) {
-        add("drawtext=fontfile=" + menuFontPath() + ":textfile=" + file +
+    const auto text = [&](const std::string& file, const std::string& font, int size,
+                          const std::string& x, const std::string& y) {
+        add("drawtext=fontfile=" + filterValue(font.empty() ? menuFontPath() : font) +
+            ":textfile=" + filterValue(file) +
             ":expansion=none:fontcolor=white:fontsize=" + number(size) + ":x=" + x + ":y=" + y);
     };
     if (!files.heading.empty())
-        text(files.heading, layout.headingFontSize, "(w-text_w)/2",
+        text(files.heading, layout.headingFontFile, layout.headingFontSize, "(w-text_w)/2",
              number(layout.headingArea.y) + "+(" + number(layout.headingArea.h) + "-" +
                  number(layout.headingFontSize) + ")/2");
     const auto& buttons = layout.pages.at(page).buttons;
     size_t videoButton = 0;
     for (size_t i = 0; i < buttons.size(); ++i) {
         const MenuButton& b = buttons[i];
-        const std::string labelX = number(b.area.x) + "+(" + number(b.area.w) + "-text_w)/2";
+        const MenuRect& room = b.labelArea;
+        const std::string labelX = number(room.x) + "+(" + number(room.w) + "-text_w)/2";
+        const int size = b.fontSize > 0 ? b.fontSize : layout.fontSize;
         if (b.kind == MenuButtonKind::video) {
             const MenuRect around = grown(b.picture, 4);
             add("drawbox=x=" + number(around.x) + ":y=" + number(around.y) +
@@ -473,14 +541,17 @@ std::vector<std::string> menuPageArguments(const MenuLayout& layout, size_t page
                 add("drawbox=x=" + number(b.picture.x) + ":y=" + number(b.picture.y) +
                     ":w=" + number(b.picture.w) + ":h=" + number(b.picture.h) +
                     ":color=" + emptyPictureColour + ":t=fill");
-            text(files.labels[i], layout.fontSize, labelX,
-                 number(b.picture.bottom() + frameThickness + 2));
+            // Each line centred in its own line of the room; a smaller size keeps its middle.
+            const auto& lineFiles = files.labelLines.at(i);
+            for (size_t line = 0; line < lineFiles.size(); ++line)
+                text(lineFiles[line], b.fontFile, size, labelX,
+                     number(room.y + static_cast<int>(line) * layout.lineHeight +
+                            (layout.lineHeight - size) / 2));
         } else {
             add("drawbox=x=" + number(b.area.x) + ":y=" + number(b.area.y) + ":w=" +
                 number(b.area.w) + ":h=" + number(b.area.h) + ":color=" + boxColour + ":t=fill");
-            text(files.labels[i], layout.fontSize, labelX,
-                 number(b.area.y) + "+(" + number(b.area.h) + "-" + number(layout.fontSize) +
-                     ")/2");
+            text(files.labels[i], b.fontFile, size, labelX,
+                 number(b.area.y) + "+(" + number(b.area.h) + "-" + number(size) + ")/2");
         }
     }
     graph += chain + "[page0]";
@@ -529,21 +600,29 @@ std::vector<std::string> menuPageArguments(const MenuLayout& layout, size_t page
     return arguments;
 }
 
+bool drawMenuPagePicture(const MenuLayout& layout, size_t page,
+                         const std::vector<MoviePicture>& pictures, const std::string& folder,
+                         const std::string& pngPath, int width) {
+    if (page >= layout.pages.size())
+        return false;
+    MenuPageFiles files;
+    const std::string highlight = joinPath(folder, "preview-highlight.png");
+    if (!writeMenuPageFiles(layout, page, pictures, folder, files) ||
+        !writeFile(highlight, menuButtonPicture(layout, page, false, 0)))
+        return false;
+    std::vector<std::string> arguments =
+        menuPageArguments(layout, page, files, pngPath, width, highlight);
+    arguments.insert(arguments.begin(), systemEncoderPath());
+    std::optional<ChildProcess> child = ChildProcess::start({arguments, {}, false});
+    return child && child->wait() == 0 && fileExists(pngPath);
+}
+
 bool drawMenuPreview(const std::vector<std::string>& names,
                      const std::vector<MoviePicture>& pictures, const std::string& discLabel,
                      MenuFormat format, const std::string& folder, const std::string& pngPath,
                      int width) {
-    const MenuLayout layout = layoutMenu(names, discLabel, format);
-    MenuPageFiles files;
-    const std::string highlight = joinPath(folder, "preview-highlight.png");
-    if (!writeMenuPageFiles(layout, 0, pictures, folder, files) ||
-        !writeFile(highlight, menuButtonPicture(layout, 0, false, 0)))
-        return false;
-    std::vector<std::string> arguments =
-        menuPageArguments(layout, 0, files, pngPath, width, highlight);
-    arguments.insert(arguments.begin(), systemEncoderPath());
-    std::optional<ChildProcess> child = ChildProcess::start({arguments, {}, false});
-    return child && child->wait() == 0 && fileExists(pngPath);
+    return drawMenuPagePicture(layoutMenu(names, discLabel, format), 0, pictures, folder, pngPath,
+                               width);
 }
 
 } // namespace mavora

@@ -1,14 +1,17 @@
 #pragma once
-// The disc's menu, drawn for a television: pages of six video buttons (three across, two
-// down, each the video's picture over its name), a "Play all" button and "Previous" and
-// "Next" between pages, the disc label as heading. Everything lies inside the title-safe
-// area; text is at least as large as the subtitles; lines are several pixels thick so that
-// an interlaced screen does not flicker. The layout is worked out on a canvas of square
-// pixels in the disc's display shape and scaled to the DVD's 720 pixels across.
+// The disc's menu, drawn for a television: pages of up to six video buttons (each the
+// video's picture over its whole name, on up to two lines), laid out for the number the page
+// holds and centred, a "Play all" button and "Previous" and "Next" between pages, the disc
+// label as heading. Everything lies inside the title-safe area; text is as large as the
+// subtitles, smaller only for a long name and never below what reads from a sofa; lines are
+// several pixels thick so that an interlaced screen does not flicker. The layout is worked
+// out on a canvas of square pixels in the disc's display shape and scaled to the DVD's 720
+// pixels across.
 //
 // The same layout gives the background picture (drawn by the system's ffmpeg), the button
 // highlight pictures and button table (for spumux), and the wizard's preview.
 
+#include "authoring/MenuText.h"
 #include "authoring/MoviePicture.h"
 
 #include <cstddef>
@@ -37,11 +40,18 @@ enum class MenuButtonKind { video, playAll, previous, next };
 
 struct MenuButton {
     MenuButtonKind kind = MenuButtonKind::video;
-    std::size_t video = 0; // the video's place in the list (video buttons)
-    std::string label;     // shortened to fit its room
-    MenuRect area;         // canvas: all the button covers (picture and name, or the box)
-    MenuRect picture;      // canvas: the picture's box (video buttons)
-    MenuRect dvdArea;      // DVD pixels: the highlight's rectangle (even corners)
+    std::size_t video = 0;          // the video's place in the list (video buttons)
+    std::string name;               // the video's whole name (video buttons)
+    std::string label;              // what the button says: its lines joined by blanks
+    std::vector<std::string> lines; // the label as drawn, one or two lines
+    int fontSize = 0;               // the label's size in pixels
+    std::string fontFile;           // the font that draws the label's letters
+    std::vector<char32_t> missing;  // letters of the label that no installed font has
+    bool shortened = false;         // the name did not fit whole
+    MenuRect area;                  // canvas: all the button covers (picture and name, or the box)
+    MenuRect picture;               // canvas: the picture's box (video buttons)
+    MenuRect labelArea;             // canvas: the room of the label's lines
+    MenuRect dvdArea;               // DVD pixels: the highlight's rectangle (even corners)
     // The buttons that the remote's arrows lead to (indices on the page).
     std::size_t up = 0, down = 0, left = 0, right = 0;
 };
@@ -55,8 +65,13 @@ struct MenuPage {
 struct MenuLayout {
     MenuFormat format;
     std::string heading; // shortened disc label; empty: none
+    std::string headingFontFile;
+    std::vector<char32_t> headingMissing; // letters of the label no installed font has
     MenuRect headingArea;
-    int fontSize = 28;
+    MenuRect safeArea;      // canvas: the title-safe area
+    int fontSize = 28;      // the labels' size: the subtitles'
+    int floorFontSize = 20; // the smallest a long name is written in
+    int lineHeight = 36;    // of a label's lines
     int headingFontSize = 40;
     std::vector<MenuPage> pages;
 };
@@ -65,18 +80,30 @@ constexpr std::size_t menuColumns = 3;
 constexpr std::size_t menuRows = 2;
 constexpr std::size_t videosPerMenuPage = menuColumns * menuRows;
 
-// The font the menu is written in (fonts-dejavu-core).
-std::string menuFontPath();
+// The rows of a page of `count` picture buttons (1 to 6): one row of up to three, else two
+// rows, the first holding the odd one.
+std::vector<std::size_t> menuGridRows(std::size_t count);
 
-// About how wide `text` (UTF-8) is in the menu's font at `fontSize` pixels, a little
-// generous so that what is deemed to fit does fit.
-int menuTextWidth(const std::string& text, int fontSize);
-// The text, or as much of its start and end as fits into `width` with "…" between.
-std::string shortenToFit(const std::string& text, int width, int fontSize);
+struct MenuGridCell {
+    MenuRect area;    // all the button covers: its picture, framed, and its label
+    MenuRect picture; // the picture's box, in the display's shape
+    MenuRect label;   // the room of the label's lines
+};
+// `count` picture buttons with labels `labelHeight` pixels high laid out in `room` as
+// menuGridRows says, in reading order, each row and the whole centred, the pictures as large
+// as the grid leaves room for (a lone column no wider than two would be).
+std::vector<MenuGridCell> menuGrid(std::size_t count, const MenuRect& room,
+                                   const MenuFormat& format, int labelHeight);
+// The width a label has in a grid of `count` buttons in `room`.
+int menuGridLabelWidth(std::size_t count, const MenuRect& room, const MenuFormat& format);
 
-// Lays out the pages for the videos' names (file titles) and the disc label.
+// Lays out the pages for the videos' names (their titles) and the disc label.
 MenuLayout layoutMenu(const std::vector<std::string>& names, const std::string& discLabel,
                       MenuFormat format);
+
+// The names of the layout that no installed font can draw whole, each with its missing
+// letters ("Name (U+1F600)"): the disc label first, then the videos' names.
+std::vector<std::string> menuUndrawableNames(const MenuLayout& layout);
 
 // The highlight (or, with `selected`, the pressed) picture of a page for spumux: a PNG of
 // the DVD picture's size, transparent but for a thick frame on each button (or on button
@@ -91,8 +118,9 @@ std::string menuSpumuxDescription(const MenuLayout& layout, std::size_t page,
 // The files a page's drawing reads, in `folder`: the pictures and texts of its buttons.
 struct MenuPageFiles {
     std::vector<std::string> pictures; // one per video button; empty when it has none
-    std::vector<std::string> labels;   // one per button
-    std::string heading;               // empty without a heading
+    std::vector<std::string> labels;   // one per button: its whole label
+    std::vector<std::vector<std::string>> labelLines; // one per button: a file per line
+    std::string heading;                              // empty without a heading
 };
 // Writes them (PPM pictures, UTF-8 texts); false when a file cannot be written.
 bool writeMenuPageFiles(const MenuLayout& layout, std::size_t page,
@@ -107,6 +135,13 @@ std::vector<std::string> menuPageArguments(const MenuLayout& layout, std::size_t
                                            const MenuPageFiles& files, const std::string& output,
                                            int previewWidth = 0,
                                            const std::string& highlightFile = {});
+
+// Draws page `page` of the layout into a PNG file of `width` pixels across in the display's
+// shape, its first button highlighted, with the system's ffmpeg, using `folder` for its
+// inputs. False when it could not be drawn.
+bool drawMenuPagePicture(const MenuLayout& layout, std::size_t page,
+                         const std::vector<MoviePicture>& pictures, const std::string& folder,
+                         const std::string& pngPath, int width);
 
 // Draws the first page into a PNG file for a preview, with the system's ffmpeg, using
 // `folder` for its inputs. False when it could not be drawn.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <sched.h>
+#include <thread>
 
 namespace mavora {
 
@@ -147,7 +149,10 @@ std::string scalerOption(std::uint8_t) {
     return " -sws_flags bicubic";
 }
 
-std::string tuningOptions(std::uint8_t, std::int64_t) {
+std::string tuningOptions(std::uint8_t quality, std::int64_t videoRateKbits) {
+    const bool high = quality != 1 && quality != 2;
+    if (high && videoRateKbits > 0 && videoRateKbits < highEffortBelowKbits)
+        return " -mbd rd -trellis 1";
     return {};
 }
 
@@ -163,6 +168,39 @@ std::string sourcePictureOption(const ILDVDAuthorMovie& movie) {
            std::to_string(movie.videoFrameRateNum) + "/" + std::to_string(movie.videoFrameRateDen);
 }
 
+unsigned usableProcessors() {
+    // Measurements and tests may ask for another machine's count.
+    if (const char* told = std::getenv("MAVORA_PROCESSORS"); told && std::atoi(told) > 0)
+        return static_cast<unsigned>(std::atoi(told));
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::size_t encodersAtOnce(unsigned processors, std::size_t videos, std::size_t memoryBytes,
+                           bool encodeAhead) {
+    if (!encodeAhead || processors < 2 || videos < 2)
+        return 1;
+    std::size_t atOnce = std::max<std::size_t>(2, (std::size_t{processors} * 2 + 1) / 3);
+    if (memoryBytes > 0)
+        atOnce = std::min(atOnce, std::max<std::size_t>(1, memoryBytes / encoderMemoryBytes));
+    return std::min(atOnce, videos);
+}
+
+int encoderProcessors(std::size_t index, std::size_t count, std::size_t atOnce, unsigned processors,
+                      std::size_t memoryEncoders) {
+    const std::size_t beside = std::max<std::size_t>(
+        1, std::min(std::max<std::size_t>(atOnce, 1), count > index ? count - index : 1));
+    std::size_t share = std::max<std::size_t>(1, processors / beside);
+    // Each piece encoder takes about one processor and encoderMemoryBytes: no more pieces at
+    // once than the memory left to this video holds.
+    if (memoryEncoders > 0)
+        share = std::min(share, std::max<std::size_t>(1, memoryEncoders / beside));
+    return static_cast<int>(share);
+}
+
 int encoderThreads(std::size_t index, std::size_t count, std::size_t atOnce, unsigned processors) {
     if (atOnce < 2 || index + 1 >= count)
         return 0;
@@ -171,8 +209,10 @@ int encoderThreads(std::size_t index, std::size_t count, std::size_t atOnce, uns
 
 std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& target,
                              const std::string& rateText, std::uint8_t quality,
-                             const std::string& pipeName, int threads) {
-    const std::string threadOption = threads > 0 ? " -threads " + std::to_string(threads) : "";
+                             const std::string& pipeName, int threads, int processors) {
+    std::string threadOption = threads > 0 ? " -threads " + std::to_string(threads) : "";
+    if (processors > 0)
+        threadOption += " -processors " + std::to_string(processors);
     return "-i " + quoteArgument(movie.filePath()) + " " + target.targetOption + " " + " -b " +
            rateText + videoCeilingOptions + " -ab 320k" + scalerOption(quality) +
            tuningOptions(quality, std::atoll(rateText.c_str())) +

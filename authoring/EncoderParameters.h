@@ -73,17 +73,41 @@ double expectedBytesPerSecond(double totalSeconds);
 std::string sizeOptions(const TargetFormat& target, int width, int height, float aspect);
 // " -sws_flags bicubic" for every quality.
 std::string scalerOption(std::uint8_t quality);
-// The MPEG-2 encoder's own options of a quality at a video rate (kbit/s). Effort is spent
-// only where bench/quality.sh shows it buying at least 0.3 dB with SSIM up; at the rates a
-// DVD-5 gets (8500k for a short disc then, 4364k for two hours, 2742k for three) no option did
-// (-mbd rd -trellis 1: +0.1 to +0.2 dB for 1.2 to 1.3 times the processor time), so every
-// quality runs the encoder's defaults, as fast as the encoder alone.
+// The MPEG-2 encoder's own options of a quality at a video rate (kbit/s), as bench/quality.sh
+// measured them (docs/speed.md): high decides each macroblock by its rate and distortion and
+// quantises with trellis search (-mbd rd -trellis 1) where that buys picture, below
+// highEffortBelowKbits (+0.1 to +0.2 dB, SSIM up, at the rates of two- and three-hour discs,
+// for 1.2 to 1.4 times the processor time; at a short disc's 7900k it bought 0.04 dB); standard
+// runs the encoder's defaults; low too, as no option measured faster (a motion search of zero
+// length and a faster scaler saved under 5 % for 1.7 to 5 dB).
+constexpr std::int64_t highEffortBelowKbits = 6000;
 std::string tuningOptions(std::uint8_t quality, std::int64_t videoRateKbits);
 
 // The encoder arguments of one video, without the program: -i "file" -target ... pipe
 // " -source_picture ROTATION:FIELDS:NUM/DEN" from the movie's probe, so that the encoder
 // does not read the file's header again; empty when the probe did not say.
 std::string sourcePictureOption(const ILDVDAuthorMovie& movie);
+
+// The processors this process may run on (its affinity, as `taskset` sets it), or the count
+// in MAVORA_PROCESSORS; at least 1.
+unsigned usableProcessors();
+
+// How many encoders run at once on `processors` processors for `videos` videos, with
+// `memoryBytes` of memory to spare for them (0: unknown, no limit). An encode keeps about one
+// processor and a half busy, so a machine holds one per 1.5 processors, each needing about
+// encoderMemoryBytes; without an ahead buffer (`encodeAhead` false) the encoders cannot run
+// ahead of the authoring program and go one at a time.
+constexpr std::size_t encoderMemoryBytes = std::size_t{200} << 20;
+std::size_t encodersAtOnce(unsigned processors, std::size_t videos, std::size_t memoryBytes,
+                           bool encodeAhead);
+
+// The processors the encoder of video `index` (of `count`) may keep busy when `atOnce`
+// encoders run side by side on `processors`: its share of them among the encoders that run
+// beside it (the last ones to start share with fewer), held to the encoders the memory
+// allows (`memoryEncoders`, 0: no limit). A long video's encoder spends them on pieces side
+// by side.
+int encoderProcessors(std::size_t index, std::size_t count, std::size_t atOnce, unsigned processors,
+                      std::size_t memoryEncoders = 0);
 
 // The threads of the encoder of video `index` (of `count`) when `atOnce` encoders run side
 // by side on `processors` processors; 0 leaves the choice to the encoder. An encoder with
@@ -92,9 +116,10 @@ std::string sourcePictureOption(const ILDVDAuthorMovie& movie);
 // own choice, as it ends the run alone.
 int encoderThreads(std::size_t index, std::size_t count, std::size_t atOnce, unsigned processors);
 
-// `threads` above 0 adds " -threads N" before the pipe name.
+// `threads` above 0 adds " -threads N", `processors` above 0 " -processors N", before the
+// pipe name.
 std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& target,
                              const std::string& rateText, std::uint8_t quality,
-                             const std::string& pipeName, int threads = 0);
+                             const std::string& pipeName, int threads = 0, int processors = 0);
 
 } // namespace mavora

@@ -33,6 +33,8 @@ struct ILDVDAuthor::Run {
     std::shared_ptr<AheadBuffer> ahead;
     std::shared_ptr<EncoderTurns> turns;
     std::size_t encodersAtOnce = 1;
+    // The memory left for the encoders beside the ahead buffer; 0: unknown.
+    std::size_t encoderMemoryBytes = 0;
     std::unique_ptr<ILPipeInOut> projectPipe;
     std::vector<std::shared_ptr<ILPipe>> relays;
     // The FIFO between a video's encoder and its subtitle stage; null without subtitles.
@@ -201,11 +203,16 @@ bool ILDVDAuthor::run() {
 
 bool ILDVDAuthor::preparePipes(Run& run) {
     run.projectPipe = std::make_unique<ILPipeInOut>(run.folder);
-    // Two encoders at once keep two cores busy where one cannot; more would only share them.
-    const bool encodeAhead = aheadBufferBytes > 0 && std::thread::hardware_concurrency() > 1;
-    run.encodersAtOnce = encodeAhead ? 2 : 1;
-    run.turns = std::make_shared<EncoderTurns>(run.encodersAtOnce);
+    // As many encoders at once as the processors and the memory hold: what they write before
+    // the authoring program reads it waits in the ahead buffer, within its bound.
     run.ahead = std::make_shared<AheadBuffer>(aheadBufferBytes);
+    const std::size_t available = availableMemoryBytes();
+    if (available > 0)
+        run.encoderMemoryBytes = std::max<std::size_t>(
+            1, available / 2 > run.ahead->limit ? available / 2 - run.ahead->limit : 0);
+    run.encodersAtOnce = encodersAtOnce(usableProcessors(), movies.size(), run.encoderMemoryBytes,
+                                        aheadBufferBytes > 0);
+    run.turns = std::make_shared<EncoderTurns>(run.encodersAtOnce);
     for (size_t i = 0; i < movies.size(); ++i) {
         run.relays.push_back(std::make_shared<ILPipe>(run.folder, run.ahead));
         run.relays.back()->onFailure = [this](const std::string& reason) {
@@ -288,11 +295,16 @@ void ILDVDAuthor::prepareEncoders(Run& run) {
         process->turns = run.turns;
         process->turn = i;
         const auto& stage = run.stageInputs[i];
-        const int threads = encoderThreads(i, movies.size(), run.encodersAtOnce,
-                                           std::thread::hardware_concurrency());
-        process->arguments =
-            encoderArguments(movies[i], target, rateText, quality,
-                             stage ? stage->name() : run.relays[i]->in.name(), threads);
+        const unsigned processors = usableProcessors();
+        const int threads = encoderThreads(i, movies.size(), run.encodersAtOnce, processors);
+        const std::size_t memoryEncoders =
+            run.encoderMemoryBytes > 0
+                ? std::max<std::size_t>(1, run.encoderMemoryBytes / encoderMemoryBytes)
+                : 0;
+        process->arguments = encoderArguments(
+            movies[i], target, rateText, quality, stage ? stage->name() : run.relays[i]->in.name(),
+            threads,
+            encoderProcessors(i, movies.size(), run.encodersAtOnce, processors, memoryEncoders));
         process->commandLine = encoder + " " + process->arguments;
         run.encoderProcesses.push_back(std::move(process));
     }
@@ -304,12 +316,15 @@ bool ILDVDAuthor::prepareMenu(Run& run) {
     std::vector<std::string> names;
     auto process = std::make_unique<MenuProcess>();
     for (const ILDVDAuthorMovie& movie : movies) {
-        names.push_back(fileTitle(movie.filePath()));
+        names.push_back(movie.title());
         process->pictures.push_back(movie.picture);
     }
     run.menu = std::make_unique<MenuProject>();
     run.menu->layout =
         layoutMenu(names, discLabel, {videoFormat == videoFormatPal, screenFormat == screen16x9});
+    for (const std::string& name : menuUndrawableNames(run.menu->layout))
+        reportLine(nullptr, "Warning : no installed font has every letter of the menu's name " +
+                                name + "; they are drawn as the font's empty mark.");
     for (size_t page = 0; page < run.menu->layout.pages.size(); ++page) {
         run.menuRelays.push_back(std::make_shared<ILPipe>(run.folder, run.ahead));
         if (run.menuRelays.back()->in.name().empty() || run.menuRelays.back()->out.name().empty())
@@ -639,6 +654,10 @@ std::string ILDVDAuthor::moviePath(size_t index) const {
 
 const ILDVDAuthorMovie& ILDVDAuthor::movie(size_t index) const {
     return movies[index];
+}
+
+void ILDVDAuthor::setMovieTitle(size_t index, std::string title) {
+    movies[index].userTitle = std::move(title);
 }
 
 double ILDVDAuthor::totalDuration() const {

@@ -56,6 +56,8 @@ public:
     void moveMovie(size_t target, size_t source);
     std::string moviePath(size_t index) const;
     const ILDVDAuthorMovie& movie(size_t index) const;
+    // The video's own title, its name on the menu (empty: its file name or title tag again).
+    void setMovieTitle(size_t index, std::string title);
     size_t movieCount() const { return movies.size(); }
     double totalDuration() const;
 

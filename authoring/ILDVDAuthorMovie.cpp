@@ -102,12 +102,24 @@ void ILDVDAuthorMovie::reset() {
     videoFrameRateDen = 0;
     videoRotation = 0;
     videoFieldOrder.clear();
+    titleTag.clear();
     videoTimeMayJump = false;
     videoFileBytes = -1;
 }
 
 std::string ILDVDAuthorMovie::filePath() const {
     return filePath_;
+}
+
+std::string ILDVDAuthorMovie::title() const {
+    const auto blank = [](const std::string& text) {
+        return text.find_first_not_of(" \t\r\n") == std::string::npos;
+    };
+    if (!blank(userTitle))
+        return userTitle;
+    if (!blank(titleTag))
+        return titleTag;
+    return fileTitle(filePath_);
 }
 
 bool ILDVDAuthorMovie::probe(const std::string& path, const std::string& toolsFolder,
@@ -194,6 +206,10 @@ void ILDVDAuthorMovie::parseLine() {
         }
         if (key == "videoFieldOrder") {
             videoFieldOrder = value;
+            return;
+        }
+        if (key == "videoTitle") {
+            titleTag = value;
             return;
         }
         if (key == "videoTimeMayJump") {

@@ -72,6 +72,14 @@ public:
     // The picture that stands for the video (menu button, video list); taken by the
     // list's probe, empty until then.
     MoviePicture picture;
+    // The container's title tag, from the probe; empty when it has none.
+    std::string titleTag;
+    // The title the user gave the video; empty (or blank) when none was given.
+    std::string userTitle;
+    // The video's title, its name on the menu: the user's own, else the container's title
+    // tag, else the file name without its extension.
+    std::string title() const;
+
     // Why the probe program could not read the file for a reason of the machine, not the
     // file ("there was not enough memory to read it"); empty otherwise.
     std::string probeFailure;

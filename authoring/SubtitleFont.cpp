@@ -26,7 +26,8 @@ std::vector<char32_t> lettersOf(const std::string& text) {
         }
         bytes += length;
         left -= length;
-        if (letter <= 0x20 || (letter >= 0x7F && letter < 0xA0) || letter == 0xFEFF)
+        if (letter <= 0x20 || (letter >= 0x7F && letter < 0xA0) || letter == 0xFEFF ||
+            isInvisibleMark(letter))
             continue;
         if (std::find(letters.begin(), letters.end(), letter) == letters.end())
             letters.push_back(letter);
@@ -49,21 +50,36 @@ std::mutex fontconfigMutex;
 
 } // namespace
 
+bool isInvisibleMark(char32_t letter) {
+    return (letter >= 0xFE00 && letter <= 0xFE0F) || letter == 0x200D || letter == 0x200C ||
+           (letter >= 0xE0100 && letter <= 0xE01EF);
+}
+
 SubtitleFont subtitleFont(const std::string& text,
                           const std::function<bool(const std::string& family)>& drawable) {
-    SubtitleFont chosen{subtitleFontFamily, {}};
+    SubtitleFont chosen = fontWithLetters(text, subtitleFontFamily, drawable);
+    if (chosen.family.empty())
+        chosen.family = subtitleFontFamily;
+    return chosen;
+}
+
+SubtitleFont fontWithLetters(const std::string& text, const std::string& patternText,
+                             const std::function<bool(const std::string& family)>& drawable) {
+    SubtitleFont chosen;
     const std::vector<char32_t> letters = lettersOf(text);
     if (letters.empty())
         return chosen;
     std::lock_guard lock(fontconfigMutex);
-    if (!FcInit())
+    if (!FcInit()) {
+        chosen.missing = letters;
         return chosen;
+    }
     std::unique_ptr<FcCharSet, CharSetDeleter> needed(FcCharSetCreate());
     for (const char32_t letter : letters)
         FcCharSetAddChar(needed.get(), letter);
-    // The fonts in the order fontconfig would fall back from ours, ours first.
+    // The fonts in the order fontconfig would fall back from the pattern's, its own first.
     std::unique_ptr<FcPattern, PatternDeleter> pattern(
-        FcNameParse(reinterpret_cast<const FcChar8*>(subtitleFontFamily)));
+        FcNameParse(reinterpret_cast<const FcChar8*>(patternText.c_str())));
     FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
@@ -71,6 +87,7 @@ SubtitleFont subtitleFont(const std::string& text,
         FcFontSort(nullptr, pattern.get(), FcFalse, nullptr, &result));
     FcChar32 bestCount = 0;
     FcCharSet* bestSet = nullptr;
+    std::string firstFamily;
     for (int i = 0; fonts && i < fonts->nfont; ++i) {
         FcCharSet* has = nullptr;
         FcChar8* family = nullptr;
@@ -79,13 +96,19 @@ SubtitleFont subtitleFont(const std::string& text,
             continue;
         const FcChar32 count = FcCharSetIntersectCount(needed.get(), has);
         const std::string name = reinterpret_cast<const char*>(family);
-        // Tried only when it would be chosen: a trial costs a run of the subtitle program.
-        if (count > bestCount && drawable && name != subtitleFontFamily && !drawable(name))
+        if (firstFamily.empty())
+            firstFamily = name;
+        // Tried only when it would be chosen: a trial may cost a run of a program.
+        if (count > bestCount && drawable && name != firstFamily && !drawable(name))
             continue;
         if (count > bestCount) {
             bestCount = count;
             bestSet = has;
-            chosen.family = reinterpret_cast<const char*>(family);
+            chosen.family = name;
+            FcChar8* file = nullptr;
+            chosen.file = FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch
+                              ? reinterpret_cast<const char*>(file)
+                              : std::string();
         }
         if (count == letters.size())
             break;
@@ -93,8 +116,6 @@ SubtitleFont subtitleFont(const std::string& text,
     for (const char32_t letter : letters)
         if (!bestSet || !FcCharSetHasChar(bestSet, letter))
             chosen.missing.push_back(letter);
-    if (!bestSet)
-        chosen.family = subtitleFontFamily;
     return chosen;
 }
 

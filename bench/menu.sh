@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# What the disc menu costs: mavora-cli convert of twelve videos with --menu against the
-# same with --no-menu, best of ROUNDS each, run alternately. The menu's pictures are taken
+# What the disc menu costs: mavora-cli convert of twelve videos (named as people name their
+# videos, so that the names take two lines) with --menu against the same with --no-menu,
+# best of ROUNDS each, run alternately. The menu's pictures are taken
 # while the videos are probed and its pages are drawn beside the encoders, so the extra wall
 # time is the goal's measure:
 #   menu for 12 videos            goal < 2 s extra wall time
@@ -29,10 +30,11 @@ s() { awk -v n="$1" 'BEGIN { printf "%.2f", n / 1e9 }'; }
 echo "making twelve ${length}-second 640x360 videos..." >&2
 files=()
 for i in $(seq -w 1 12); do
+  name="$work/media/Anniversaire de Léa, vacances d'été $i (téléphone).mp4"
   ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=640x360:rate=25" \
     -f lavfi -i "sine=frequency=440:sample_rate=48000" -t "$length" \
-    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac "$work/media/Clip $i.mp4"
-  files+=("$work/media/Clip $i.mp4")
+    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac "$name"
+  files+=("$name")
 done
 
 best_with=0
@@ -57,7 +59,8 @@ space_with=$(du -sb "$work/dvd--menu" | cut -f1)
 space_without=$(du -sb "$work/dvd--no-menu" | cut -f1)
 pages=$(du -sb "$work/dvd--menu/VIDEO_TS/VTS_01_0.VOB" | cut -f1)
 verdict=$(awk -v e="$extra" 'BEGIN { print (e < 2e9) ? "ok" : "MISSED" }')
-echo "menu for 12 videos: $(s "$extra") s extra wall time (with $(s "$best_with") s, without" \
-  "$(s "$best_without") s, best of $rounds), goal < 2 s: $verdict;" \
-  "disc space $(( (space_with - space_without) / 1024 )) KiB (pages $((pages / 1024)) KiB)"
+echo "menu for 12 videos on $(nproc) processors: $(s "$extra") s extra wall time (with" \
+  "$(s "$best_with") s, without $(s "$best_without") s, best of $rounds), goal < 2 s:" \
+  "$verdict; disc space $(( (space_with - space_without) / 1024 )) KiB (pages" \
+  "$((pages / 1024)) KiB)"
 [ "$verdict" = ok ]

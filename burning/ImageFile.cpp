@@ -31,6 +31,18 @@ bool isStdioAddress(const std::string& address) {
     return address.rfind("stdio:", 0) == 0;
 }
 
+std::string imageNameFromLabel(const std::string& label) {
+    std::string name;
+    for (const char c : label) {
+        const auto byte = static_cast<unsigned char>(c);
+        name.push_back(c == '/' ? '-' : byte < 0x20 || byte == 0x7F ? ' ' : c);
+    }
+    const size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos || name.find_first_not_of(". ") == std::string::npos)
+        return {};
+    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
 std::string nextFreeImageFile(const std::string& folder, std::string name) {
     if (name.empty() || name == "." || name == "..")
         name = "disc";

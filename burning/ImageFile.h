@@ -16,4 +16,9 @@ bool isStdioAddress(const std::string& address);
 // name fits in NAME_MAX (255 bytes).
 std::string nextFreeImageFile(const std::string& folder, std::string name);
 
+// A disc label as the name of its image: a '/' (which no file name can hold) becomes '-',
+// control characters become blanks, blanks at either end go. Empty when nothing of it is
+// left but dots and blanks.
+std::string imageNameFromLabel(const std::string& label);
+
 } // namespace mavora

@@ -40,6 +40,9 @@ const char* const convertUsage =
     "  --menu, --no-menu          open the disc on a menu with a button for each video\n"
     "                             (two videos or more), or play the videos at once\n"
     "                             (default: the settings', a menu)\n"
+    "  --title N=TEXT             the menu's name of video N (from 1, in the order given;\n"
+    "                             repeatable); an empty TEXT keeps the file's own (its\n"
+    "                             title tag, else its name without the extension)\n"
     "  --output DIR               the DVD folder to make (default: the working folder of\n"
     "                             the settings and the first video's name)\n"
     "  --force                    replace an existing DVD folder (one that holds only\n"
@@ -60,6 +63,7 @@ struct ConvertOptions {
     std::uint8_t quality = 0;
     std::optional<int> chapterMinutes;
     std::optional<bool> menu;
+    std::vector<std::pair<size_t, std::string>> titles; // video (from 0) and its title
     std::string output;
     bool force = false;
     bool burn = false;
@@ -93,6 +97,18 @@ std::optional<int> takeChapterMinutes(const std::string& text, ConvertOptions& o
     return std::nullopt;
 }
 
+std::optional<int> takeTitle(const std::string& text, ConvertOptions& options) {
+    const size_t equals = text.find('=');
+    size_t video = 0;
+    const char* end = text.data() + (equals == std::string::npos ? text.size() : equals);
+    const auto [last, error] = std::from_chars(text.data(), end, video);
+    if (equals == std::string::npos || error != std::errc() || last != end || video == 0)
+        return usageError("--title takes N=TEXT, N being the video's place from 1, not '" + text +
+                          "'");
+    options.titles.emplace_back(video - 1, text.substr(equals + 1));
+    return std::nullopt;
+}
+
 // Parses the arguments; returns an exit status when the command should end right away.
 std::optional<int> parse(const Arguments& arguments, ConvertOptions& options) {
     OptionTable table = {
@@ -117,6 +133,7 @@ std::optional<int> parse(const Arguments& arguments, ConvertOptions& options) {
              options.menu = false;
              return std::nullopt;
          }},
+        {"--title", true, [&options](const std::string& text) { return takeTitle(text, options); }},
         textOption("--output", options.output),
         flagOption("--burn", options.burn),
         verboseOption(),
@@ -141,6 +158,11 @@ std::optional<int> parse(const Arguments& arguments, ConvertOptions& options) {
         return usageError("--device, --iso, --speed, --label and --eject need --burn");
     if (options.files.empty())
         return usageError("convert needs at least one video file (see convert --help)");
+    for (const auto& [video, title] : options.titles)
+        if (video >= options.files.size())
+            return usageError("--title " + std::to_string(video + 1) + "=...: there is no video " +
+                              std::to_string(video + 1) + " (" +
+                              std::to_string(options.files.size()) + " given)");
     return std::nullopt;
 }
 
@@ -213,6 +235,8 @@ std::optional<int> prepare(Mavora& engine, const ConvertOptions& options,
     engine.author.takePictures = engine.settings.menu && options.files.size() > 1;
     if (const auto status = addVideos(engine, options.files, interrupted))
         return status;
+    for (const auto& [video, title] : options.titles)
+        engine.setMovieTitle(video, title);
     if (options.burn) {
         if (const int status = chooseWriter(engine, options.burnChoice))
             return status;

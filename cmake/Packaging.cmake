@@ -25,6 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libraries found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "ffmpeg, dvdauthor, genisoimage, libburn4, fonts-dejavu-core, fonts-dejavu-extra")
-# Chinese, Japanese and Korean subtitles are drawn with it; without it they are warned of.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "lsdvd, fonts-wqy-microhei")
+# Chinese, Japanese and Korean subtitles and menu names are drawn with the first font, emoji in
+# menu names with the second; without them they are warned of.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "lsdvd, fonts-wqy-microhei, fonts-symbola")
 include(CPack)

@@ -52,6 +52,11 @@ public:
 
     std::string moviePath(size_t index) const { return author.moviePath(index); }
     const ILDVDAuthorMovie& movie(size_t index) const { return author.movie(index); }
+    // The title the menu gives video `index`; an empty one gives the file's own back. Nothing
+    // else of the disc changes.
+    void setMovieTitle(size_t index, std::string title) {
+        author.setMovieTitle(index, std::move(title));
+    }
     size_t movieCount() const { return author.movieCount(); }
     double totalDuration() const { return author.totalDuration(); }
     // The first video of the list whose encoding has not ended (the last one once all
@@ -90,7 +95,8 @@ public:
     bool chosenBurner(ILBurner& drive) const;
     // The image file the disc image writer writes in this run: the one set with
     // setImageFile, else the first free "<name>.iso", "<name> (2).iso" ... in the working
-    // folder, <name> being the output folder's. Chosen once and kept until burn() starts
+    // folder, <name> being the disc label (as a file name can hold it) or, without a label,
+    // the output folder's name. Chosen once and kept until burn() starts
     // writing, so that the checks, the blanking and the write all see the same disc; the
     // next run chooses again and never writes over an earlier image.
     std::string imageFile() const;

@@ -24,9 +24,12 @@ std::string Mavora::imageFile() const {
     if (!imageFile_.empty())
         return imageFile_;
     const std::string folder = withoutTrailingSeparator(outputFolder());
-    const std::string key = settings.workingFolder + '\n' + folder;
+    // The image is named after the disc's label, else after the folder it holds.
+    const std::string labelName = imageNameFromLabel(discLabel());
+    const std::string name = labelName.empty() ? fileNamePart(folder) : labelName;
+    const std::string key = settings.workingFolder + '\n' + name;
     if (chosenImage_.empty() || chosenImageFor_ != key) {
-        chosenImage_ = nextFreeImageFile(settings.workingFolder, fileNamePart(folder));
+        chosenImage_ = nextFreeImageFile(settings.workingFolder, name);
         chosenImageFor_ = key;
     }
     return chosenImage_;

@@ -1,7 +1,9 @@
 #include "process/ChildOutput.h"
 
 #include <cerrno>
+#include <csignal>
 #include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 namespace mavora {
@@ -52,7 +54,18 @@ int reapChild(ChildProcess& child, ProcessGroupStopper* stopper) {
             stopper->killOverdue();
         stopper->detach(child.pid());
     }
-    return child.wait();
+    child.waitUntilExited();
+    // A program killed from outside leaves its own children (the encoders of a video in
+    // pieces) dying or, worse, running: whatever is left of its group goes with it. The
+    // leader, not yet reaped, keeps the group's number from being reused.
+    const pid_t group = child.pid();
+    if (group > 0)
+        kill(-group, SIGKILL);
+    const int status = child.wait();
+    // They are gone before the run goes on (a second at most: SIGKILL cannot be refused).
+    for (int wait = 0; group > 0 && wait < 200 && kill(-group, 0) == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return status;
 }
 
 } // namespace mavora

@@ -299,6 +299,10 @@ std::optional<std::size_t> memInfoBytes(const std::string& name) {
 
 } // namespace
 
+std::size_t availableMemoryBytes() {
+    return memInfoBytes("MemAvailable").value_or(0);
+}
+
 std::size_t affordableAheadBytes(std::size_t requestedBytes) {
     std::size_t affordable = requestedBytes;
     if (const auto available = memInfoBytes("MemAvailable"))

@@ -106,6 +106,8 @@ public:
 // The most of `requestedBytes` that this process can hold: half of the memory the system
 // has available, and half of what the address-space limit (ulimit -v) leaves us.
 std::size_t affordableAheadBytes(std::size_t requestedBytes);
+// The memory the system says it can give (MemAvailable); 0 when it does not say.
+std::size_t availableMemoryBytes();
 
 class AheadBuffer {
 public:

@@ -34,7 +34,7 @@ void ProcessGroupStopper::stopLocked() {
             continue;
         asked_.push_back(pid);
         interrupted_ = interrupted_ || stillRunning(pid);
-        kill(-pid, SIGTERM);
+        kill(leaderPassesStopsOn_ ? pid : -pid, SIGTERM);
     }
 }
 
@@ -72,7 +72,7 @@ void ProcessGroupStopper::attach(int pid) {
     if (stopped_) {
         interrupted_ = true;
         asked_.push_back(pid);
-        kill(-pid, SIGTERM);
+        kill(leaderPassesStopsOn_ ? pid : -pid, SIGTERM);
     }
 }
 

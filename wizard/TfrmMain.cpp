@@ -298,6 +298,8 @@ void TfrmMain::buildVideoSettingsPage(QWidget* page) {
     lb_chapterMinutes = makeLabel(QStringLiteral("minutes"), page);
     lb_chapterMinutes->setGeometry(142, 115, 60, 13);
     menuPreview = new MenuPreview(engine_, page);
+    // The preview takes the room the page gains when the window grows.
+    placeAnchored(menuPreview->img_menu, menuPreview->img_menu->geometry(), designPage, anchorsAll);
 }
 
 void TfrmMain::buildBurnPage(QWidget* page) {

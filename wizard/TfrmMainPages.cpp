@@ -610,10 +610,12 @@ void TfrmMain::bt_downClick() {
 
 void TfrmMain::it_fileinfoClick() {
     std::vector<std::string> lines;
+    std::vector<int> rows;
     for (const QModelIndex& index : vst_movie->selectionModel()->selectedIndexes()) {
         if (!videoList->isVideoRow(index))
             continue;
         const auto row = static_cast<size_t>(index.row());
+        rows.push_back(index.row());
         lines.emplace_back(51, '-');
         lines.push_back("filename : " + engine_.moviePath(row));
         for (const std::string& line : engine_.movie(row).info)
@@ -622,7 +624,12 @@ void TfrmMain::it_fileinfoClick() {
     if (lines.empty())
         return;
     frmInfo->setLines(lines);
-    frmInfo->exec();
+    // One video's properties: its title can be changed there too.
+    frmInfo->setTitle(rows.size() == 1 ? QString::fromStdString(
+                                             engine_.movie(static_cast<size_t>(rows[0])).title())
+                                       : QString());
+    if (frmInfo->exec() == QDialog::Accepted && rows.size() == 1)
+        videoList->setTitle(rows[0], frmInfo->title());
 }
 
 } // namespace mavora

@@ -2,6 +2,7 @@
 
 #include "authoring/MovieRowTexts.h"
 #include "engine/Mavora.h"
+#include "platform/Paths.h"
 #include "wizard/look/LookPictures.h"
 
 #include <QImage>
@@ -19,6 +20,15 @@ QPixmap pictureIcon(const MoviePicture& picture) {
                        QImage::Format_RGB888);
     const QImage scaled = image.scaledToHeight(16, Qt::SmoothTransformation);
     return QPixmap::fromImage(scaled.copy((scaled.width() - 16) / 2, 0, 16, 16));
+}
+
+// The file and its length, and before them the video's title when it is not the file's name.
+std::string videoRowText(const ILDVDAuthorMovie& movie) {
+    const std::string row = movieRowWithLengthText(movie);
+    const std::string title = movie.title();
+    if (title == fileTitle(movie.filePath()))
+        return row;
+    return title + "  \xe2\x80\x94  " + row;
 }
 
 } // namespace
@@ -116,7 +126,28 @@ bool VideoListModel::hasChildren(const QModelIndex& parent) const {
 Qt::ItemFlags VideoListModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+           (isVideoRow(index) ? Qt::ItemIsEditable : Qt::NoItemFlags);
+}
+
+bool VideoListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !isVideoRow(index) ||
+        static_cast<size_t>(index.row()) >= engine_.movieCount())
+        return false;
+    setTitle(index.row(), value.toString());
+    return true;
+}
+
+void VideoListModel::setTitle(int row, const QString& title) {
+    if (row < 0 || static_cast<size_t>(row) >= engine_.movieCount())
+        return;
+    const QString trimmed = title.trimmed();
+    // The file's own title typed again is no title of the user's.
+    const ILDVDAuthorMovie& movie = engine_.movie(static_cast<size_t>(row));
+    const bool own = trimmed.toStdString() == fileTitle(movie.filePath()) && movie.titleTag.empty();
+    engine_.setMovieTitle(static_cast<size_t>(row), own ? std::string() : trimmed.toStdString());
+    const QModelIndex changed = index(row, 0);
+    emit dataChanged(changed, changed);
 }
 
 QVariant VideoListModel::data(const QModelIndex& index, int role) const {
@@ -130,10 +161,17 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         if (video)
-            return QString::fromStdString(movieRowWithLengthText(movie));
+            return QString::fromStdString(videoRowText(movie));
         if (index.row() >= detailRows)
             return QString::fromStdString(subtitleRowText(movie));
         return QString::fromStdString(movieDetailRowTexts(movie).at(index.row()));
+    case Qt::EditRole:
+        return video ? QString::fromStdString(movie.title()) : QVariant();
+    case Qt::ToolTipRole:
+        return video ? QStringLiteral("Its name on the disc menu: %1 (F2 or a click on the "
+                                      "selected name changes it)")
+                           .arg(QString::fromStdString(movie.title()))
+                     : QVariant();
     case Qt::DecorationRole:
         if (video && !movie.picture.empty())
             return pictureIcon(movie.picture);

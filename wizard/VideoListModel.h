@@ -38,6 +38,11 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // A video's row edits its title, the menu's name of it (an empty one gives the file's
+    // own back).
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Sets video `row`'s title and shows it.
+    void setTitle(int row, const QString& title);
 
 private:
     int rowOfKey(quintptr key) const;

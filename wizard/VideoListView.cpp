@@ -17,7 +17,8 @@ VideoListView::VideoListView(QWidget* parent) : QTreeView(parent) {
     setHeaderHidden(true);
     setAnimated(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A video's title is edited in place: F2, or a click on the selected name.
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);

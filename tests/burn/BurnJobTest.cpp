@@ -142,6 +142,29 @@ TEST_F(BurnJob, TheEngineChoosesAFreshImageForEveryRun) {
     EXPECT_EQ(engine.imageFile(), dir.file("chosen.iso"));
 }
 
+TEST_F(BurnJob, TheImageIsNamedAfterTheDiscLabel) {
+    Mavora engine("burn-test");
+    engine.settings.workingFolder = dir.file("work");
+    engine.setOutputFolder(dvdFolder());
+    createDirectoryTree(dir.file("work"));
+    test::writeFile(dir.file("work/Taken.iso"), "the user's own file");
+    const std::string folderName = fileNamePart(withoutTrailingSeparator(dvdFolder()));
+    const struct {
+        const char* label;
+        std::string image;
+    } cases[] = {
+        {"Vacances d'\xc3\xa9t\xc3\xa9 2024", "Vacances d'\xc3\xa9t\xc3\xa9 2024.iso"},
+        {"  Film/2024\tA ", "Film-2024 A.iso"},
+        {"Taken", "Taken (2).iso"},
+        {"..", folderName + ".iso"},
+        {"", folderName + ".iso"},
+    };
+    for (const auto& c : cases) {
+        engine.setDiscLabel(c.label);
+        EXPECT_EQ(engine.imageFile(), dir.file("work/" + c.image)) << c.label;
+    }
+}
+
 TEST_F(BurnJob, CommandLines) {
     ILBurner drive("/opt/my tools");
     drive.address = "1,0,0";

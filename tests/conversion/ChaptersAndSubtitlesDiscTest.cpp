@@ -4,6 +4,7 @@
 #include "engine/Mavora.h"
 #include "platform/Paths.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
 
 #include <cstdlib>
@@ -114,43 +115,56 @@ std::vector<SubtitlePicture> subtitlePictures(const std::string& videoObjects) {
 }
 
 TEST_F(ChaptersAndSubtitles, SubtitlesBesideTheVideosBecomeAStreamWithItsLanguage) {
-    // First a video without subtitles, then one with German ones, then one whose subtitle
-    // file is broken: every video plays, and the broken file is named in a warning.
-    engine->addMovie(video("plain.mp4", 2));
-    const std::string film = video("Film (1).mp4", 6);
-    writeFile(media.file("Film (1).de.srt"), "1\n00:00:01,000 --> 00:00:02,500\n"
-                                             "Guten Tag, sch\xC3\xB6ne Welt\n\n"
-                                             "2\n00:00:03,500 --> 00:00:05,000\n"
-                                             "Zweite Zeile\nund eine dritte\n");
-    engine->addMovie(film);
-    const std::string broken = video("broken.mkv", 2);
-    writeFile(media.file("broken.srt"), "1\nthis is not a subtitle file\n");
-    engine->addMovie(broken);
-    EXPECT_EQ(engine->movie(1).subtitlePath, media.file("Film (1).de.srt"));
-    engine->settings.chapterMinutes = 0;
+    // Encoded whole, then with the film in pieces of a second joined before its subtitle
+    // stage.
+    for (const bool inPieces : {false, true}) {
+        SCOPED_TRACE(inPieces ? "in pieces" : "whole");
+        ScopedEnvironment environment;
+        if (inPieces) {
+            environment.set("MAVORA_PIECE_SECONDS", "1");
+            environment.set("MAVORA_PROCESSORS", "12");
+        }
+        while (engine->movieCount() > 0)
+            engine->removeMovie(0);
+        // First a video without subtitles, then one with German ones, then one whose subtitle
+        // file is broken: every video plays, and the broken file is named in a warning.
+        engine->addMovie(video("plain.mp4", 2));
+        const std::string film = video("Film (1).mp4", 6);
+        writeFile(media.file("Film (1).de.srt"), "1\n00:00:01,000 --> 00:00:02,500\n"
+                                                 "Guten Tag, sch\xC3\xB6ne Welt\n\n"
+                                                 "2\n00:00:03,500 --> 00:00:05,000\n"
+                                                 "Zweite Zeile\nund eine dritte\n");
+        engine->addMovie(film);
+        const std::string broken = video("broken.mkv", 2);
+        writeFile(media.file("broken.srt"), "1\nthis is not a subtitle file\n");
+        engine->addMovie(broken);
+        EXPECT_EQ(engine->movie(1).subtitlePath, media.file("Film (1).de.srt"));
+        engine->settings.chapterMinutes = 0;
 
-    const DvdInfo dvd = convert(media.file("dvd"));
-    ASSERT_TRUE(reports.ok) << reports.text << "\n" << allLines();
-    ASSERT_TRUE(dvd.readable) << dvd.report;
-    EXPECT_EQ(dvd.chapters, 3);
-    expectLengths(dvd, {2, 6, 2});
-    EXPECT_EQ(dvd.subtitleLanguages, std::vector<std::string>{"de"}) << dvd.report;
-    const std::string text = allLines();
-    EXPECT_NE(text.find("Warning : the subtitle file \"broken.srt\" is broken (line 2: "),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("\"broken.mkv\" is converted without subtitles."), std::string::npos)
-        << text;
+        const DvdInfo dvd = convert(media.file(inPieces ? "dvd-pieces" : "dvd"));
+        ASSERT_TRUE(reports.ok) << reports.text << "\n" << allLines();
+        ASSERT_TRUE(dvd.readable) << dvd.report;
+        EXPECT_EQ(dvd.chapters, 3);
+        expectLengths(dvd, {2, 6, 2});
+        EXPECT_EQ(dvd.subtitleLanguages, std::vector<std::string>{"de"}) << dvd.report;
+        const std::string text = allLines();
+        EXPECT_NE(text.find("Warning : the subtitle file \"broken.srt\" is broken (line 2: "),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("\"broken.mkv\" is converted without subtitles."), std::string::npos)
+            << text;
 
-    // Two pictures, at 1 s and 3.5 s of the film. Every video keeps its own clock on the
-    // disc (the player follows the cells), and each starts as the first one does.
-    const std::vector<SubtitlePicture> pictures =
-        subtitlePictures(media.file("dvd/VIDEO_TS/VTS_01_1.VOB"));
-    ASSERT_EQ(pictures.size(), 2u);
-    EXPECT_NEAR(pictures[0].start, 1.0, 0.05);
-    EXPECT_NEAR(pictures[1].start, 3.5, 0.05);
-    for (const SubtitlePicture& picture : pictures)
-        EXPECT_EQ(picture.rectangles, 1);
+        // Two pictures, at 1 s and 3.5 s of the film. Every video keeps its own clock on the
+        // disc (the player follows the cells), and each starts as the first one does.
+        const std::vector<SubtitlePicture> pictures = subtitlePictures(media.file(
+            inPieces ? "dvd-pieces/VIDEO_TS/VTS_01_1.VOB" : "dvd/VIDEO_TS/VTS_01_1.VOB"));
+        ASSERT_EQ(pictures.size(), 2u);
+        EXPECT_NEAR(pictures[0].start, 1.0, 0.05);
+        EXPECT_NEAR(pictures[1].start, 3.5, 0.05);
+        for (const SubtitlePicture& picture : pictures)
+            EXPECT_EQ(picture.rectangles, 1);
+        EXPECT_EQ(text.find(" pieces, ") != std::string::npos, inPieces) << text;
+    }
 }
 
 TEST_F(ChaptersAndSubtitles, AMissingSubtitleProgramFailsTheRunWithItsName) {

@@ -264,6 +264,8 @@ TEST_F(Conversion, TheNextVideosAreEncodedAheadOfTheAuthoringProgramInBoundedMem
     chmod(wrapper.c_str(), 0755);
     ScopedEnvironment environment;
     environment.set("MAVORA_SYSTEM_FFMPEG", wrapper);
+    // Four processors hold three encoders at once (one per 1.5 processors).
+    environment.set("MAVORA_PROCESSORS", "4");
     for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
         engine->addMovie(video(name, "testsrc2=size=320x240:rate=25", 3));
 
@@ -282,15 +284,17 @@ TEST_F(Conversion, TheNextVideosAreEncodedAheadOfTheAuthoringProgramInBoundedMem
         EXPECT_NEAR(dvd.lengthSeconds, engine->totalDuration(), 0.5);
         const std::vector<EncodeSpan> spans = encodeSpans(log);
         ASSERT_EQ(spans.size(), 3u) << c.megabytes;
-        // Ahead: the second encoder starts beside the first. Without: only when the one
-        // before has ended (not later, when the authoring program reaches its video).
+        // Ahead: the second and third encoders start beside the first. Without: each only
+        // when the one before has ended (not later, when the authoring program reaches its
+        // video).
         EXPECT_EQ(spans[1].start < spans[0].end, c.overlapping) << c.megabytes;
+        EXPECT_EQ(spans[2].start < spans[0].end, c.overlapping) << c.megabytes;
         for (const EncodeSpan& starting : spans) {
             const auto running =
                 std::count_if(spans.begin(), spans.end(), [&](const EncodeSpan& s) {
                     return s.start <= starting.start && starting.start < s.end;
                 });
-            EXPECT_LE(running, c.overlapping ? 2 : 1) << c.megabytes;
+            EXPECT_LE(running, c.overlapping ? 3 : 1) << c.megabytes;
         }
         if (c.megabytes == 0)
             EXPECT_LE(engine->author.peakAheadBytes(), size_t{3} << 20);

@@ -75,6 +75,52 @@ TEST_F(ConvertCommand, MenuFlagsOverrideTheSetting) {
     }
 }
 
+TEST_F(ConvertCommand, TitlesNameTheVideosOnTheMenuAndNothingElse) {
+    // Two videos titled on the command line make the disc that files of those names make.
+    const std::string a = media.file("a.mp4");
+    makeVideo(a, "testsrc2=size=160x120:rate=25", 1);
+    const std::string beach = media.file("\xc3\x89t\xc3\xa9 \xc3\xa0 la plage.mp4");
+    const std::string christmas = media.file("No\xc3\xabl.mp4");
+    for (const std::string& copy : {beach, christmas})
+        ASSERT_EQ(runProgram({"/bin/cp", a, copy}).status, 0);
+    const auto menuPicture = [](const std::string& folder) {
+        return runProgram({"/usr/bin/ffmpeg", "-v", "error", "-i",
+                           folder + "/VIDEO_TS/VTS_01_0.VOB", "-frames:v", "1", "-f", "rawvideo",
+                           "-pix_fmt", "gray", "-"})
+            .output;
+    };
+    RunResult result = cli({"convert", "--title", "1=\xc3\x89t\xc3\xa9 \xc3\xa0 la plage",
+                            "--title", "2=No\xc3\xabl", "--output", media.file("titled"), a, a});
+    ASSERT_EQ(result.status, 0) << result.output;
+    result = cli({"convert", "--output", media.file("named"), beach, christmas});
+    ASSERT_EQ(result.status, 0) << result.output;
+    // An empty title gives the file's name back: "a" and "a".
+    result =
+        cli({"convert", "--title", "2=", "--title", "1=", "--output", media.file("plain"), a, a});
+    ASSERT_EQ(result.status, 0) << result.output;
+    const std::string titled = menuPicture(media.file("titled"));
+    ASSERT_FALSE(titled.empty());
+    EXPECT_TRUE(titled == menuPicture(media.file("named")));
+    EXPECT_FALSE(titled == menuPicture(media.file("plain")));
+    EXPECT_EQ(readFile(media.file("titled/VIDEO_TS/VTS_01_1.VOB")),
+              readFile(media.file("plain/VIDEO_TS/VTS_01_1.VOB")));
+
+    // A title no installed font can draw is named.
+    result = cli({"convert", "--title", "2=Clip \xf3\xb0\x80\x81", "--output",
+                  media.file("undrawable"), a, a});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("no installed font has every letter of the menu's name \"Clip "
+                                 "\xf3\xb0\x80\x81\" (U+F0001)"),
+              std::string::npos)
+        << result.output;
+
+    for (const char* wrong : {"3=Third", "0=None", "Title", "x=Title"}) {
+        result = cli({"convert", "--title", wrong, a, a});
+        EXPECT_EQ(result.status, 2) << wrong << result.output;
+        EXPECT_NE(result.output.find("--title"), std::string::npos) << result.output;
+    }
+}
+
 TEST_F(ConvertCommand, RefusesInvalidVideosBeforeEncodingAnything) {
     const std::string good = media.file("good.mp4");
     makeVideo(good, "testsrc2=size=160x120:rate=25", 1);

@@ -120,6 +120,43 @@ TEST(EncoderThreads, EachEncoderBesideAnotherGetsItsShare) {
                     .ends_with(" -threads 1 /p"));
 }
 
+// As many encoders at once as the processors hold (one per 1.5) and the memory allows, never
+// more than the videos; one at a time without an ahead buffer to run ahead into.
+TEST(EncodersAtOnce, FollowTheProcessorsAndTheMemory) {
+    struct Case {
+        unsigned processors;
+        std::size_t videos, memory;
+        bool ahead;
+        std::size_t atOnce;
+    };
+    const std::size_t encoder = encoderMemoryBytes;
+    for (const Case& c :
+         {Case{15, 4, 0, true, 4}, Case{15, 12, 0, true, 10}, Case{8, 12, 0, true, 5},
+          Case{2, 4, 0, true, 2}, Case{1, 4, 0, true, 1}, Case{15, 12, 3 * encoder, true, 3},
+          Case{15, 12, encoder / 2, true, 1}, Case{15, 12, 0, false, 1}, Case{15, 1, 0, true, 1}})
+        EXPECT_EQ(encodersAtOnce(c.processors, c.videos, c.memory, c.ahead), c.atOnce)
+            << c.processors << " processors, " << c.videos << " videos, " << c.memory << " bytes";
+
+    // Each encoder's share of the processors among those beside it: a single video has them
+    // all, the last ones share with fewer, the memory holds the pieces at once.
+    struct Share {
+        std::size_t index, count, atOnce;
+        unsigned processors;
+        std::size_t memoryEncoders;
+        int processorsOfIt;
+    };
+    for (const Share& c :
+         {Share{0, 1, 1, 15, 0, 15}, Share{0, 4, 4, 15, 0, 3}, Share{2, 4, 4, 15, 0, 7},
+          Share{3, 4, 4, 15, 0, 15}, Share{0, 12, 10, 15, 0, 1}, Share{0, 1, 1, 15, 4, 4},
+          Share{0, 4, 4, 15, 4, 1}, Share{0, 4, 2, 2, 0, 1}})
+        EXPECT_EQ(encoderProcessors(c.index, c.count, c.atOnce, c.processors, c.memoryEncoders),
+                  c.processorsOfIt)
+            << c.index << " of " << c.count << ", " << c.atOnce << " at once on " << c.processors;
+    const ILDVDAuthorMovie movie = movieOf(1280, 720, 1.7778f, 25, "/clips/a.mkv");
+    EXPECT_TRUE(encoderArguments(movie, targetFormat(1, 2), "7900k", 0, "/p", 2, 4)
+                    .ends_with(" -threads 2 -processors 4 /p"));
+}
+
 TEST(EncoderArguments, HaveTheirTwoBlanksAndQuoteTheFile) {
     const ILDVDAuthorMovie movie = movieOf(1280, 720, 1.7778f, 25, "/clips/a.mkv");
     const TargetFormat target = targetFormat(1, 2);
@@ -131,16 +168,21 @@ TEST(EncoderArguments, HaveTheirTwoBlanksAndQuoteTheFile) {
     EXPECT_EQ(encoderArguments(movie, target, videoBitRateText(videoBitRate(3 * 3600)), 0,
                                "/tmp/run/hgfedcba"),
               "-i \"/clips/a.mkv\" -target pal-dvd  -b 2742k -maxrate 8000k -ab "
-              "320k -sws_flags bicubic -s "
+              "320k -sws_flags bicubic -mbd rd -trellis 1 -s "
               "720x576 -padtop 0 -padbottom 0 -aspect 16:9  /tmp/run/hgfedcba");
     EXPECT_EQ(scalerOption(1), " -sws_flags bicubic");
     EXPECT_EQ(scalerOption(2), " -sws_flags bicubic");
     EXPECT_EQ(scalerOption(7), " -sws_flags bicubic");
-    // No encoder option paid for its time at the rates a disc gets: every quality runs the
-    // encoder's defaults (0 high, 1 standard, 2 low; anything else is high).
-    for (const std::int64_t rate : {8500, 4364, 2742, 1000})
+    // High spends effort where it buys picture, below a short disc's rate; standard and low
+    // run the encoder's defaults (0 high, 1 standard, 2 low; anything else is high).
+    for (const std::int64_t rate : {7900, 6000, 4364, 2742, 1000})
         for (const std::uint8_t quality : {0, 1, 2, 7})
-            EXPECT_EQ(tuningOptions(quality, rate), "") << rate;
+            EXPECT_EQ(tuningOptions(quality, rate),
+                      (quality == 0 || quality == 7) && rate < 6000 ? " -mbd rd -trellis 1" : "")
+                << rate << ", quality " << int{quality};
+    EXPECT_NE(encoderArguments(movieOf(1280, 720, 1.7778f, 25, "/a.mkv"), target, "4364k", 0, "/p")
+                  .find(" -mbd rd -trellis 1 -s "),
+              std::string::npos);
 
     // The probe's picture facts go to the encoder, so that it does not probe again; facts
     // the probe did not give, or that no probe gives, are left out.

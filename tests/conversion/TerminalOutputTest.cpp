@@ -62,7 +62,8 @@ TEST_F(TerminalOutput, QuietAndVerboseRuns) {
     const std::string clip = media.file("two\nlines.mp4");
     makeVideo(clip, "testsrc2=size=160x120:rate=25", 2);
     const std::string longClip = media.file("long.mp4");
-    makeVideo(longClip, "testsrc2=size=320x240:rate=25", 40);
+    // Long enough to be still encoding once its speed shows, however many encoders share it.
+    makeVideo(longClip, "testsrc2=size=160x120:rate=25", 600, true, {"-preset", "ultrafast"});
     // A file cut short: its header still promises four seconds.
     const std::string cut = media.file("cut.mkv");
     makeVideo(cut, "testsrc2=size=320x240:rate=25", 4);

@@ -4,12 +4,14 @@
 // Title keys return from a video. The menu's picture is decoded and looked at.
 
 #include "authoring/DiscMenu.h"
+#include "authoring/SubtitleFont.h"
 #include "engine/Mavora.h"
 #include "platform/Paths.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <dvdnav/dvdnav.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -127,6 +129,65 @@ double menuPictureSpread(const std::string& folder) {
     }
     const double mean = sum / (90 * 72);
     return std::sqrt(squares / (90 * 72) - mean * mean);
+}
+
+// A menu picture as grey levels, DVD pixels (720 across).
+struct GreyPicture {
+    int width = 0, height = 0;
+    std::string pixels;
+    int at(int x, int y) const {
+        return static_cast<unsigned char>(pixels[static_cast<size_t>(y) * width + x]);
+    }
+};
+
+GreyPicture decodeGrey(const std::vector<std::string>& input, int height) {
+    std::vector<std::string> arguments = {"/usr/bin/ffmpeg", "-v", "error", "-nostdin"};
+    arguments.insert(arguments.end(), input.begin(), input.end());
+    arguments.insert(arguments.end(),
+                     {"-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
+    const RunResult decoded = runProgram(arguments);
+    GreyPicture picture;
+    if (decoded.status == 0 && decoded.output.size() == static_cast<size_t>(720 * height))
+        picture = {720, height, decoded.output};
+    return picture;
+}
+
+// Page `page` of the menu as the disc holds it: each page is one group of pictures.
+GreyPicture menuPage(const std::string& folder, size_t page, const MenuFormat& format) {
+    const int frames = format.pal ? 15 : 18;
+    return decodeGrey({"-i", joinPath(folder, "VIDEO_TS/VTS_01_0.VOB"), "-vf",
+                       "select=eq(n\\," + std::to_string(page * frames) + ")", "-vsync", "0"},
+                      format.height());
+}
+
+// The button's lines drawn alone, on the page's colour, where the page draws them, in
+// `font` (empty: the button's own), scaled to the DVD's pixels as the page is.
+GreyPicture textAlone(const MenuLayout& layout, const MenuButton& button, const std::string& font,
+                      const TempDir& folder) {
+    std::string graph = "color=c=0x13202f:s=" + std::to_string(layout.format.canvasWidth()) + "x" +
+                        std::to_string(layout.format.height());
+    for (size_t line = 0; line < button.lines.size(); ++line) {
+        const std::string file = folder.file("alone" + std::to_string(line) + ".txt");
+        writeFile(file, button.lines[line]);
+        const MenuRect& room = button.labelArea;
+        graph += ",drawtext=fontfile=" + (font.empty() ? button.fontFile : font) +
+                 ":textfile=" + file +
+                 ":fontcolor=white:fontsize=" + std::to_string(button.fontSize) +
+                 ":x=" + std::to_string(room.x) + "+(" + std::to_string(room.w) + "-text_w)/2:y=" +
+                 std::to_string(room.y + static_cast<int>(line) * layout.lineHeight +
+                                (layout.lineHeight - button.fontSize) / 2);
+    }
+    graph += ",scale=720:" + std::to_string(layout.format.height()) + ":flags=bicubic";
+    return decodeGrey({"-f", "lavfi", "-i", graph}, layout.format.height());
+}
+
+// How far two pictures differ inside a rectangle: the mean of their grey levels' distance.
+double difference(const GreyPicture& a, const GreyPicture& b, const MenuRect& r) {
+    double sum = 0;
+    for (int y = r.y; y < r.bottom(); ++y)
+        for (int x = r.x; x < r.right(); ++x)
+            sum += std::abs(a.at(x, y) - b.at(x, y));
+    return sum / (r.w * r.h);
 }
 
 class MenuDisc : public EngineFixture {
@@ -255,6 +316,94 @@ TEST_F(MenuDisc, EachButtonPlaysItsVideoAndComesBackToIt) {
                 stop = disc.untilMenu();
                 ASSERT_TRUE(stop.reached);
                 EXPECT_NE(stop.page, page);
+            }
+        }
+    }
+}
+
+TEST_F(MenuDisc, EveryNameIsDrawnWholeInLettersOfItsOwnScript) {
+    // The first video names itself with its title tag; the others get their titles in the
+    // list, one of them given back (empty) and named by its file again.
+    const std::vector<std::string> titles = {
+        "",
+        "Cam\xc3\xa9scope de papi (No\xc3\xabl 1998)",
+        "Anniversaire de L\xc3\xa9"
+        "a (t\xc3\xa9l\xc3\xa9phone)",
+        "Le Voyage d'H\xc3\xa9l\xc3\xa8ne (2019)",
+        "\xe5\xae\xb6\xe5\xba\xad\xe6\x97\x85\xe8\xa1\x8c 2024",
+        "\xec\x83\x9d\xec\x9d\xbc \xed\x8c\x8c\xed\x8b\xb0",
+        "\xd8\xb1\xd8\xad\xd9\x84\xd8\xa9 \xd8\xa5\xd9\x84\xd9\x89 \xd8\xa7\xd9\x84\xd8\xa8\xd8\xad"
+        "\xd8\xb1",
+        "F\xc3\xaate \xf0\x9f\x8e\x89 de L\xc3\xa9"
+        "a",
+        ""};
+    const std::string tagged = media.file("clip-tagged.mp4");
+    makeVideo(tagged, "testsrc2=size=96x72:rate=25", 0.5, true,
+              {"-metadata", "title=\xc3\x89t\xc3\xa9 \xc3\xa0 la plage"});
+    engine->addMovie(tagged);
+    addVideos(static_cast<int>(titles.size()) - 1, 0.5);
+    for (size_t i = 0; i < titles.size(); ++i)
+        engine->setMovieTitle(i, titles[i]);
+    engine->setMovieTitle(8, "A title given back");
+    engine->setMovieTitle(8, "");
+    engine->settings.videoFormat = 1;
+    engine->settings.screenFormat = 2; // three names across a 16:9 page have room for 30 letters
+    engine->settings.chapterMinutes = 0;
+    const std::string output = media.file("names");
+    ASSERT_TRUE(convertTo(output)) << reports.text;
+
+    std::vector<std::string> names = titles;
+    names[0] = "\xc3\x89t\xc3\xa9 \xc3\xa0 la plage";
+    names[8] = "Clip 8";
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(engine->movie(i).title(), names[i]);
+    const MenuFormat format{true, true};
+    const MenuLayout layout = layoutMenu(names, "", format);
+    ASSERT_EQ(layout.pages.size(), 2u);
+    TempDir scratch;
+    for (size_t p = 0; p < layout.pages.size(); ++p) {
+        const GreyPicture page = menuPage(output, p, format);
+        ASSERT_GT(page.width, 0);
+        const int background = page.at(4, 4);
+        // Nothing outside the title-safe area but the page's colour.
+        const MenuRect safe{72, format.height() / 10, 576, format.height() * 8 / 10};
+        int strays = 0;
+        for (int y = 0; y < page.height; ++y)
+            for (int x = 0; x < page.width; ++x)
+                if ((x < safe.x - 2 || x >= safe.right() + 2 || y < safe.y - 2 ||
+                     y >= safe.bottom() + 2) &&
+                    std::abs(page.at(x, y) - background) > 24)
+                    ++strays;
+        EXPECT_LT(strays, 20) << "page " << p + 1;
+        std::vector<std::string> seen;
+        for (const MenuButton& button : layout.pages[p].buttons) {
+            if (button.kind != MenuButtonKind::video)
+                continue;
+            SCOPED_TRACE(button.name);
+            EXPECT_FALSE(button.shortened);
+            EXPECT_TRUE(button.missing.empty()) << codePointsText(button.missing);
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), button.label), 0);
+            seen.push_back(button.label);
+            // The name drawn alone in its font is what the page shows in the label's room,
+            // which holds all its ink: drawn whole, not cut and not over its neighbours.
+            MenuRect room = button.dvdArea;
+            room.y = button.labelArea.y;
+            room.h = button.labelArea.h;
+            const GreyPicture alone = textAlone(layout, button, {}, scratch);
+            ASSERT_GT(alone.width, 0);
+            const double own = difference(page, alone, room);
+            EXPECT_LT(own, 6.0);
+            int inkOutside = 0;
+            for (int y = room.y; y < room.bottom(); ++y)
+                for (int x = std::max(0, room.x - 12); x < std::min(720, room.right() + 12); ++x)
+                    if ((x < room.x + 2 || x >= room.right() - 2) && alone.at(x, y) > 128)
+                        ++inkOutside;
+            EXPECT_EQ(inkOutside, 0);
+            // No empty boxes: our own font lacks these letters, and what it draws differs.
+            if (button.fontFile != menuFontPath()) {
+                const GreyPicture boxes = textAlone(layout, button, menuFontPath(), scratch);
+                ASSERT_GT(boxes.width, 0);
+                EXPECT_GT(difference(page, boxes, room), own + 4.0);
             }
         }
     }

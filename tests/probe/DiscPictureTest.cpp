@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace mavora {
 namespace {
@@ -29,13 +30,26 @@ protected:
                                               "--force", "--output", home.file("dvd")};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.insert(arguments.end(), {"--", clip});
-        const RunResult result =
-            test::runProgram(arguments, {"XDG_STATE_HOME=" + home.file("state"),
-                                         "XDG_CONFIG_HOME=" + home.file("config"),
-                                         "HOME=" + home.path(), "TMPDIR=" + home.path()});
+        std::vector<std::string> environment = {"XDG_STATE_HOME=" + home.file("state"),
+                                                "XDG_CONFIG_HOME=" + home.file("config"),
+                                                "HOME=" + home.path(), "TMPDIR=" + home.path()};
+        // Pieces of one group (0.6 s on PAL), so that even a clip of a second is joined.
+        if (inPieces)
+            environment.insert(environment.end(),
+                               {"MAVORA_PIECE_SECONDS=0.2", "MAVORA_PROCESSORS=4"});
+        const std::string log = home.file("state/pellund/Mavora/mavora-cli.log");
+        unlink(log.c_str());
+        const RunResult result = test::runProgram(arguments, environment);
         EXPECT_EQ(result.status, 0) << result.output;
+        // A program stream's time stamps may jump: it is encoded whole.
+        const bool cuttable = !clip.ends_with(".mpg");
+        EXPECT_EQ(test::readFile(log).find(" pieces, ") != std::string::npos, inPieces && cuttable)
+            << test::readFile(log);
         return home.file("dvd/VIDEO_TS/VTS_01_1.VOB");
     }
+
+    // Encoded whole, or in pieces side by side joined into one stream.
+    bool inPieces = false;
 
     // One grey picture of `path` at `seconds`, `width` x `height` after `filter`.
     std::vector<unsigned char> greyPicture(const std::string& path, const std::string& filter,
@@ -67,6 +81,16 @@ protected:
     TempDir home;
 };
 
+// Each case twice: encoded whole, then in pieces.
+template <typename Case>
+std::vector<std::pair<Case, bool>> wholeAndInPieces(const std::vector<Case>& cases) {
+    std::vector<std::pair<Case, bool>> both;
+    for (const bool pieces : {false, true})
+        for (const Case& c : cases)
+            both.emplace_back(c, pieces);
+    return both;
+}
+
 // A white picture with a black top-left quarter: each turn puts the quarter elsewhere.
 const char* const cornerPattern =
     "color=c=white:size=320x180:rate=25,drawbox=x=0:y=0:w=160:h=90:color=black:t=fill";
@@ -96,11 +120,13 @@ TEST_F(DiscPicture, TurnedClipsAreUprightInTheirDisplayedShape) {
         double shownAspect; // width / height as players show the clip
         const char* discAspect;
     };
-    for (const Case& c : std::vector<Case>{{90, 180.0 / 320.0, "4:3"},
-                                           {270, 180.0 / 320.0, "4:3"},
-                                           {180, 320.0 / 180.0, "16:9"},
-                                           {0, 320.0 / 180.0, "16:9"}}) {
-        SCOPED_TRACE("rotation " + std::to_string(c.rotation));
+    for (const auto& [c, pieces] :
+         wholeAndInPieces(std::vector<Case>{{90, 180.0 / 320.0, "4:3"},
+                                            {270, 180.0 / 320.0, "4:3"},
+                                            {180, 320.0 / 180.0, "16:9"},
+                                            {0, 320.0 / 180.0, "16:9"}})) {
+        SCOPED_TRACE("rotation " + std::to_string(c.rotation) + (pieces ? " in pieces" : " whole"));
+        inPieces = pieces;
         const std::string stored = home.file("stored.mp4");
         test::makeVideo(stored, cornerPattern, 1, true, {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
         const std::string clip = home.file("phone " + std::to_string(c.rotation) + ".mp4");
@@ -284,8 +310,9 @@ TEST_F(DiscPicture, FieldsKeepTheirOrderAtTheDiscsRateAndAreMadeWholeOtherwise) 
          interlacedOptions("tff", true), "pal", "progressive"},
         {"progressive.mp4", "testsrc2=size=352x288:rate=25", {}, "auto", "progressive"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [c, pieces] : wholeAndInPieces(cases)) {
+        SCOPED_TRACE(std::string(c.name) + (pieces ? " in pieces" : " whole"));
+        inPieces = pieces;
         const std::string clip = home.file(c.name);
         test::makeVideo(clip, c.source, 1, true, c.options);
         const std::string vob = convert(clip, {"--standard", c.standard});
@@ -460,8 +487,9 @@ TEST_F(DiscPicture, DiscsKeepTheDvdRulesWithMargin) {
         {"ntsc", "color=c=0x707070:size=864x480:rate=30000/1001", 18, {"ac3"}},
     };
     constexpr double seconds = 4;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.standard);
+    for (const auto& [c, pieces] : wholeAndInPieces(cases)) {
+        SCOPED_TRACE(std::string(c.standard) + (pieces ? " in pieces" : " whole"));
+        inPieces = pieces;
         const std::string clip = home.file(std::string("calm to noise ") + c.standard + ".mkv");
         test::makeVideo(clip, c.source + noise, seconds, true,
                         {"-c:v", "ffv1", "-pix_fmt", "yuv420p", "-c:a", "flac"});

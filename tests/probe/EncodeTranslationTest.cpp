@@ -55,10 +55,6 @@ TEST(EncodeTranslation, TheSystemEncoderGetsTodaysOptions) {
                          "4364k",
                          "-maxrate:v",
                          "8000k",
-                         "-muxrate",
-                         "10030800",
-                         "-b:a",
-                         "320k",
                          "-sws_flags",
                          "bilinear",
                          "-vf",
@@ -67,6 +63,10 @@ TEST(EncodeTranslation, TheSystemEncoderGetsTodaysOptions) {
                          "4:3",
                          "-rc_init_cplx",
                          "100",
+                         "-muxrate",
+                         "10030800",
+                         "-b:a",
+                         "320k",
                          "/run/mavora/fifo"}));
 }
 
@@ -255,6 +255,9 @@ TEST(EncodeTranslation, CommandLinesItCannotCarryOutAreRefused) {
              {"-i", "a.avi", "-padtop", "8px", "out"},
              {"-i", "a.avi", "-threads", "0", "out"},
              {"-i", "a.avi", "-threads", "65", "out"},
+             {"-i", "a.avi", "-processors", "0", "out"},
+             {"-i", "a.avi", "-processors", "4097", "out"},
+             {"-i", "a.avi", "-processors", "4k", "out"},
              {"-i", "a.avi", "out1", "out2"},
          }) {
         const ParsedRequest parsed = parseEncodeRequest(arguments);

@@ -2,9 +2,9 @@
 
 #include "authoring/EncoderParameters.h"
 #include "authoring/ILDVDAuthorMovie.h"
+#include "authoring/ILProcessChain.h"
 #include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
-#include "authoring/ILProcessChain.h"
 #include "tests/support/TestSupport.h"
 
 #include <cctype>
@@ -241,9 +241,10 @@ TEST(EncoderTool, TakesTheConversionRunsArgumentsForEveryShape) {
     }
 }
 
-// Starts an encode of a long clip and waits until it reports its first position.
+// Starts an encode of a long clip (whole, or in pieces four at once) and waits until it
+// reports its first position.
 struct RunningEncode {
-    explicit RunningEncode(const TempDir& folder)
+    explicit RunningEncode(const TempDir& folder, bool inPieces = false)
         : fifo(folder.file("relay")), output(folder.file("title.mpg")) {
         const std::string input = folder.file("long.mkv");
         test::makeVideo(input, "testsrc2=size=160x120:rate=25", 30, true);
@@ -266,6 +267,10 @@ struct RunningEncode {
                              "-aspect",
                              "4:3",
                              fifo};
+        if (inPieces) {
+            options.arguments.insert(options.arguments.end() - 1, {"-processors", "4"});
+            options.environment = {"MAVORA_PIECE_SECONDS=2"};
+        }
         child = ChildProcess::start(options);
         EXPECT_TRUE(child);
         EXPECT_TRUE(readUntil("time=", std::chrono::seconds(30))) << seen;
@@ -311,10 +316,15 @@ struct RunningEncode {
 };
 
 TEST(EncoderTool, EndingItsProcessGroupEndsTheSystemEncoderToo) {
-    for (const bool wholeGroup : {true, false}) {
+    for (const auto& [wholeGroup, inPieces] :
+         {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
         SCOPED_TRACE(wholeGroup ? "signal to the group" : "signal to our program only");
+        SCOPED_TRACE(inPieces ? "in pieces" : "whole");
         TempDir folder;
-        RunningEncode encode(folder);
+        RunningEncode encode(folder, inPieces);
+        if (inPieces) {
+            EXPECT_NE(encode.seen.find("pieces, 4 at once"), std::string::npos) << encode.seen;
+        }
         ASSERT_TRUE(encode.child);
         const pid_t pid = encode.child->pid();
         ASSERT_EQ(kill(wholeGroup ? -pid : pid, SIGTERM), 0);

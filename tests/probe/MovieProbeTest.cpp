@@ -106,6 +106,33 @@ TEST(MovieProbe, KnownPixelShapesGiveTheirDisplayAspect) {
     EXPECT_EQ(movie.videoAspectRatio, 16.0f / 9.0f);
 }
 
+TEST(MovieProbe, TheTitleTagNamesTheVideoElseItsFileName) {
+    TempDir folder;
+    const struct {
+        const char* file;
+        std::vector<std::string> tag;
+        std::string title;
+    } cases[] = {
+        {"tagged.mkv",
+         {"-metadata", "title=Le Voyage\nd'H\xc3\xa9l\xc3\xa8ne"},
+         "Le Voyage d'H\xc3\xa9l\xc3\xa8ne"},
+        {"blank.mp4", {"-metadata", "title=  "}, "blank"},
+        {"Noël 1998.mp4", {}, "No\xc3\xabl 1998"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder.file(c.file);
+        test::makeVideo(path, "testsrc2=size=96x64:rate=25", 1, false, c.tag);
+        ILDVDAuthorMovie movie;
+        ASSERT_TRUE(movie.probe(path, test::toolsFolder()));
+        EXPECT_EQ(movie.title(), c.title) << c.file;
+        // The user's own title comes first; a blank one gives the tag or the name back.
+        movie.userTitle = "Mine";
+        EXPECT_EQ(movie.title(), "Mine");
+        movie.userTitle = " ";
+        EXPECT_EQ(movie.title(), c.title);
+    }
+}
+
 TEST(MovieProbe, AnyFileNameReachesTheProgramIntact) {
     TempDir folder;
     const std::string original = folder.file("clip.mp4");

@@ -6,6 +6,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -159,7 +160,8 @@ class SoundInStep : public ::testing::Test {
 protected:
     // Converts the sources into one title on `standard` and checks every event on it; the
     // report lists each event's offset (positive: the sound comes first).
-    void checkDisc(const std::string& standard, const std::vector<Source>& sources) {
+    void checkDisc(const std::string& standard, const std::vector<Source>& sources,
+                   bool inPieces = false) {
         std::vector<std::string> arguments = {test::binFolder() + "/mavora-cli",
                                               "convert",
                                               "--force",
@@ -170,11 +172,24 @@ protected:
                                               "--"};
         for (const Source& source : sources)
             arguments.push_back(makeSource(home, source));
-        const RunResult converted =
-            test::runProgram(arguments, {"XDG_STATE_HOME=" + home.file("state"),
-                                         "XDG_CONFIG_HOME=" + home.file("config"),
-                                         "HOME=" + home.path(), "TMPDIR=" + home.path()});
+        std::vector<std::string> environment = {"XDG_STATE_HOME=" + home.file("state"),
+                                                "XDG_CONFIG_HOME=" + home.file("config"),
+                                                "HOME=" + home.path(), "TMPDIR=" + home.path()};
+        // Pieces of one group (0.6 s), so that each event has joins on both sides of it.
+        if (inPieces)
+            environment.insert(environment.end(),
+                               {"MAVORA_PIECE_SECONDS=0.5", "MAVORA_PROCESSORS=24"});
+        const RunResult converted = test::runProgram(arguments, environment);
         ASSERT_EQ(converted.status, 0) << converted.output;
+        const std::string log = test::readFile(home.file("state/pellund/Mavora/mavora-cli.log"));
+        size_t cut = 0;
+        for (size_t at = log.find(" pieces, "); at != std::string::npos;
+             at = log.find(" pieces, ", at + 1))
+            ++cut;
+        // Not a transport stream, whose time stamps may jump: it is encoded whole.
+        const auto cuttable = static_cast<size_t>(std::count_if(
+            sources.begin(), sources.end(), [](const Source& s) { return s.timestampsFrom == 0; }));
+        EXPECT_EQ(cut, inPieces ? cuttable : 0u) << log;
 
         const std::string title = home.file("dvd/VIDEO_TS/VTS_01_1.VOB");
         const RunResult pictures = test::runProgram(
@@ -245,6 +260,28 @@ TEST_F(SoundInStep, EveryFrameRateAndStartOntoNtsc) {
                        {"25, sound 0.3 s later", "25", 0.0, 0.3},
                        {"25, sound 0.3 s earlier", "25", 0.3, 0.0},
                        {"29.97 from 10 hours", "30000/1001", 0.0, 0.0, 36000.0}});
+}
+
+// Videos long enough to be cut: each is encoded in pieces side by side and joined, its sound
+// encoded whole beside them.
+TEST_F(SoundInStep, VideosInPiecesOntoPal) {
+    checkDisc("pal",
+              {{"film 23.976", "24000/1001"},
+               {"29.97", "30000/1001"},
+               {"variable rate", "variable"},
+               {"29.97, sound 0.3 s later", "30000/1001", 0.0, 0.3},
+               {"29.97, sound 0.3 s earlier", "30000/1001", 0.3, 0.0},
+               {"25 from 10 hours", "25", 0.0, 0.0, 36000.0}},
+              true);
+}
+
+TEST_F(SoundInStep, VideosInPiecesOntoNtsc) {
+    checkDisc("ntsc",
+              {{"25", "25"},
+               {"same rate 29.97", "30000/1001"},
+               {"25, sound 0.3 s earlier", "25", 0.3, 0.0},
+               {"29.97 from 10 hours", "30000/1001", 0.0, 0.0, 36000.0}},
+              true);
 }
 
 } // namespace

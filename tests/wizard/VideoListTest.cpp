@@ -8,8 +8,10 @@
 #include "wizard/look/LookPictures.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -371,6 +373,48 @@ TEST_F(VideoList, FileInformationsShowsOneBlockPerSelectedVideo) {
     EXPECT_EQ(shown, dashes + "\nfilename : /videos/C.avi\n" + dashes +
                          "\nfilename : /videos/A.avi\na1\na2\n" + dashes +
                          "\nfilename : /videos/B.avi\nb1");
+}
+
+TEST_F(VideoList, AVideosTitleIsEditedInTheListAndInItsProperties) {
+    addThree();
+    ILDVDAuthorMovie tagged = videoRecord("/videos/D.mkv", 40);
+    tagged.titleTag = "Le Voyage d'H\xc3\xa9l\xc3\xa8ne";
+    addRecord(tagged);
+    EXPECT_EQ(engine->movie(3).title(), tagged.titleTag);
+    EXPECT_TRUE(text(row(3)).startsWith(QString::fromStdString(tagged.titleTag)));
+    // F2 on the selected name, a new title typed, Enter: the menu's name, nothing else.
+    window->vst_movie->setFocus();
+    window->vst_movie->setCurrentIndex(row(1));
+    QTest::keyClick(window->vst_movie, Qt::Key_F2);
+    auto* editor = window->vst_movie->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("B"));
+    editor->setText(QStringLiteral("No\u00ebl 1998"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the view takes the edit in a queued call
+    EXPECT_EQ(engine->movie(1).title(), "No\xc3\xabl 1998");
+    EXPECT_EQ(engine->moviePath(1), "/videos/B.mkv");
+    EXPECT_TRUE(text(row(1)).startsWith(QStringLiteral("No\u00ebl 1998")));
+    EXPECT_TRUE(text(row(1)).contains(QStringLiteral("B.mkv")));
+    // The properties of one video show its title; an empty one gives the file's name back.
+    select({row(1)});
+    onNextModal([&](QWidget* modal) {
+        ASSERT_EQ(modal, window->frmInfo);
+        EXPECT_EQ(window->frmInfo->title(), QStringLiteral("No\u00ebl 1998"));
+        window->frmInfo->titleEdit()->clear();
+        window->frmInfo->accept();
+    });
+    window->it_fileinfoClick();
+    EXPECT_EQ(engine->movie(1).title(), "B");
+    EXPECT_EQ(text(row(1)).left(5), QStringLiteral("B.mkv"));
+    // Two videos' informations have no title to edit.
+    select({row(0), row(2)});
+    onNextModal([&](QWidget*) {
+        EXPECT_TRUE(window->frmInfo->titleEdit()->isHidden());
+        window->frmInfo->accept();
+    });
+    window->it_fileinfoClick();
+    EXPECT_EQ(engine->movie(0).title(), "A");
 }
 
 TEST_F(VideoList, TheEmptyListInvitesAndOpensTheAddDialogOnAClick) {

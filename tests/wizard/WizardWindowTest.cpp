@@ -14,7 +14,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +28,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -326,7 +329,28 @@ TEST_F(WizardWindow, DiscMenuBoxPreviewsTheFirstPageAndTheListShowsThePictures) 
     QLabel* preview = window->menuPreview->img_menu;
     EXPECT_TRUE(window->menuPreview->cb_menu->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(!preview->pixmap().isNull(), 60000);
-    EXPECT_EQ(preview->pixmap().width(), 128);
+    EXPECT_GE(preview->pixmap().width(), 120);
+    EXPECT_LE(preview->pixmap().width(), preview->width());
+    // Its tooltip shows it large enough to read its names.
+    const QString tip = preview->toolTip();
+    ASSERT_TRUE(tip.startsWith(QStringLiteral("<img src=\""))) << tip.toStdString();
+    const QString file = tip.section(QLatin1Char('"'), 1, 1);
+    EXPECT_EQ(QImage(file).width(), 384);
+    // A click opens the menu at the size it has on the screen it is made for.
+    QTimer::singleShot(0, [this] {
+        QDialog* dialog = window->menuPreview->fullSize;
+        ASSERT_NE(dialog, nullptr);
+        auto* page = dialog->findChild<QLabel*>(QStringLiteral("img_page"));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->pixmap().width(), 768);
+        dialog->accept();
+    });
+    QTest::mouseClick(preview, Qt::LeftButton);
+    EXPECT_EQ(window->menuPreview->fullSize, nullptr);
+    // A larger window, a larger preview.
+    const int small = preview->pixmap().width();
+    window->resize(window->width() * 2, window->height() * 2);
+    QTRY_VERIFY_WITH_TIMEOUT(preview->pixmap().width() > 3 * small / 2, 60000);
     window->menuPreview->cb_menu->click();
     EXPECT_FALSE(engine->settings.menu);
     EXPECT_TRUE(preview->pixmap().isNull());

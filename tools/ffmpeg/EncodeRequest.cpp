@@ -25,6 +25,8 @@ std::optional<int> readNumber(const std::string& text) {
 
 // More threads than this are a mistake, not a machine.
 constexpr int maximumThreads = 64;
+// Nor more processors than this.
+constexpr int maximumProcessors = 4096;
 
 // A picture dimension or border: a number no larger than the largest picture.
 std::optional<int> readCount(const std::string& text) {
@@ -68,6 +70,7 @@ const std::map<std::string, TuningValue>& tuningOptions() {
         {"-mbcmp", TuningValue::name},
         {"-last_pred", TuningValue::number},
         {"-dia_size", TuningValue::number},
+        {"-motion_est", TuningValue::name},
         {"-b_strategy", TuningValue::number},
         {"-brd_scale", TuningValue::number},
         {"-intra_vlc", TuningValue::number},
@@ -99,16 +102,6 @@ double targetFieldRate(const std::string& target) {
     if (target == "ntsc-dvd")
         return 60000.0 / 1001.0;
     return 0.0;
-}
-
-// Frames per second of the disc's standard, as the fps filter takes it; empty for a target
-// we do not know.
-std::string targetFrameRate(const std::string& target) {
-    if (target == "pal-dvd")
-        return "25";
-    if (target == "ntsc-dvd")
-        return "30000/1001";
-    return {};
 }
 
 const char* parityName(FieldOrder order) {
@@ -175,7 +168,7 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
         const auto tuning = tuningOptions().find(argument);
         const bool takesValue = texts.contains(argument) || pads.contains(argument) ||
                                 argument == "-s" || argument == "-threads" ||
-                                tuning != tuningOptions().end();
+                                argument == "-processors" || tuning != tuningOptions().end();
         if (!takesValue)
             return failure("unknown option " + argument);
         if (i + 1 >= arguments.size())
@@ -197,6 +190,11 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
             if (!count || *count < 1 || *count > maximumThreads)
                 return failure("bad thread count -threads " + value);
             request.threads = *count;
+        } else if (argument == "-processors") {
+            const auto count = readNumber(value);
+            if (!count || *count < 1 || *count > maximumProcessors)
+                return failure("bad processor count -processors " + value);
+            request.processors = *count;
         } else if (!readSize(value, request.scaledWidth, request.scaledHeight)) {
             return failure("bad picture size -s " + value);
         }
@@ -249,6 +247,20 @@ FieldHandling fieldHandling(const EncodeRequest& request, const SourcePicture& s
                                             : FieldHandling::deinterlace;
 }
 
+std::string FrameRate::text() const {
+    if (num <= 0)
+        return {};
+    return den == 1 ? std::to_string(num) : std::to_string(num) + "/" + std::to_string(den);
+}
+
+FrameRate discFrameRate(const EncodeRequest& request, const SourcePicture&) {
+    if (request.target == "pal-dvd")
+        return {25, 1};
+    if (request.target == "ntsc-dvd")
+        return {30000, 1001};
+    return {0, 1};
+}
+
 std::string videoFilter(const EncodeRequest& request, const SourcePicture& source) {
     const FieldHandling fields = fieldHandling(request, source);
     std::string filter;
@@ -259,7 +271,7 @@ std::string videoFilter(const EncodeRequest& request, const SourcePicture& sourc
     // so that it is shown when its sound plays. Left to the encoder's output, a picture is
     // dropped or repeated only once it is more than a frame off, and a rate change put the
     // sound up to two frames ahead. Pictures to drop are dropped before they are scaled.
-    const std::string discRate = targetFrameRate(request.target);
+    const std::string discRate = discFrameRate(request, source).text();
     const std::string rateFilter = discRate.empty() ? std::string() : "fps=" + discRate;
     const double pictureRate =
         source.frameRate * (fields == FieldHandling::deinterlace ? 2.0 : 1.0);
@@ -289,27 +301,17 @@ std::string videoFilter(const EncodeRequest& request, const SourcePicture& sourc
     return filter;
 }
 
-std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
-                                                const std::string& systemEncoder,
-                                                const SourcePicture& source) {
-    // The picture is turned upright by our own filter, from the same display matrix that the
-    // probe read, so the encoder's automatic turn is off.
-    std::vector<std::string> arguments = {systemEncoder, "-nostdin", "-y", "-noautorotate"};
+std::vector<std::string> pictureArguments(const EncodeRequest& request,
+                                          const SourcePicture& source) {
+    std::vector<std::string> arguments;
     auto add = [&](const char* option, const std::string& value) {
         if (!value.empty())
             arguments.insert(arguments.end(), {option, value});
     };
-    // Before the input: the decoder's threads and the filters'; the encoder's come last.
-    const std::string threads = request.threads > 0 ? std::to_string(request.threads) : "";
-    add("-filter_threads", threads);
-    add("-threads", threads);
-    add("-i", localFileUrl(request.input));
     add("-target", request.target);
     add("-b:v", request.videoRate);
     // After -target, whose presets they replace (the preset is keyed to the video stream).
     add("-maxrate:v", request.peakRate);
-    add("-muxrate", request.muxRate);
-    add("-b:a", request.audioRate);
     add("-sws_flags", request.scaler);
     add("-vf", videoFilter(request, source));
     add("-aspect", request.aspect);
@@ -321,6 +323,41 @@ std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
     // with a coarse quantiser: its first frames came out far below the rest.
     add("-rc_init_cplx", firstFramesComplexity);
     arguments.insert(arguments.end(), request.tuning.begin(), request.tuning.end());
+    return arguments;
+}
+
+std::vector<std::string> soundArguments(const EncodeRequest& request, int sourceInputIndex) {
+    std::vector<std::string> arguments;
+    // A whole encode takes the encoder's own pick of the sound; beside a picture from another
+    // input the source's first sound track is named (none is no error).
+    if (sourceInputIndex > 0)
+        arguments.insert(arguments.end(), {"-map", std::to_string(sourceInputIndex) + ":a:0?"});
+    if (!request.audioRate.empty())
+        arguments.insert(arguments.end(), {"-b:a", request.audioRate});
+    return arguments;
+}
+
+std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
+                                                const std::string& systemEncoder,
+                                                const SourcePicture& source) {
+    // The picture is turned upright by our own filter, from the same display matrix that the
+    // probe read, so the encoder's automatic turn is off.
+    std::vector<std::string> arguments = {systemEncoder, "-nostdin", "-y", "-noautorotate"};
+    auto add = [&](const char* option, const std::string& value) {
+        if (!value.empty())
+            arguments.insert(arguments.end(), {option, value});
+    };
+    auto append = [&](const std::vector<std::string>& more) {
+        arguments.insert(arguments.end(), more.begin(), more.end());
+    };
+    // Before the input: the decoder's threads and the filters'; the encoder's come last.
+    const std::string threads = request.threads > 0 ? std::to_string(request.threads) : "";
+    add("-filter_threads", threads);
+    add("-threads", threads);
+    add("-i", localFileUrl(request.input));
+    append(pictureArguments(request, source));
+    add("-muxrate", request.muxRate);
+    append(soundArguments(request, 0));
     add("-threads", threads);
     arguments.push_back(localFileUrl(request.output));
     return arguments;

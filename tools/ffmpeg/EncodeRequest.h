@@ -36,6 +36,9 @@ struct EncodeRequest {
     // "-threads N": the threads of the decoder, the filters and the encoder each, for an
     // encode that shares the machine with another. 0: the encoder's own choice.
     int threads = 0;
+    // "-processors N": the processors this encode may keep busy, for a video long enough to
+    // be encoded in pieces side by side. 0: one encode, as the encoder runs it.
+    int processors = 0;
 };
 
 // What the encode needs to know of the source picture: how to turn it upright, how its
@@ -69,9 +72,31 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments);
 // "unknown" stay unknown: the encode then looks at the pictures.
 std::optional<SourcePicture> readSourcePicture(const std::string& text);
 
+// A picture rate as the encoder's options write it ("25", "30000/1001").
+struct FrameRate {
+    int num = 0;
+    int den = 1;
+    double perSecond() const { return den > 0 ? static_cast<double>(num) / den : 0.0; }
+    std::string text() const;
+};
+
+// The picture rate of the disc's stream: the one place every encode of the picture (whole or
+// in pieces) takes it from. num 0 for a target we do not know.
+FrameRate discFrameRate(const EncodeRequest& request, const SourcePicture& source = {});
+
 // The filter chain that turns the picture upright, handles its fields and replaces -s and
 // the border options; empty when none is needed.
 std::string videoFilter(const EncodeRequest& request, const SourcePicture& source = {});
+
+// The options that make the disc's picture from the source's, after -target (which they
+// refine) and before the output; they are the same for a whole encode and for each piece.
+std::vector<std::string> pictureArguments(const EncodeRequest& request,
+                                          const SourcePicture& source = {});
+
+// The options that pick and encode the sound of the source, which is input
+// `sourceInputIndex` of the encoder's command (0 for a whole encode). An encode whose
+// picture comes from another input maps the sound explicitly.
+std::vector<std::string> soundArguments(const EncodeRequest& request, int sourceInputIndex);
 
 // The system encoder's arguments, the program first.
 std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,

@@ -1,8 +1,12 @@
 #include "tools/ffmpeg/EncoderRun.h"
 
+#include "tools/ffmpeg/Children.h"
 #include "tools/ffmpeg/FieldDetection.h"
+#include "tools/ffmpeg/PiecePlan.h"
+#include "tools/ffmpeg/PieceRun.h"
 #include "tools/ffmpeg/StatsLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,32 +18,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace mavora::tool {
 
 namespace {
-
-volatile sig_atomic_t encoderPid = 0;
-volatile sig_atomic_t pendingSignal = 0;
-
-// A signal meant for us (alone or with our group) reaches the encoder too, once: the encoder
-// runs in a process group of its own (see startEncoder), so this is the only way a stop
-// reaches it. The encoder then ends and we return its status. A signal that comes before
-// the encoder has started is kept: the encoder is then stopped at once, or not started.
-void forwardSignal(int signalNumber) {
-    pendingSignal = signalNumber;
-    if (encoderPid > 0)
-        kill(encoderPid, signalNumber);
-}
-
-void forwardEndingSignals() {
-    struct sigaction action = {};
-    action.sa_handler = forwardSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
-        sigaction(signalNumber, &action, nullptr);
-}
 
 void writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -100,78 +81,42 @@ void passOutput(int fd) {
     passLine(line);
 }
 
+// A length in seconds from the environment (for tests and measurements); 0 when unset.
+double secondsFromEnvironment(const char* name) {
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return 0.0;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    return *end == 0 && seconds > 0.0 && seconds < 1e6 ? seconds : 0.0;
+}
+
 std::string systemEncoderPath() {
     if (const char* configured = std::getenv("MAVORA_SYSTEM_FFMPEG"); configured && *configured)
         return configured;
     return MAVORA_SYSTEM_FFMPEG;
 }
 
-// Starts the system encoder with its standard error on a pipe; -1 when it cannot start.
+// Starts the system encoder with its output and standard error on a pipe; -1 when it
+// cannot start.
 pid_t startEncoder(const std::vector<std::string>& arguments, int& outputFd) {
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) {
         std::perror("ffmpeg: pipe");
         return -1;
     }
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    // We run a single thread, so the child may call anything before exec.
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // The encoder dies with us, whatever ends us (kill -9 included): an orphaned encoder
-        // would go on writing into the run's pipe. We may have died before the call.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent)
-            _exit(127);
-        // Out of our process group, so that a stop sent to the group reaches the encoder
-        // once, through forwardSignal: a second signal makes it quit without finishing its
-        // output ("Immediate exit requested"), a fourth without a word. A SIGKILL of the
-        // group still ends it, through the death signal above.
-        setpgid(0, 0);
-        // The encoder ends by its own rules, not by our handlers; a stop that one of them
-        // caught before this point ends it here (the encoder would never have heard of it).
-        for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
-            std::signal(signalNumber, SIG_DFL);
-        if (pendingSignal != 0)
-            _exit(128 + pendingSignal);
-        dup2(output[1], STDOUT_FILENO);
-        dup2(output[1], STDERR_FILENO);
-        execve(arguments[0].c_str(), argv.data(), environ);
-        const int error = errno;
-        const char* what = std::strerror(error);
-        writeAll(STDERR_FILENO, "ffmpeg: cannot run the system encoder " + arguments[0] + ": ");
-        writeAll(STDERR_FILENO, what);
-        writeAll(STDERR_FILENO, "\n");
-        _exit(127);
-    }
+    const pid_t pid = startChild(arguments, -1, output[1], output[1]);
     close(output[1]);
     if (pid < 0) {
         close(output[0]);
-        std::fprintf(stderr, "ffmpeg: cannot run the system encoder %s: %s\n", arguments[0].c_str(),
-                     std::strerror(errno));
         return -1;
     }
-    encoderPid = pid;
-    if (pendingSignal != 0)
-        kill(pid, pendingSignal);
     outputFd = output[0];
     return pid;
 }
 
-// Waits for the encoder; its exit status, 128 + the signal that ended it, or 127.
 int finishEncoder(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return 127;
-    encoderPid = 0;
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return WEXITSTATUS(status);
+    return finishChild(pid);
 }
 
 std::string readAll(int fd) {
@@ -237,8 +182,24 @@ int runSystemEncoder(const EncodeRequest& request) {
     }
     forwardEndingSignals();
     const SourcePicture source = inspectSource(encoder, request.input, request.sourcePicture);
-    if (pendingSignal != 0)
-        return 128 + pendingSignal;
+    if (endingSignal() != 0)
+        return 128 + endingSignal();
+    if (request.processors > 0 && piecesAllowed(request)) {
+        const VideoFacts facts = probeMedia(request.input);
+        PieceSettings settings;
+        // Pieces are cut by time: a video whose time stamps may jump (a TV recording) is
+        // encoded whole, as its length in time may not be its length in pictures.
+        settings.durationSeconds =
+            facts.isVideo && !facts.timeMayJump ? facts.durationSeconds : 0.0;
+        settings.rate = discFrameRate(request, source);
+        settings.groupPictures = groupPictures(request);
+        settings.processors = request.processors;
+        settings.pieceSeconds = secondsFromEnvironment("MAVORA_PIECE_SECONDS");
+        settings.leadInSeconds = secondsFromEnvironment("MAVORA_PIECE_LEAD_IN_SECONDS");
+        const PiecePlan plan = planPieces(settings);
+        if (!plan.pieces.empty())
+            return runInPieces(request, encoder, source, plan);
+    }
 
     int outputFd = -1;
     const pid_t pid = startEncoder(systemEncoderArguments(request, encoder, source), outputFd);

@@ -249,6 +249,8 @@ VideoFacts probeMedia(const std::string& path) {
         return facts;
     }
     facts.isVideo = true;
+    if (const AVDictionaryEntry* tag = av_dict_get(context->metadata, "title", nullptr, 0))
+        facts.title = tag->value;
     facts.rotation = uprightRotation(stream);
     facts.fieldOrder = streamFieldOrder(stream->codecpar);
     facts.timeMayJump = (context->iformat->flags & AVFMT_TS_DISCONT) != 0;
@@ -278,7 +280,12 @@ std::vector<std::string> infoLines(const VideoFacts& facts) {
     if (!facts.isVideo)
         return {};
     const std::string prefix = "ffmpeg info : ";
-    return {
+    // The title is one line: its line breaks and other control characters become blanks.
+    std::string title = facts.title;
+    for (char& c : title)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    std::vector<std::string> lines = {
         prefix + "videoWidth=" + std::to_string(facts.width),
         prefix + "videoHeight=" + std::to_string(facts.height),
         prefix + "videoAspectRatio=" + shortest(facts.aspectRatio),
@@ -288,8 +295,11 @@ std::vector<std::string> infoLines(const VideoFacts& facts) {
         prefix + "videoRotation=" + std::to_string(facts.rotation),
         prefix + "videoFieldOrder=" + fieldOrderText(facts.fieldOrder),
         prefix + "videoTimeMayJump=" + (facts.timeMayJump ? "1" : "0"),
-        prefix + "end",
     };
+    if (title.find_first_not_of(' ') != std::string::npos)
+        lines.push_back(prefix + "videoTitle=" + title);
+    lines.push_back(prefix + "end");
+    return lines;
 }
 
 } // namespace mavora::tool

@@ -28,6 +28,8 @@ struct VideoFacts {
     // Degrees clockwise that turn the stored picture upright (0, 90, 180 or 270), from the
     // stream's display matrix, rounded the way the system encoder rounds it.
     int rotation = 0;
+    // The container's title tag; empty when it has none.
+    std::string title;
     FieldOrder fieldOrder = FieldOrder::unknown;
     // The duration is the span of the time stamps; in a format whose time stamps may jump
     // (MPEG transport and program streams: TV recordings, DVD VOBs) it may hold gaps.

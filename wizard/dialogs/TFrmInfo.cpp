@@ -6,6 +6,8 @@
 #include "wizard/look/TVistaFrame.h"
 #include "wizard/look/TVistaManifest.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -27,6 +29,13 @@ TFrmInfo::TFrmInfo(QWidget* parent) : QDialog(parent) {
     m_fileinfo->setFrameShape(QFrame::NoFrame);
     m_fileinfo->setStyleSheet(QStringLiteral("QPlainTextEdit { background: white; }"));
     placeAnchored(m_fileinfo, QRect(8, 8, 384, 147), designClient, anchorsAll);
+    lb_title = new QLabel(QStringLiteral("Menu title"), client_);
+    placeAnchored(lb_title, QRect(8, 165, 62, 16), designClient, anchorsLeftBottom);
+    ed_title = new QLineEdit(client_);
+    ed_title->setObjectName(QStringLiteral("ed_title"));
+    ed_title->setToolTip(QStringLiteral("The video's name on the disc menu; empty: its file's"));
+    placeAnchored(ed_title, QRect(72, 163, 238, 21), designClient,
+                  anchorsLeftBottom | Anchor::Right);
     bt_OK = new QPushButton(QStringLiteral("OK"), client_);
     bt_OK->setDefault(true);
     placeAnchored(bt_OK, QRect(317, 161, 75, 25), designClient, anchorsRightBottom);
@@ -63,6 +72,17 @@ void TFrmInfo::setLines(const std::vector<std::string>& lines) {
 
 QString TFrmInfo::text() const {
     return m_fileinfo->toPlainText();
+}
+
+void TFrmInfo::setTitle(const QString& title) {
+    const bool shown = !title.isNull();
+    lb_title->setVisible(shown);
+    ed_title->setVisible(shown);
+    ed_title->setText(title);
+}
+
+QString TFrmInfo::title() const {
+    return ed_title->isHidden() ? QString() : ed_title->text();
 }
 
 void TFrmInfo::bt_OKClick() {

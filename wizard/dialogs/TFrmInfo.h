@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -22,6 +24,10 @@ public:
     // Replaces the shown text by these lines.
     void setLines(const std::vector<std::string>& lines);
     QString text() const;
+    // The title of the one video shown, editable above its lines; a null title hides it.
+    void setTitle(const QString& title);
+    QString title() const;
+    QLineEdit* titleEdit() const { return ed_title; }
     QPlainTextEdit* memo() const { return m_fileinfo; }
     TVistaManifest* lookHolder() const { return VistaTheme; }
 
@@ -34,6 +40,8 @@ private:
 
     QWidget* client_;
     QPlainTextEdit* m_fileinfo;
+    QLabel* lb_title;
+    QLineEdit* ed_title;
     QPushButton* bt_OK;
     TVistaManifest* VistaTheme;
     bool activated_ = false;
