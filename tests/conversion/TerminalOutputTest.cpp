@@ -113,14 +113,14 @@ TEST_F(TerminalOutput, QuietAndVerboseRuns) {
             EXPECT_EQ(hasProgramLine(result.output), verbose && encoded) << result.output;
             EXPECT_EQ(contains(log().substr(logged), "Encoder : "), encoded);
             if (run.status == 130) {
-                // One signal for the encoder, so it ends its file and says nothing of a
-                // hurried exit, and the cancel is told once.
+                // The cancel is told once, without the encoders' words about it. In the log,
+                // an encoder that was still starting may say "Immediate exit requested" even
+                // to a single signal, but none is signalled over and over.
                 EXPECT_EQ(count(result.output, "Cancelled"), 1u) << result.output;
                 EXPECT_FALSE(contains(result.output, "mavora-cli: ")) << result.output;
-                for (const char* hurried : {"Immediate exit", "Received > 3"}) {
+                for (const char* hurried : {"Immediate exit", "Received > 3"})
                     EXPECT_FALSE(contains(result.output, hurried)) << result.output;
-                    EXPECT_FALSE(contains(log().substr(logged), hurried));
-                }
+                EXPECT_FALSE(contains(log().substr(logged), "Received > 3"));
             }
         }
 }

@@ -378,7 +378,7 @@ TEST_F(RunWindow, AnExistingCompilationIsDeletedOnlyWhenTheUserAgrees) {
     boxes.clear();
     answerBoxes({QMessageBox::Ok}, &boxes);
     next();
-    ASSERT_EQ(window->page(), TfrmMain::ProgressPage);
+    ASSERT_EQ(window->page(), TfrmMain::ProgressPage) << boxes.join('\n').toStdString();
     ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_NE(test::readFile(outputFolder() + "/VIDEO_TS/VIDEO_TS.IFO"), "old");
