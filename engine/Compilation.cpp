@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace mavora {
@@ -274,8 +276,16 @@ std::string Compilation::open() {
                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!lockHandle_.valid())
         return "The output folder " + folder_ + " cannot be opened: " + std::strerror(errno) + ".";
-    // The lock is held on the folder itself, so nothing is left behind beside it.
-    if (flock(lockHandle_.get(), LOCK_EX | LOCK_NB) != 0) {
+    // The lock is held on the folder itself, so nothing is left behind beside it. A lock
+    // that an earlier attempt of this program has just let go may still be held for a moment
+    // by a program being started (until it runs its program, a forked child holds our
+    // descriptors): it is tried again for half a second before another run is named.
+    bool locked = flock(lockHandle_.get(), LOCK_EX | LOCK_NB) == 0;
+    for (int attempt = 0; !locked && errno == EWOULDBLOCK && attempt < 20; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        locked = flock(lockHandle_.get(), LOCK_EX | LOCK_NB) == 0;
+    }
+    if (!locked) {
         unlock();
         made_.forget();
         return "Another run is writing into " + folder_ +
