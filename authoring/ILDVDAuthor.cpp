@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -29,6 +30,8 @@ namespace mavora {
 // Everything one conversion owns: its FIFO folder, pipes and runners. Members are destroyed
 // in reverse order: runners first, the FIFO folder last.
 struct ILDVDAuthor::Run {
+    // The DVD folder, held open for the whole run.
+    FileHandle output;
     PipeFolder folder;
     std::shared_ptr<AheadBuffer> ahead;
     std::shared_ptr<EncoderTurns> turns;
@@ -129,9 +132,9 @@ namespace {
 
 // The program's own words for a full disk may be "Error 0 -- Success": when the output
 // folder's file system has less room than one more write needs, that is named instead.
-std::string noSpaceLeft(const std::string& folder) {
+std::string noSpaceLeft(int held, const std::string& folder) {
     struct statvfs facts {};
-    if (statvfs(folder.c_str(), &facts) != 0)
+    if (fstatvfs(held, &facts) != 0)
         return {};
     const unsigned long long room =
         static_cast<unsigned long long>(facts.f_bavail) * facts.f_frsize;
@@ -160,9 +163,15 @@ bool ILDVDAuthor::run() {
 
     videoFormat = resolveVideoFormat(videoFormat, movies);
     screenFormat = resolveScreenFormat(screenFormat, movies);
-    createDirectoryTree(outputFolder);
-    if (outputFolder.empty() || !isDirectory(outputFolder) ||
-        access(outputFolder.c_str(), W_OK) != 0)
+    if (outputFolderHandle >= 0) {
+        // Opened anew, not duplicated: a lock held on the caller's handle stays the caller's.
+        run->output =
+            FileHandle(openat(outputFolderHandle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    } else if (!outputFolder.empty()) {
+        createDirectoryTree(outputFolder);
+        run->output = openFolder(outputFolder);
+    }
+    if (!run->output.valid() || faccessat(run->output.get(), ".", W_OK, AT_EACCESS) != 0)
         return failStart("The output folder cannot be created or written: " + outputFolder);
 
     progress.assign(movies.size(), 0.0);
@@ -346,7 +355,10 @@ bool ILDVDAuthor::prepareMenu(Run& run) {
 void ILDVDAuthor::prepareAuthoring(Run& run) {
     ILDVDProcess& authoring = run.authoringProcess;
     authoring.commandLine = quoteArgument(joinPath(toolsFolder, "dvdauthor"));
-    authoring.arguments = "-o " + quoteArgument(outputFolder) + " -x " + run.projectPipe->name();
+    // It starts in the held folder and writes into ".": the folder's path is looked up once,
+    // by the run, and never again.
+    authoring.arguments = "-o . -x " + run.projectPipe->name();
+    authoring.workingFolderFd = run.output.get();
     authoring.environment = {formatEnvironment()};
     authoring.onOutputLine = [this, &run](std::string_view line) {
         // Its progress lines and its many warnings about timestamps are noise; errors are
@@ -413,6 +425,11 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
         std::lock_guard lock(run.problemsMutex);
         errors = run.authoringErrors;
     }
+    // Removed from under the run, its pipes could no longer be opened by name: that is the
+    // cause of what failed after it.
+    if (!wasCancelled && !run.folder.intact())
+        run.addProblem(-1, "The folder of the run's pipes " + run.folder.path() +
+                               " was removed while the run went on.");
     if (!wasCancelled && !run.stoppedByFailure) {
         if (!status) {
             run.addProblem(run.authoringStage(), "The authoring program could not be started (" +
@@ -420,7 +437,7 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
         } else if (*status != 0 || !errors.empty()) {
             std::string problem = "The authoring program failed";
             problem += *status != 0 ? " (" + programEndText("dvdauthor", *status) + ")" : "";
-            if (const std::string full = noSpaceLeft(outputFolder); !full.empty())
+            if (const std::string full = noSpaceLeft(run.output.get(), outputFolder); !full.empty())
                 problem += ": " + full + (errors.empty() ? "" : " (" + errors.front() + ")");
             else if (!errors.empty())
                 problem += ": " + errors.front();
@@ -479,8 +496,10 @@ void ILDVDAuthor::endRun(Run& run, std::optional<int> status) {
         std::lock_guard lock(run.problemsMutex);
         problems = run.problems;
     }
-    if (!wasCancelled && !problems.failed() && !fileExists(index))
+    if (!wasCancelled && !problems.failed() &&
+        faccessat(run.output.get(), "VIDEO_TS/VIDEO_TS.IFO", F_OK, 0) != 0)
         problems.fail(run.runStage(), "The DVD folder is incomplete: " + index + " is missing.");
+    run.output = FileHandle(); // the folder is the caller's again
 
     run.ended = true;
     if (!problems.failed()) {

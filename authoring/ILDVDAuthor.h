@@ -74,6 +74,11 @@ public:
     std::vector<ILDVDAuthorMovie> movies;
     std::vector<double> progress;
     std::string outputFolder;
+    // The open folder the authoring program writes into (it starts there and is given a
+    // relative name), so that no rename or link in `outputFolder`'s path can send the disc
+    // elsewhere; `outputFolder` then only names it in reports. -1: `outputFolder` is made
+    // when missing and opened at the start of the run.
+    int outputFolderHandle = -1;
     std::string toolsFolder;
     std::uint8_t videoFormat = 0;
     std::uint8_t screenFormat = 0;

@@ -103,7 +103,7 @@ std::optional<int> ILDVDProcess::runProgram(const std::string& line,
         return std::nullopt;
     launch_ = Launch::tried;
     std::optional<ChildProcess> child =
-        ChildProcess::start({splitCommandLine(line), environment, true});
+        ChildProcess::start({splitCommandLine(line), environment, true, -1, -1, workingFolderFd});
     if (!child)
         return std::nullopt;
     stopper_.attach(child->pid());

@@ -62,6 +62,9 @@ public:
     std::string commandLine;
     std::string arguments;
     std::vector<std::string> environment; // "NAME=value" added for the program
+    // An open folder the program starts in (relative names in its arguments lead there);
+    // -1: ours.
+    int workingFolderFd = -1;
     // Each output line of the program, on the runner's thread.
     std::function<void(std::string_view line)> onOutputLine;
     // The program's exit status, nullopt when it could not start; on the runner's thread.

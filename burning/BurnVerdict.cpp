@@ -10,10 +10,12 @@ enum BurnStage { builderStage, writerStage };
 
 } // namespace
 
-bool BurnVerdict::builderEnded(const BuilderEnd& end) {
+bool BurnVerdict::builderEnded(const BuilderEnd& end, const std::string& imageProblem) {
     std::optional<std::string> failure;
     if (!end.started)
         failure = "The image builder could not be started.";
+    else if (!imageProblem.empty())
+        failure = imageProblem;
     else if (end.exitStatus != 0 && !end.stoppedByTheBurn)
         failure = "mkisofs failed (" + programEnd(end.exitStatus) + ")" +
                   (end.lastLine.empty() ? std::string(".") : ": " + end.lastLine);

@@ -28,7 +28,9 @@ public:
     };
 
     // Each is true for the second of the two ends: the burn is over and its verdict known.
-    bool builderEnded(const BuilderEnd& end);
+    // `imageProblem`: why the image is not whole whatever the builder's exit says (a file it
+    // left out, no image written at all); empty when nothing is known against it.
+    bool builderEnded(const BuilderEnd& end, const std::string& imageProblem = {});
     bool writerEnded(const WriterEnd& end);
 
     bool succeeded() const { return writerSucceeded_ && !programs_.failed(); }

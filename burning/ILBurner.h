@@ -6,11 +6,25 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace mavora {
+
+// A burn under way, as the front end that started it sees it.
+class BurnUnderway {
+public:
+    virtual ~BurnUnderway() = default;
+    // True once the image has begun to reach the writer: from then on the burn runs to its
+    // end, since a disc stopped half way is lost.
+    virtual bool writing() const = 0;
+    // Stops a burn whose writing has not begun: its programs end, and the burn ends with
+    // onJobFinished (0, "The burn was stopped before anything was written."). False, and
+    // nothing done, once the writing has begun.
+    virtual bool stopBeforeWriting() = 0;
+};
 
 class ILBurner : public ILCommandLineProcess {
 public:
@@ -30,8 +44,10 @@ public:
     // runs the image builder and the writer side by side through a relay. The disc image
     // writer needs neither reset nor measure: it reads the size from the image's header.
     // Returns once both are started; the end comes through onJobFinished (1 only for a burn
-    // that succeeded, else 0 and the reason).
-    void burnFolder(const std::string& videoFolder, const std::string& label);
+    // that succeeded, else 0 and the reason). The burn, while it runs (empty when it ended at
+    // once).
+    std::weak_ptr<BurnUnderway> burnFolder(const std::string& videoFolder,
+                                           const std::string& label);
     // Fast-blanks the disc in the background; ends with onJobFinished (1 when blanking
     // succeeded). Its lines reach onJobLine without a prefix.
     void blankDisc();

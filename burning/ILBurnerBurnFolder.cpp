@@ -5,13 +5,17 @@
 #include "burning/DiscWriterOutput.h"
 #include "burning/ILBurner.h"
 #include "burning/ILMkisofsSizeCommand.h"
+#include "burning/ImageContents.h"
 #include "burning/ImageFile.h"
 #include "burning/ToolCommands.h"
 #include "burning/ToolLineTags.h"
 #include "platform/ChildProcess.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "process/ILPipe.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -28,39 +32,88 @@ bool canRun(const std::string& path) {
 // folder, the stoppers of the programs and the verdict on their ends. The burn ends with
 // the second end, so that its report names the first cause whichever end came first. The
 // last runner to end frees it, which closes the relay and removes its FIFOs.
-class BurnPipeline {
+class BurnPipeline : public BurnUnderway {
 public:
     explicit BurnPipeline(const ILBurner::JobFinishedCallback& jobFinished)
         : relay(std::make_unique<ILPipe>(folder)), jobFinished_(jobFinished) {}
-    ~BurnPipeline() { relay.reset(); }
+    ~BurnPipeline() override { relay.reset(); }
+
+    bool writing() const override { return relay->bytesCopied() > 0; }
+
+    bool stopBeforeWriting() override {
+        {
+            std::lock_guard lock(mutex_);
+            // Checked under the lock that the end takes: a burn that ended is not stopped.
+            if (ended_)
+                return true;
+            if (writing())
+                return false;
+            stoppedBeforeWriting_ = true;
+        }
+        builderStopper->stop();
+        writerStopper->stop();
+        relay->release();
+        return true;
+    }
 
     // The image builder ended. One that failed ends the burn: nothing will come through
-    // the relay, so the writer is not left waiting for it.
+    // the relay, so the writer is not left waiting for it. One that ended well and never
+    // opened the relay ends it too: the writer then meets the end of an empty image.
     void builderEnded(int started, int exitStatus) {
+        bool wroteNothing = false;
         if (!started || exitStatus != 0) {
             relay->release();
             writerStopper->stop();
+        } else {
+            relay->endInput();
+            relay->join(); // what it wrote reaches the writer first
+            wroteNothing = relay->bytesCopied() == 0;
+            if (wroteNothing)
+                writerStopper->stop();
         }
         std::unique_lock lock(mutex_);
         const BurnVerdict::BuilderEnd end{started != 0, exitStatus, builderStopper->interrupted(),
                                           builderLastLine_};
-        if (verdict_.builderEnded(end))
+        std::string imageProblem = droppedFile_;
+        if (imageProblem.empty() && wroteNothing)
+            imageProblem = "mkisofs ended without writing the image" +
+                           (builderLastLine_.empty() ? std::string(".") : ": " + builderLastLine_);
+        if (verdict_.builderEnded(end, imageProblem))
             finish(lock);
     }
 
     void builderLine(const std::string& line) {
-        std::lock_guard lock(mutex_);
-        if (!line.empty())
-            builderLastLine_ = line;
+        {
+            std::lock_guard lock(mutex_);
+            if (!line.empty())
+                builderLastLine_ = line;
+        }
+        noteDroppedFile(line);
+    }
+
+    // A file the builder left out spoils the image: the burn stops before the disc gets it.
+    void noteDroppedFile(const std::string& line) {
+        const std::optional<DroppedFile> dropped = droppedFile(line);
+        if (!dropped)
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            if (!droppedFile_.empty())
+                return;
+            droppedFile_ = "The image builder left " + dropped->file +
+                           " out of the disc: " + dropped->why + ".";
+        }
+        builderStopper->stop();
+        writerStopper->stop();
+        relay->release();
     }
 
     // The writer ended: whatever still runs has nothing left to do.
+    // `started` false: it never ran (a stop that came first, or a program that failed).
     void writerEnded(bool started, bool succeeded, const std::string& failure) {
         relay->release();
         if (!succeeded)
             builderStopper->stop();
-        // A writer that the builder's failure kept from starting did not fail by itself
-        // either: its "could not be started" would only bury the first cause.
         const bool stoppedByTheBurn =
             writerStopper->interrupted() || (!started && writerStopper->stopped());
         std::unique_lock lock(mutex_);
@@ -75,8 +128,11 @@ public:
 
 private:
     void finish(std::unique_lock<std::mutex>& lock) {
+        ended_ = true;
         const int ok = verdict_.succeeded() ? 1 : 0;
-        const std::string reason = verdict_.reason();
+        const std::string reason = stoppedBeforeWriting_ && !ok
+                                       ? "The burn was stopped before anything was written."
+                                       : verdict_.reason();
         lock.unlock();
         if (jobFinished_)
             jobFinished_(ok, reason);
@@ -85,6 +141,9 @@ private:
     std::mutex mutex_;
     BurnVerdict verdict_;
     std::string builderLastLine_;
+    std::string droppedFile_;
+    bool stoppedBeforeWriting_ = false;
+    bool ended_ = false;
     ILBurner::JobFinishedCallback jobFinished_;
 };
 
@@ -101,7 +160,8 @@ std::string missingProgram(const std::string& toolsFolder) {
 
 // The image builder writes the image into the relay; its last line is kept for the report
 // of a failure.
-void startImageBuilder(const std::shared_ptr<BurnPipeline>& pipeline, const ILBurner& drive,
+void startImageBuilder(const std::shared_ptr<BurnPipeline>& pipeline,
+                       const std::shared_ptr<const FileHandle>& runFolder, const ILBurner& drive,
                        const std::string& videoFolder, const std::string& label,
                        const ILBurner::JobLineCallback& jobLine) {
     ILCommandLineProcess builder(drive.toolsFolder);
@@ -117,14 +177,20 @@ void startImageBuilder(const std::shared_ptr<BurnPipeline>& pipeline, const ILBu
     builder.onFinished = [pipeline, builderStatus](int started, std::string) {
         pipeline->builderEnded(started, *builderStatus);
     };
-    builder.runThreaded(drive.imageBuilderCommand(pipeline->relay->in.name(), videoFolder, label));
+    // It starts in the run's folder and writes into its FIFO there by name alone, so that
+    // nothing renamed or linked in the folder's path can send the image elsewhere.
+    builder.workingFolder = runFolder;
+    builder.runThreaded(drive.imageBuilderCommand(fileNamePart(pipeline->relay->in.name()),
+                                                  absolutePath(videoFolder), label));
 }
 
 // The disc writer reads the image from the relay.
 void startDiscWriter(const std::shared_ptr<BurnPipeline>& pipeline, const ILBurner& drive,
+                     const std::shared_ptr<const FileHandle>& fileFolder,
                      std::optional<std::int32_t> sectors,
                      const ILBurner::JobLineCallback& jobLine) {
     ILCommandLineProcess writer(drive.toolsFolder);
+    writer.workingFolder = fileFolder;
     writer.linePrefix = discWriterTag.text();
     writer.stopper = pipeline->writerStopper;
     writer.environment = drive.writerEnvironment();
@@ -145,16 +211,58 @@ void startDiscWriter(const std::shared_ptr<BurnPipeline>& pipeline, const ILBurn
     writer.runThreaded(drive.writerCommand(sectors, pipeline->relay->out.name()));
 }
 
+// The file the writer makes (the disc image writer's image, a stdio: drive's file), as a
+// drive whose file is named relative to its folder, and that folder opened: the writer
+// starts there, so nothing renamed or linked in the folder's path meanwhile can send the
+// disc elsewhere. No folder for a real drive.
+struct WriterTarget {
+    ILBurner drive;
+    std::shared_ptr<const FileHandle> folder;
+    std::string problem;
+};
+
+WriterTarget writerTarget(const ILBurner& drive) {
+    WriterTarget target{drive, nullptr, {}};
+    target.drive.address = drive.address;
+    target.drive.imageFile = drive.imageFile;
+    const bool stdio = isStdioAddress(drive.address);
+    const std::string file = stdio                                 ? drive.address.substr(6)
+                             : drive.address == imageWriterAddress ? drive.imageFile
+                                                                   : std::string();
+    if (file.empty())
+        return target;
+    const std::string path = absolutePath(file);
+    target.folder = std::make_shared<const FileHandle>(openFolder(directoryPart(path)));
+    if (!target.folder->valid()) {
+        target.problem =
+            "The folder of " + path + " cannot be opened: " + std::strerror(errno) + ".";
+        return target;
+    }
+    if (stdio)
+        target.drive.address = "stdio:" + fileNamePart(path);
+    else
+        target.drive.imageFile = fileNamePart(path);
+    return target;
+}
+
 } // namespace
 
-void ILBurner::burnFolder(const std::string& videoFolder, const std::string& label) {
+std::weak_ptr<BurnUnderway> ILBurner::burnFolder(const std::string& videoFolder,
+                                                 const std::string& label) {
     const auto fail = [jobFinished = onJobFinished](const std::string& reason) {
         if (jobFinished)
             jobFinished(0, reason);
+        return std::weak_ptr<BurnUnderway>();
     };
     // A missing program ends the burn at once, with its name.
     if (const std::string missing = missingProgram(toolsFolder); !missing.empty())
         return fail(missing);
+    const WriterTarget target = writerTarget(*this);
+    if (!target.problem.empty())
+        return fail(target.problem);
+    // So does a file the image builder would leave out, before the disc is touched.
+    if (const std::string entry = unburnableEntry(videoFolder); !entry.empty())
+        return fail("The folder cannot be burned whole: " + entry + ".");
 
     // A drive is reset and told the size of the track before the write. The disc image
     // writer has nothing to reset and reads the size from the image's own header, which
@@ -182,11 +290,16 @@ void ILBurner::burnFolder(const std::string& videoFolder, const std::string& lab
     if (!pipeline->folder.valid() || pipeline->relay->in.name().empty() ||
         pipeline->relay->out.name().empty())
         return fail("The pipes of the burn could not be made.");
+    const auto runFolder = std::make_shared<const FileHandle>(pipeline->folder.open());
+    if (!runFolder->valid())
+        return fail("The folder of the burn's pipes " + pipeline->folder.path() +
+                    " was removed or replaced.");
     pipeline->relay->gatherSmallWrites = true; // the image builder writes 4 KB pieces fast
     pipeline->relay->start();
 
-    startImageBuilder(pipeline, *this, videoFolder, label, onJobLine);
-    startDiscWriter(pipeline, *this, sectors, onJobLine);
+    startImageBuilder(pipeline, runFolder, *this, videoFolder, label, onJobLine);
+    startDiscWriter(pipeline, target.drive, target.folder, sectors, onJobLine);
+    return pipeline;
 }
 
 } // namespace mavora

@@ -66,7 +66,8 @@ int burnCommand(const Arguments& arguments) {
             endBySignal(signal);
     });
     Mavora engine;
-    engine.loadSettings(settingsFilePath());
+    if (const std::string warning = engine.loadSettings(settingsFilePath()); !warning.empty())
+        std::fprintf(stderr, "mavora-cli: warning: %s\n", warning.c_str());
     std::string folder = withoutTrailingSeparator(folders[0]);
     if (folder.empty())
         folder = folders[0];

@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -156,7 +157,6 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
     // After a conversion the disc was checked before it began, as the wizard does.
     if (burnOnly && !engine.prepareBurn(commandLineDialogs(engine, false)))
         return 1;
-    const DiscWorkUnderway discWork;
     MainThreadQueue mainThread;
     Terminal terminal;
     int ok = 0;
@@ -179,8 +179,11 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
         });
     };
     engine.onDiscReady = finish;
-    engine.prepareDisc();
-    mainThread.runUntilStopped();
+    {
+        const DiscWorkUnderway discWork; // a blanking stopped half way spoils the disc
+        engine.prepareDisc();
+        mainThread.runUntilStopped();
+    }
     if (!ok) {
         ILCommandLineProcess::waitForThreadedRuns();
         std::fprintf(stderr, "mavora-cli: The disc could not be prepared%s\n",
@@ -202,8 +205,20 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
         });
     };
     engine.onBurnFinished = finish;
-    engine.burn();
-    mainThread.runUntilStopped();
+    // Until the image reaches the writer a stop signal stops the burn; after that the disc
+    // is being written and the burn runs to its end.
+    std::atomic<bool> stopped{false};
+    {
+        const BurnStopWindow stopWindow([&engine] { return engine.burnWriting(); },
+                                        [&engine, &stopped] {
+                                            stopped = true;
+                                            engine.stopBurn();
+                                        });
+        engine.burn();
+        if (stopped)
+            engine.stopBurn(); // the signal came before the burn's programs ran
+        mainThread.runUntilStopped();
+    }
     // The runners may still be on their way out, holding our callbacks.
     ILCommandLineProcess::waitForThreadedRuns();
     if (!ok) {
@@ -211,7 +226,7 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
         engine.log.write(reason);
         std::fprintf(stderr, "mavora-cli: The burn failed%s\n",
                      reason.empty() ? "." : (": " + reason).c_str());
-        return 1;
+        return stopped ? 130 : 1;
     }
     if (choice.eject) {
         ILBurner drive;

@@ -223,7 +223,8 @@ std::optional<int> addVideos(Mavora& engine, const std::vector<std::string>& fil
 // the conversion must not start.
 std::optional<int> prepare(Mavora& engine, const ConvertOptions& options,
                            const std::atomic<bool>& interrupted) {
-    engine.loadSettings(settingsFilePath());
+    if (const std::string warning = engine.loadSettings(settingsFilePath()); !warning.empty())
+        std::fprintf(stderr, "mavora-cli: warning: %s\n", warning.c_str());
     engine.settings.videoFormat = options.standard;
     engine.settings.screenFormat = options.shape;
     engine.settings.quality = options.quality;

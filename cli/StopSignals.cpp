@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace mavora::cli {
@@ -37,7 +39,30 @@ void endBySignal(int signal) {
 namespace {
 std::atomic<int> discWork{0};
 std::atomic<bool> discWorkNoted{false};
+
+struct BurnWindow {
+    std::function<bool()> writing;
+    std::function<void()> stop;
+};
+std::mutex burnWindowMutex;
+std::optional<BurnWindow> burnWindow;
+
+void noteDiscWork() {
+    if (!discWorkNoted.exchange(true))
+        std::fprintf(stderr, "\nmavora-cli: The disc is being written and the burn runs to its "
+                             "end: a disc stopped half way would be lost.\n");
+}
 } // namespace
+
+BurnStopWindow::BurnStopWindow(std::function<bool()> writing, std::function<void()> stop) {
+    std::lock_guard lock(burnWindowMutex);
+    burnWindow = BurnWindow{std::move(writing), std::move(stop)};
+}
+
+BurnStopWindow::~BurnStopWindow() {
+    std::lock_guard lock(burnWindowMutex);
+    burnWindow.reset();
+}
 
 DiscWorkUnderway::DiscWorkUnderway() {
     ++discWork;
@@ -48,11 +73,17 @@ DiscWorkUnderway::~DiscWorkUnderway() {
 }
 
 bool DiscWorkUnderway::holdsStopSignal() {
-    if (discWork == 0)
+    if (discWork > 0) {
+        noteDiscWork();
+        return true;
+    }
+    std::lock_guard lock(burnWindowMutex);
+    if (!burnWindow)
         return false;
-    if (!discWorkNoted.exchange(true))
-        std::fprintf(stderr, "\nmavora-cli: The disc is being written and the burn runs to its "
-                             "end: a disc stopped half way would be lost.\n");
+    if (burnWindow->writing())
+        noteDiscWork();
+    else
+        burnWindow->stop();
     return true;
 }
 

@@ -23,8 +23,21 @@ public:
     DiscWorkUnderway(const DiscWorkUnderway&) = delete;
     DiscWorkUnderway& operator=(const DiscWorkUnderway&) = delete;
 
-    // True when a stop signal that came now is to be let pass; the first one says why.
+    // True when a stop signal that came now is taken care of here: let pass while the disc
+    // is being written (the first one says why), or turned into a stop of a burn whose
+    // writing has not begun (BurnStopWindow).
     static bool holdsStopSignal();
+};
+
+// While one lives, a burn runs whose image may not yet reach the disc: a stop signal stops it
+// through `stop` until `writing` is true; from then on the signal is let pass as
+// DiscWorkUnderway does. Both are called on the signal thread.
+class BurnStopWindow {
+public:
+    BurnStopWindow(std::function<bool()> writing, std::function<void()> stop);
+    ~BurnStopWindow();
+    BurnStopWindow(const BurnStopWindow&) = delete;
+    BurnStopWindow& operator=(const BurnStopWindow&) = delete;
 };
 
 } // namespace mavora::cli

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -311,13 +312,102 @@ std::string Compilation::swappedRefusal() const {
            "as it is.";
 }
 
-std::string Compilation::clear() {
+std::string Compilation::prepareReplacement() {
     if (const std::string refusal = replaceRefusal(); !refusal.empty())
         return refusal;
     if (const std::string refusal = swappedRefusal(); !refusal.empty())
         return refusal;
-    if (!removeFolderContents(lockHandle_.get(), isAuthoredEntry, std::nullopt))
-        return "The folder " + folder_ + " could not be emptied.";
+    replacement_ = MadeEntry::makeTemporaryFolder(parent_.get(), "." + name_ + ".mavora-new", 0777);
+    if (!replacement_.recorded())
+        return "A new folder beside " + folder_ + " cannot be made: " + std::strerror(errno) + ".";
+    replacementHandle_ = replacement_.open();
+    if (!replacementHandle_.valid() || flock(replacementHandle_.get(), LOCK_EX | LOCK_NB) != 0) {
+        replacementHandle_ = FileHandle();
+        replacement_.remove();
+        return "The new folder beside " + folder_ + " cannot be opened.";
+    }
+    return {};
+}
+
+int Compilation::writeFolder() const {
+    return replacementHandle_.valid() ? replacementHandle_.get() : lockHandle_.get();
+}
+
+std::string Compilation::commit() {
+    if (kept_)
+        return {};
+    std::string problem = replacement_.recorded() ? commitReplacement() : swappedRefusal();
+    if (!problem.empty()) {
+        discard();
+        return problem;
+    }
+    kept_ = true;
+    return {};
+}
+
+namespace {
+
+bool leadsTo(int parent, const std::string& name, int held) {
+    struct stat named {};
+    struct stat opened {};
+    return fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           fstat(held, &opened) == 0 && named.st_dev == opened.st_dev &&
+           named.st_ino == opened.st_ino;
+}
+
+} // namespace
+
+std::string Compilation::commitReplacement() {
+    const std::string replaced =
+        "The folder " + folder_ +
+        " was moved or replaced during the run; the new DVD was not put in its place.";
+    if (!swappedRefusal().empty() || !replacement_.present())
+        return replaced;
+    const std::string newName = replacement_.name();
+    std::string oldName = newName;
+    if (!replacement_.rename(name_, RENAME_EXCHANGE)) {
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return "The new DVD could not take the place of " + folder_ + ": " +
+                   std::strerror(errno) + ".";
+        // A file system without exchange: the old folder steps aside first, under a name of
+        // our own made free for it.
+        MadeEntry aside =
+            MadeEntry::makeTemporaryFolder(parent_.get(), "." + name_ + ".mavora-old", 0700);
+        if (!aside.recorded())
+            return "The new DVD could not take the place of " + folder_ + ": " +
+                   std::strerror(errno) + ".";
+        oldName = aside.name();
+        aside.remove();
+        if (renameat2(parent_.get(), name_.c_str(), parent_.get(), oldName.c_str(),
+                      RENAME_NOREPLACE) != 0)
+            return "The old folder " + folder_ +
+                   " could not be moved aside: " + std::strerror(errno) + ".";
+        if (!replacement_.rename(name_, RENAME_NOREPLACE)) {
+            const int error = errno;
+            renameat2(parent_.get(), oldName.c_str(), parent_.get(), name_.c_str(),
+                      RENAME_NOREPLACE);
+            return "The new DVD could not take the place of " + folder_ + ": " +
+                   std::strerror(error) + ".";
+        }
+    }
+    // What went aside must be the folder opened at the start; anything else put under the
+    // name in the last moment goes back where it was.
+    if (!leadsTo(parent_.get(), oldName, lockHandle_.get())) {
+        if (oldName == newName)
+            replacement_.rename(newName, RENAME_EXCHANGE);
+        else if (replacement_.rename(newName, RENAME_NOREPLACE))
+            renameat2(parent_.get(), oldName.c_str(), parent_.get(), name_.c_str(),
+                      RENAME_NOREPLACE);
+        return replaced;
+    }
+    // The old disc goes now, through the folder held since the start, and only what an
+    // authoring program writes.
+    if (removeFolderContents(lockHandle_.get(), isAuthoredEntry, std::nullopt) &&
+        leadsTo(parent_.get(), oldName, lockHandle_.get()))
+        unlinkat(parent_.get(), oldName.c_str(), AT_REMOVEDIR);
+    // The new folder is the compilation from now on, with the lock.
+    lockHandle_ = std::move(replacementHandle_);
+    made_ = std::move(replacement_);
     holdsData_ = false;
     return {};
 }
@@ -325,6 +415,15 @@ std::string Compilation::clear() {
 void Compilation::discard() {
     if (kept_)
         return;
+    if (replacement_.recorded()) {
+        // The new folder of a replacement, with what the run wrote; the old one stays whole.
+        replacementHandle_ = FileHandle();
+        replacement_.remove(isAuthoredEntry);
+    } else if (!made_.recorded() && !holdsData_ && lockHandle_.valid() &&
+               swappedRefusal().empty()) {
+        // An empty folder that was there before: empty again.
+        removeFolderContents(lockHandle_.get(), isAuthoredEntry, std::nullopt);
+    }
     // Only what the authoring program wrote into the folder this run made, and only while
     // its name still leads to that folder.
     made_.remove(isAuthoredEntry);

@@ -41,12 +41,16 @@ std::string replaceRefusal(const std::string& folder, const std::vector<std::str
                            const std::string& workingFolder);
 
 // The DVD folder of one run: locked for the whole run so that no second run (of this or
-// another process) writes into it, made when missing, emptied only when the rules allow it,
-// and removed again after a failed run if this run made it. The folder it lies in and the
-// folder itself are held open from the start: every removal goes through them, takes only
-// what an authoring program writes (VIDEO_TS and AUDIO_TS with their DVD files), and happens
-// only while the name still leads to the folder opened then. A folder put in its place
-// meanwhile is never touched.
+// another process) writes into it, made when missing, and removed again after a failed run if
+// this run made it. The folder it lies in and the folder itself are held open from the start:
+// every removal goes through them, takes only what an authoring program writes (VIDEO_TS and
+// AUDIO_TS with their DVD files), and happens only while the name still leads to the folder
+// opened then. A folder put in its place meanwhile is never touched.
+//
+// A DVD folder that is replaced stays whole until the new one is complete: the run writes
+// into a new folder made beside it, which takes the old one's place only when the run has
+// succeeded (commit); a failed or cancelled run leaves the old one as it was and removes the
+// new one.
 class Compilation {
 public:
     Compilation(std::string folder, std::vector<std::string> videos, std::string workingFolder);
@@ -63,13 +67,21 @@ public:
     bool holdsData() const { return holdsData_; }
     // Why the folder's content must not be replaced; empty when it may.
     std::string replaceRefusal() const;
-    // Removes the folder's VIDEO_TS and AUDIO_TS, after checking the rules once more; the
-    // folder itself stays (it holds the lock). Empty, or why not.
-    std::string clear();
-    // The run succeeded: its folder stays.
+    // Prepares the replacement of the folder's content, after checking the rules once more:
+    // a new folder is made beside it for the run to write into; the old one stays as it is
+    // until commit. Empty, or why not.
+    std::string prepareReplacement();
+    // The open folder the run writes into: the new folder of a replacement, else the folder
+    // itself. -1 before open.
+    int writeFolder() const;
+    // The run succeeded: the folder it wrote takes the folder's name (a replaced one is then
+    // removed) and stays. Empty, or why it could not (the run has then failed: what it wrote
+    // goes as after a failure).
+    std::string commit();
+    // The folder stays as it is (a burn of an existing folder).
     void keep() { kept_ = true; }
-    // The run failed or was cancelled: a folder this run made goes now, one that was there
-    // before stays.
+    // The run failed or was cancelled: what it wrote goes, a folder it made goes with it,
+    // and one that was there before stays as it was.
     void discard();
     // Removes the burned folder ("Remove data after burn"), when removalAfterBurnRefusal
     // allows it and it is still the folder this run opened. Empty, or why not.
@@ -79,6 +91,7 @@ private:
     void unlock();
     // Why the held folder may not be touched any more: its name leads elsewhere now.
     std::string swappedRefusal() const;
+    std::string commitReplacement();
 
     std::string folder_;
     std::vector<std::string> videos_;
@@ -89,6 +102,9 @@ private:
     // The folders above it that this run made for it, the outermost first.
     std::vector<MadeEntry> madeParents_;
     FileHandle lockHandle_;
+    // The new folder of a replacement, made beside the folder, and held open (and locked).
+    MadeEntry replacement_;
+    FileHandle replacementHandle_;
     bool holdsData_ = false;
     bool kept_ = false;
 };

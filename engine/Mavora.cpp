@@ -51,7 +51,10 @@ bool Mavora::startConversion() {
     author.onProgress = onEncodeProgress;
     author.onLine = onEncoderLine;
     author.onFinished = [this](bool ok, std::string text) {
-        conversionEnded(ok);
+        if (std::string problem = conversionEnded(ok); !problem.empty()) {
+            ok = false;
+            text = std::move(problem);
+        }
         if (onConversionFinished)
             onConversionFinished(ok, std::move(text));
     };
@@ -66,6 +69,9 @@ bool Mavora::startConversion() {
     author.chapterMinutes = settings.chapterMinutes;
     author.menu = settings.menu;
     author.discLabel = discLabel_;
+    // The authoring program writes into the folder the preparation holds, whatever its path
+    // leads to meanwhile.
+    author.outputFolderHandle = compilation_ ? compilation_->writeFolder() : -1;
     author.aheadBufferBytes = static_cast<std::size_t>(std::max(settings.aheadBufferMegabytes, 0))
                               << 20;
     return author.run();

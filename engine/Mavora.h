@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,12 @@ public:
     // Writes the output folder with the disc label to the disc in the writer at
     // burnerIndex; returns once its programs run and ends with onBurnFinished.
     virtual void burn();
+    // While a burn runs: true once its image reaches the writer; from then on it runs to its
+    // end. Any thread may ask.
+    bool burnWriting() const;
+    // Stops a burn whose writing has not begun (it ends with onBurnFinished); false, and
+    // nothing done, once it has begun. Any thread may call it.
+    bool stopBurn();
     // A copy of the writer at burnerIndex; false when the index lies outside the list. The
     // disc image writer's copy carries this run's image file.
     bool chosenBurner(ILBurner& drive) const;
@@ -103,7 +110,8 @@ public:
     // An image file of the user's choice (empty: choose one as above).
     void setImageFile(const std::string& path) { imageFile_ = path; }
 
-    void loadSettings(const std::string& path) { settings.load(path); }
+    // Empty, or a warning that the file was set aside (MavoraSetting::load).
+    std::string loadSettings(const std::string& path) { return settings.load(path); }
     bool saveSettings(const std::string& path) const { return settings.save(path); }
     virtual void setToolsFolder(const std::string& folder);
     const std::string& toolsFolder() const { return toolsFolder_; }
@@ -130,10 +138,13 @@ public:
     std::function<void(std::string line)> onBurnLine;
 
 private:
-    // On the runner's thread at the end of a conversion, before the front end hears of it.
-    void conversionEnded(bool succeeded);
+    // On the runner's thread at the end of a conversion, before the front end hears of it:
+    // a run that succeeded puts its folder in place. Empty, or why that failed.
+    std::string conversionEnded(bool succeeded);
 
     std::unique_ptr<Compilation> compilation_;
+    mutable std::mutex burnMutex_;
+    std::weak_ptr<BurnUnderway> burn_;
     std::string discLabel_;
     std::string toolsFolder_;
     std::string imageFile_;

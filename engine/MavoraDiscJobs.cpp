@@ -86,7 +86,24 @@ void Mavora::burn() {
         discLabel().empty()
             ? discLabelFromName(fileNamePart(withoutTrailingSeparator(outputFolder())))
             : discLabel();
-    drive.burnFolder(outputFolder(), label);
+    std::weak_ptr<BurnUnderway> started = drive.burnFolder(outputFolder(), label);
+    std::lock_guard lock(burnMutex_);
+    burn_ = std::move(started);
+}
+
+bool Mavora::burnWriting() const {
+    std::lock_guard lock(burnMutex_);
+    const auto burn = burn_.lock();
+    return burn && burn->writing();
+}
+
+bool Mavora::stopBurn() {
+    std::shared_ptr<BurnUnderway> burn;
+    {
+        std::lock_guard lock(burnMutex_);
+        burn = burn_.lock();
+    }
+    return !burn || burn->stopBeforeWriting();
 }
 
 } // namespace mavora

@@ -84,7 +84,7 @@ bool Mavora::prepareConversion(const DiscDialogs& dialogs, bool burn, const std:
         }
         if (!dialogs.ask(replaceFolderQuestion(compilation->folder())))
             return false;
-        if (const std::string problem = compilation->clear(); !problem.empty()) {
+        if (const std::string problem = compilation->prepareReplacement(); !problem.empty()) {
             dialogs.tell(folderNotRemovedMessage(output, problem));
             return false;
         }
@@ -139,13 +139,13 @@ std::string Mavora::removeBurnedFolder() {
     return {};
 }
 
-void Mavora::conversionEnded(bool succeeded) {
+std::string Mavora::conversionEnded(bool succeeded) {
     if (!compilation_)
-        return;
+        return {};
     if (succeeded)
-        compilation_->keep();
-    else
-        compilation_->discard();
+        return compilation_->commit();
+    compilation_->discard();
+    return {};
 }
 
 } // namespace mavora

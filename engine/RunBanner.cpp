@@ -16,6 +16,8 @@ void writeConversionBanner(ILLog& log) {
     writeBanner(log, std::string(26, ' ') + "Start new compilation");
 }
 
-void writeBurnBanner(ILLog& log) { writeBanner(log, std::string(33, ' ') + "Start new burn"); }
+void writeBurnBanner(ILLog& log) {
+    writeBanner(log, std::string(33, ' ') + "Start new burn");
+}
 
 } // namespace mavora

@@ -1,6 +1,7 @@
 #include "platform/ChildProcess.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -53,8 +54,13 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 // The program a name stands for: a name with a slash as it is, another one looked up in
 // PATH as the shell would. Empty when there is none to run.
 std::string programPath(const std::string& name) {
-    if (name.find('/') != std::string::npos)
-        return name;
+    if (name.find('/') != std::string::npos) {
+        // Made absolute here: the child may start in another working folder.
+        char here[PATH_MAX];
+        if (name.front() == '/' || !getcwd(here, sizeof here))
+            return name;
+        return std::string(here) + "/" + name;
+    }
     const char* path = std::getenv("PATH");
     std::string_view folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
     while (true) {
@@ -103,6 +109,11 @@ void openOnto(const char* path, int flags, int to) {
     sigemptyset(&noneBlocked);
     sigprocmask(SIG_SETMASK, &noneBlocked, nullptr);
 
+    if (options.workingFolderFd >= 0 && fchdir(options.workingFolderFd) != 0) {
+        const int error = errno;
+        [[maybe_unused]] const ssize_t written = write(failureWrite, &error, sizeof error);
+        _exit(127);
+    }
     if (options.inputFd >= 0)
         redirect(options.inputFd, STDIN_FILENO);
     else

@@ -20,6 +20,9 @@ struct ChildOptions {
     // programs); the captured pipe then carries only standard error.
     int inputFd = -1;
     int outputFd = -1;
+    // An open folder that becomes the child's working folder: a program given relative names
+    // then writes into that very folder, whatever is renamed or linked in its path meanwhile.
+    int workingFolderFd = -1;
 };
 
 class ChildProcess {

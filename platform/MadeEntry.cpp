@@ -153,10 +153,13 @@ MadeEntry MadeEntry::makeFile(int parent, const std::string& name, mode_t mode, 
     return MadeEntry(FileHandle(fcntl(parent, F_DUPFD_CLOEXEC, 0)), name, facts);
 }
 
-MadeEntry MadeEntry::makeTemporaryFile(int parent, const std::string& preferredName, mode_t mode,
-                                       FileHandle& handle) {
+namespace {
+
+// Makes an entry under `preferredName` when it fits, else under a short unique name, with
+// `make` (false and errno set when it could not).
+template <typename Make> MadeEntry makeTemporary(const std::string& preferredName, Make make) {
     if (preferredName.size() <= NAME_MAX) {
-        MadeEntry made = makeFile(parent, preferredName, mode, O_WRONLY, handle);
+        MadeEntry made = make(preferredName);
         if (made.recorded() || errno != EEXIST)
             return made;
     }
@@ -166,11 +169,26 @@ MadeEntry MadeEntry::makeTemporaryFile(int parent, const std::string& preferredN
         std::string name = ".mavora-";
         for (int i = 0; i < 8; ++i)
             name.push_back(letters[random() % (sizeof letters - 1)]);
-        MadeEntry made = makeFile(parent, name + ".part", mode, O_WRONLY, handle);
+        MadeEntry made = make(name + ".part");
         if (made.recorded() || errno != EEXIST)
             return made;
     }
     return {};
+}
+
+} // namespace
+
+MadeEntry MadeEntry::makeTemporaryFile(int parent, const std::string& preferredName, mode_t mode,
+                                       FileHandle& handle) {
+    return makeTemporary(preferredName, [&](const std::string& name) {
+        return makeFile(parent, name, mode, O_WRONLY, handle);
+    });
+}
+
+MadeEntry MadeEntry::makeTemporaryFolder(int parent, const std::string& preferredName,
+                                         mode_t mode) {
+    return makeTemporary(preferredName,
+                         [&](const std::string& name) { return makeFolder(parent, name, mode); });
 }
 
 MadeEntry MadeEntry::record(int parent, const std::string& name) {

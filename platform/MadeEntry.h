@@ -70,6 +70,9 @@ public:
     // name never makes a valid name too long and never takes a file it did not make.
     static MadeEntry makeTemporaryFile(int parent, const std::string& preferredName, mode_t mode,
                                        FileHandle& handle);
+    // Makes a new folder that is to take another one's place later: `preferredName` when it is
+    // free and fits in NAME_MAX, else a short unique name in the same folder.
+    static MadeEntry makeTemporaryFolder(int parent, const std::string& preferredName, mode_t mode);
     // Records what `name` inside `parent` is now: an object the caller has just made there
     // by other means (a FIFO, a program's output). Nothing is recorded when it is missing.
     static MadeEntry record(int parent, const std::string& name);

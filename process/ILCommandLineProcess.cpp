@@ -42,6 +42,7 @@ std::unique_ptr<ILCommandLineProcess> ILCommandLineProcess::clone() const {
     copy->environment = environment;
     copy->timeLimit = timeLimit;
     copy->stopper = stopper;
+    copy->workingFolder = workingFolder;
     return copy;
 }
 
@@ -49,7 +50,8 @@ std::vector<std::string> ILCommandLineProcess::execute() {
     lastRunTimedOut_ = false;
     std::optional<ChildProcess> child;
     if (!stopper || !stopper->stopped())
-        child = ChildProcess::start({splitCommandLine(commandLine), environment, true});
+        child = ChildProcess::start({splitCommandLine(commandLine), environment, true, -1, -1,
+                                     workingFolder ? workingFolder->get() : -1});
     if (started_)
         started_();
     if (!child) {

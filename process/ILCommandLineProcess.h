@@ -3,6 +3,7 @@
 // error together) into lines and reports them through callbacks: in the calling thread
 // (execute, run) or on a thread of its own (runThreaded).
 
+#include "platform/MadeEntry.h"
 #include "process/ProcessGroupStopper.h"
 #include <chrono>
 
@@ -50,6 +51,9 @@ public:
     // A program still running after this long is ended (0: no limit).
     std::chrono::milliseconds timeLimit{0};
     std::shared_ptr<ProcessGroupStopper> stopper;
+    // The open folder the program starts in, so that the relative names of its command line
+    // lead into that very folder whatever is renamed or linked meanwhile; none: ours.
+    std::shared_ptr<const FileHandle> workingFolder;
 
     bool lastRunTimedOut() const { return lastRunTimedOut_; }
 

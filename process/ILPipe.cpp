@@ -212,6 +212,13 @@ ILPipeIn::ILPipeIn(const PipeFolder& folder, int openMode) : openMode_(openMode)
 ILPipeIn::~ILPipeIn() {
     close();
     closeQuietly(releaseHandle_);
+    closeQuietly(identity_);
+}
+
+std::string ILPipeIn::reopenPath() const {
+    // The FIFO the name was given to, even when the name was removed or taken since: a
+    // release must reach a program's open that waits on it, whatever became of its folder.
+    return identity_ >= 0 ? "/proc/self/fd/" + std::to_string(identity_) : name_;
 }
 
 void ILPipeIn::create(const PipeFolder& folder) {
@@ -223,6 +230,7 @@ void ILPipeIn::create(const PipeFolder& folder) {
         const std::string candidate = folder.path() + "/" + pipeLetters(counter);
         if (mkfifo(candidate.c_str(), 0600) == 0) {
             name_ = candidate;
+            identity_ = ::open(candidate.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
             return;
         }
         if (errno != EEXIST)
@@ -235,7 +243,7 @@ bool ILPipeIn::connect() {
         return false;
     int fd;
     do {
-        fd = ::open(name_.c_str(), openMode_ | O_CLOEXEC);
+        fd = ::open(reopenPath().c_str(), openMode_ | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     std::lock_guard lock(mutex_);
     if (fd < 0 || released_) {
@@ -256,7 +264,7 @@ void ILPipeIn::release() {
     // left alone, also once we have closed it: its peer's end (or death) ends the data as
     // usual, and a writer held open here would keep a reader still draining it waiting.
     if (releaseHandle_ < 0 && handle_ < 0 && !connectedOnce_ && !name_.empty())
-        releaseHandle_ = ::open(name_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        releaseHandle_ = ::open(reopenPath().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
 }
 
 void ILPipeIn::close() {

@@ -39,6 +39,10 @@ public:
     std::string problem() const;
     // The temporary folder the run's folder is made in ($TMPDIR, else /tmp).
     const std::string& base() const { return base_; }
+    // False once the folder made has been removed or replaced by someone else.
+    bool intact() const { return folder_.present(); }
+    // The folder itself, opened anew; invalid once it is no longer the one made.
+    FileHandle open() const { return folder_.open(); }
 
 private:
     std::string base_;
@@ -76,8 +80,11 @@ protected:
 
 private:
     void create(const PipeFolder& folder);
+    std::string reopenPath() const;
 
     std::string name_;
+    // The FIFO itself (O_PATH), held from its making: our side is opened through it.
+    int identity_ = -1;
     int openMode_;
     int handle_ = -1;
     int releaseHandle_ = -1;

@@ -6,29 +6,51 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mavora {
 
 namespace {
 
-// The whole file, or nothing when it cannot be opened or read (a folder, a read error).
-std::optional<std::string> readWholeFile(const std::string& path) {
+// The whole file, or nothing when it cannot be opened or read (missing, a folder, a read
+// error). Only a regular file of at most maxIniFileBytes is read: a FIFO would keep the
+// start waiting for a writer, a device such as /dev/zero would fill the memory; such a file
+// is named in `problem`.
+std::optional<std::string> readWholeFile(const std::string& path, std::string& problem) {
     if (path.empty())
         return std::nullopt;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    struct stat facts {};
+    if (stat(path.c_str(), &facts) != 0 || S_ISDIR(facts.st_mode))
+        return std::nullopt;
+    const auto refuse = [&](const std::string& why) -> std::optional<std::string> {
+        problem = path + " " + why;
+        return std::nullopt;
+    };
+    if (!S_ISREG(facts.st_mode))
+        return refuse("is not a regular file (a pipe, a device or a socket)");
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
     std::string data;
+    std::optional<std::string> why;
+    if (fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode))
+        why = "is not a regular file (a pipe, a device or a socket)";
     char buffer[8192];
-    size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        data.append(buffer, count);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
+    ssize_t count = 0;
+    while (!why && (count = read(fd, buffer, sizeof buffer)) > 0) {
+        data.append(buffer, static_cast<size_t>(count));
+        if (data.size() > maxIniFileBytes)
+            why = "is larger than a settings file can be (" +
+                  std::to_string(maxIniFileBytes / (1024 * 1024)) + " MB)";
+    }
+    close(fd);
+    if (why)
+        return refuse(*why);
+    if (count < 0)
         return std::nullopt;
     return data;
 }
@@ -77,7 +99,8 @@ void ILIniFileValueUntyped::writeInt(int value) {
 
 bool ILIniFile::load(const std::string& path) {
     sections_.clear();
-    std::optional<std::string> contents = readWholeFile(shortPath(path));
+    problem_.clear();
+    std::optional<std::string> contents = readWholeFile(shortPath(path), problem_);
     if (!contents)
         return false;
     std::string data = std::move(*contents);

@@ -3,6 +3,7 @@
 // by byte value and case-sensitive, no trimming, no quoting, the last block of a section
 // wins. Text is stored as UTF-8.
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -37,13 +38,19 @@ private:
     Keys keys_;
 };
 
+// No settings file is larger: a larger one is not read.
+inline constexpr std::size_t maxIniFileBytes = std::size_t{1} << 20;
+
 class ILIniFile {
 public:
     using Sections = std::map<std::string, ILIniFileValue>;
     virtual ~ILIniFile() = default;
 
     // Replaces the model by the file's contents; false (model empty) when it cannot be read.
+    // A file that is no regular file or is larger than maxIniFileBytes is not read; problem()
+    // then names it and says why.
     bool load(const std::string& path);
+    const std::string& problem() const { return problem_; }
     // Writes the model, creating the folder chain and the file when missing. Writes into a
     // temporary file beside it and renames it into place, so a failed write never leaves a
     // half-written file. False when it could not be written.
@@ -54,6 +61,7 @@ public:
 
 private:
     Sections sections_;
+    std::string problem_;
 };
 
 } // namespace mavora

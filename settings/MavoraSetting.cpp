@@ -5,6 +5,9 @@
 #include "settings/ILIniFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 
 namespace mavora {
 
@@ -38,9 +41,31 @@ std::string workingFolderFromText(const std::string& text) {
 
 MavoraSetting::MavoraSetting() : workingFolder(defaultWorkingFolder()) {}
 
-void MavoraSetting::load(const std::string& path) {
+namespace {
+
+// A settings file that cannot be read goes aside under a free name beside it, so that nothing
+// of it is lost and the next save writes a file that can. The warning names both.
+std::string setAside(const std::string& path, const std::string& problem) {
+    std::string warning = "The settings file " + problem;
+    for (int number = 1; number <= 100; ++number) {
+        const std::string aside =
+            path + ".set-aside" + (number > 1 ? "-" + std::to_string(number) : std::string());
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return warning + "; it was set aside as " + aside +
+                   ", and the default settings are used.";
+        if (errno != EEXIST)
+            break;
+    }
+    return warning + "; the default settings are used.";
+}
+
+} // namespace
+
+std::string MavoraSetting::load(const std::string& path) {
     ILIniFile file;
     file.load(path);
+    const std::string warning =
+        file.problem().empty() ? std::string() : setAside(path, file.problem());
     const auto value = [&](const char* section, const char* key) -> ILIniFileValueUntyped& {
         return file.section(section).value(key);
     };
@@ -64,6 +89,7 @@ void MavoraSetting::load(const std::string& path) {
     burnEnabled = value("Burner", "burnEnabled").readBool(true);
     removeFiles = value("Burner", "removeFiles").readBool(true);
     eject = value("Burner", "eject").readBool(true);
+    return warning;
 }
 
 bool MavoraSetting::save(const std::string& path) const {

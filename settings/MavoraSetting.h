@@ -14,8 +14,10 @@ class MavoraSetting {
 public:
     MavoraSetting();
 
-    // Reads every field; missing or empty keys take their load defaults.
-    void load(const std::string& path);
+    // Reads every field; missing or empty keys take their load defaults. A file that is no
+    // regular file or is too large to be one is set aside and all defaults are used: the
+    // warning that says so, else empty.
+    std::string load(const std::string& path);
     // Writes every field into a fresh file. False when the file could not be written.
     bool save(const std::string& path) const;
 

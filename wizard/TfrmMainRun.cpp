@@ -367,8 +367,12 @@ void TfrmMain::ApplicationEventsActivate() {
                                                        : startUp.toolsFolder);
     engine_.cdRecord.discover();
     setPage(VideosPage);
-    engine_.loadSettings(settingsFile());
+    const std::string settingsWarning = engine_.loadSettings(settingsFile());
     applySettings();
+    if (!settingsWarning.empty()) {
+        engine_.log.write(settingsWarning);
+        showMessage({settingsWarning, "Settings.", iconWarning});
+    }
     installForwarders(engine_, bridge_->poster());
     showVersionReminder(VersionCheckPoint::firstActivation);
     vst_movie->viewport()->update();

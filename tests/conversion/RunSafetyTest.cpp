@@ -158,10 +158,30 @@ TEST(OutputFolderRules, ACompilationIsLockedClearedAndRemovedOnlyWhenItMadeTheFo
         // A second run, here or in another process, is refused while the first holds it.
         Compilation second(dir.file("work/dvd"), {}, work);
         EXPECT_TRUE(contains(second.open(), "Another run is writing into"));
-        EXPECT_EQ(existing.clear(), "");
-        EXPECT_TRUE(isDirectory(dir.file("work/dvd")));
-        EXPECT_FALSE(fileExists(dir.file("work/dvd/VIDEO_TS")));
-        existing.discard(); // it was there before: it stays
+        // The replacement is written beside it; a failed run leaves the old disc whole and
+        // nothing of the new one.
+        ASSERT_EQ(existing.prepareReplacement(), "");
+        writeFile(dir.file("work/dvd/VIDEO_TS/VIDEO_TS.IFO"), "old");
+        ASSERT_EQ(mkdirat(existing.writeFolder(), "VIDEO_TS", 0777), 0);
+        EXPECT_EQ(entryNames(openFolder(work).get()).size(), 2u);
+        existing.discard();
+    }
+    EXPECT_EQ(readFile(dir.file("work/dvd/VIDEO_TS/VIDEO_TS.IFO")), "old");
+    EXPECT_EQ(entryNames(openFolder(work).get()), std::vector<std::string>{"dvd"});
+    {
+        // A run that succeeded puts its folder in the old one's place, which goes.
+        Compilation replaced(dir.file("work/dvd"), {}, work);
+        ASSERT_EQ(replaced.open(), "");
+        ASSERT_EQ(replaced.prepareReplacement(), "");
+        const int written = replaced.writeFolder();
+        ASSERT_EQ(mkdirat(written, "VIDEO_TS", 0777), 0);
+        EXPECT_EQ(replaced.commit(), "");
+        EXPECT_EQ(entryNames(openFolder(work).get()), std::vector<std::string>{"dvd"});
+        EXPECT_TRUE(isDirectory(dir.file("work/dvd/VIDEO_TS")));
+        EXPECT_FALSE(fileExists(dir.file("work/dvd/VIDEO_TS/VIDEO_TS.IFO")));
+        // The lock went with it to the new folder.
+        Compilation second(dir.file("work/dvd"), {}, work);
+        EXPECT_TRUE(contains(second.open(), "Another run is writing into"));
     }
     EXPECT_TRUE(isDirectory(dir.file("work/dvd")));
     {

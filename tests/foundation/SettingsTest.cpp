@@ -4,7 +4,12 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
 
+#include "settings/ILIniFile.h"
+
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace mavora {
 namespace {
@@ -244,6 +249,49 @@ TEST_F(SettingsTest, AFailedSaveIsReported) {
     writeFile(home.file(".config"), "a file where the folder should be");
     MavoraSetting settings;
     EXPECT_FALSE(settings.save(settingsFilePath()));
+}
+
+// A settings file that is a FIFO (the start waited for a writer for ever), a link to
+// /dev/zero (the memory filled) or larger than any settings file can be: set aside under a
+// name beside it, named in the warning, and every default used. A file of exactly the limit
+// is still read.
+TEST_F(SettingsTest, ASettingsFileThatIsNoSmallRegularFileIsSetAside) {
+    createDirectoryTree(withoutTrailingSeparator(directoryPart(path)));
+    const std::string lines = "[Burner]\r\neject=false\r\n";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* why;
+    } cases[] = {
+        {"fifo", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "is not a regular file"},
+        {"link to /dev/zero", [&] { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); },
+         "is not a regular file"},
+        {"too large", [&] { writeFile(path, lines + std::string(maxIniFileBytes, '#')); },
+         "is larger than a settings file can be (1 MB)"},
+    };
+    int seen = 0;
+    for (const auto& c : cases) {
+        c.make();
+        MavoraSetting settings;
+        settings.eject = false;
+        const std::string warning = settings.load(path);
+        EXPECT_NE(warning.find("The settings file " + path + " " + c.why), std::string::npos)
+            << c.name << ": " << warning;
+        EXPECT_NE(warning.find("set aside as " + path + ".set-aside"), std::string::npos)
+            << c.name << ": " << warning;
+        EXPECT_TRUE(settings.eject) << c.name;
+        EXPECT_FALSE(fileExists(path)) << c.name;
+        // Nothing of it is lost: it lies beside, under a name of its own.
+        struct stat aside {};
+        EXPECT_EQ(lstat((path + ".set-aside").c_str(), &aside), 0) << c.name;
+        ASSERT_EQ(rename((path + ".set-aside").c_str(),
+                         (path + ".seen-" + std::to_string(++seen)).c_str()),
+                  0);
+    }
+    writeFile(path, lines + std::string(maxIniFileBytes - lines.size(), '#'));
+    MavoraSetting settings;
+    EXPECT_EQ(settings.load(path), "");
+    EXPECT_FALSE(settings.eject);
 }
 
 } // namespace

@@ -78,7 +78,7 @@ TEST_F(HostileName, PassesThroughTheEngineAsOneArgument) {
         const auto authoring = startedAs("dvdauthor");
         ASSERT_EQ(authoring.size(), 1u);
         EXPECT_EQ(authoring[0][1], "-o");
-        EXPECT_EQ(authoring[0][2], hostileFolder);
+        EXPECT_EQ(authoring[0][2], "."); // it starts in the held folder
     }
     EXPECT_TRUE(readDvd(media.file(hostileFolder + "/VIDEO_TS")).readable);
     EXPECT_FALSE(fileExists(media.file("pwned")));
