@@ -30,24 +30,47 @@ std::vector<size_t> titleStarts(size_t videos) {
     return starts;
 }
 
-std::vector<std::vector<double>> titleChapterPoints(const std::vector<double>& durations,
-                                                    int minutes) {
+std::vector<std::vector<double>> titleChapterPoints(std::vector<std::vector<double>> points) {
     std::vector<std::vector<double>> lists;
-    std::vector<size_t> starts = titleStarts(durations.size());
-    starts.push_back(durations.size());
+    std::vector<size_t> starts = titleStarts(points.size());
+    starts.push_back(points.size());
     for (size_t title = 0; title + 1 < starts.size(); ++title) {
         const auto videos = static_cast<long long>(starts[title + 1] - starts[title]);
         long long innerMarksLeft = maximumChaptersPerTitle - videos;
         for (size_t video = starts[title]; video < starts[title + 1]; ++video) {
-            std::vector<double> points = chapterPoints(durations[video], minutes);
-            const long long inner = static_cast<long long>(points.size()) - 1;
+            std::vector<double> list = std::move(points[video]);
+            if (list.empty())
+                list.push_back(0.0);
+            const long long inner = static_cast<long long>(list.size()) - 1;
             const long long kept = std::max(0LL, std::min(inner, innerMarksLeft));
-            points.resize(static_cast<size_t>(kept + 1));
+            list.resize(static_cast<size_t>(kept + 1));
             innerMarksLeft -= kept;
-            lists.push_back(std::move(points));
+            lists.push_back(std::move(list));
         }
     }
     return lists;
+}
+
+std::vector<std::vector<double>> titleChapterPoints(const std::vector<double>& durations,
+                                                    int minutes) {
+    std::vector<std::vector<double>> points;
+    for (const double duration : durations)
+        points.push_back(chapterPoints(duration, minutes));
+    return titleChapterPoints(std::move(points));
+}
+
+std::vector<double> fileChapterPoints(const std::vector<double>& marks, double durationSeconds) {
+    std::vector<double> sorted;
+    for (const double mark : marks)
+        if (std::isfinite(mark) && mark > 0.0)
+            sorted.push_back(mark);
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<double> points{0.0};
+    for (const double mark : sorted)
+        if (mark >= points.back() + 1.0 &&
+            (!(durationSeconds > 0.0) || mark <= durationSeconds - 1.0))
+            points.push_back(mark);
+    return points;
 }
 
 std::string chapterListText(const std::vector<double>& points) {

@@ -29,6 +29,15 @@ std::vector<size_t> titleStarts(size_t videos);
 std::vector<std::vector<double>> titleChapterPoints(const std::vector<double>& durations,
                                                     int minutes);
 
+// The chapter starts of every video as given (each list starts at 0), cut so that no title
+// passes the DVD limit, titles as titleStarts makes them.
+std::vector<std::vector<double>> titleChapterPoints(std::vector<std::vector<double>> points);
+
+// A file's own chapter marks as chapter starts inside a video of `durationSeconds`: its
+// start first, then the marks in time order; a mark within a second of the one before it or
+// of the video's end is left out.
+std::vector<double> fileChapterPoints(const std::vector<double>& marks, double durationSeconds);
+
 // The points as dvdauthor's chapters attribute takes them: "0,5:00,10:00,1:05:00".
 std::string chapterListText(const std::vector<double>& points);
 

@@ -69,7 +69,7 @@ TargetFormat targetFormat(std::uint8_t videoFormat, std::uint8_t screenFormat) {
     return target;
 }
 
-std::int64_t videoBitRate(double totalSeconds) {
+std::int64_t videoBitRate(double totalSeconds, std::int64_t averageAudioBits) {
     if (!(totalSeconds > 0.0))
         return videoRateCap;
     float fill = 92.0f;
@@ -81,8 +81,8 @@ std::int64_t videoBitRate(double totalSeconds) {
     }
     const long double megabits = 4474.88L * fill * 0.01L * 8.0L;
     const std::int64_t bits = static_cast<std::int64_t>(megabits) * 1024 * 1024;
-    std::int64_t rate =
-        static_cast<std::int64_t>(static_cast<long double>(bits) / totalSeconds) - 327680;
+    std::int64_t rate = static_cast<std::int64_t>(static_cast<long double>(bits) / totalSeconds) -
+                        averageAudioBits * 1024 / 1000;
     if (rate >= videoRateCap)
         rate = videoRateCap;
     if (rate < minimumVideoRate)
@@ -98,20 +98,44 @@ std::string videoBitRateText(std::int64_t rate) {
 // rates plus 2 % and about 200 kbit/s more at every rate (the encoder overshoots its rate
 // most on short videos and at the lowest rates, and the 2 KB packs add their headers), and
 // the authoring program adds two 2 KB navigation packs per second.
-double expectedBytesPerSecond(double totalSeconds) {
-    const double videoBits = static_cast<double>(videoBitRate(totalSeconds) / 1024) * 1000.0;
-    const double audioBits = 320000.0;
+namespace {
+
+// One 5.1 AC-3 track takes this much beside the full video peak.
+constexpr std::int64_t soundBesideFullPeak = 448000;
+constexpr std::int64_t fullVideoPeak = 8000000;
+
+} // namespace
+
+std::int64_t videoPeakRate(std::int64_t audioBits) {
+    // The encoder spends its buffer on top of the peak (bench/peak.sh: 9.0 Mbit/s at 8000k),
+    // so the picture gives up a little more than the sound takes: 9/8 of it.
+    return fullVideoPeak - std::max<std::int64_t>(0, audioBits - soundBesideFullPeak) * 9 / 8;
+}
+
+std::int64_t videoRateCapFor(std::int64_t audioBits) {
+    // As videoRateCap lies under the full peak: 100 k (of 1024 bits) below it.
+    return std::min(videoRateCap, (videoPeakRate(audioBits) / 1000 - 100) * 1024);
+}
+
+std::string videoCeilingOption(std::int64_t audioBits) {
+    return " -maxrate " + std::to_string(videoPeakRate(audioBits) / 1000) + "k";
+}
+
+double expectedBytesPerSecond(double totalSeconds, std::int64_t averageAudioBits) {
+    const double videoBits =
+        static_cast<double>(videoBitRate(totalSeconds, averageAudioBits) / 1024) * 1000.0;
+    const double audioBits = static_cast<double>(averageAudioBits);
     const double streamBits = (videoBits + audioBits) * 1.02 + 200000.0;
     return streamBits / 8.0 + 2.0 * 2048.0;
 }
 
-std::int64_t expectedFolderBytes(double totalSeconds) {
+std::int64_t expectedFolderBytes(double totalSeconds, std::int64_t averageAudioBits) {
     if (!(totalSeconds > 0.0))
         return 0;
     // The index files of the folder and their backups.
     constexpr std::int64_t indexBytes = 64 * 1024;
     return static_cast<std::int64_t>(
-               std::ceil(totalSeconds * expectedBytesPerSecond(totalSeconds))) +
+               std::ceil(totalSeconds * expectedBytesPerSecond(totalSeconds, averageAudioBits))) +
            indexBytes;
 }
 
@@ -207,17 +231,49 @@ int encoderThreads(std::size_t index, std::size_t count, std::size_t atOnce, uns
     return std::max(1, static_cast<int>(processors / atOnce));
 }
 
+std::string streamsOption(const ILDVDAuthorMovie& movie) {
+    if (movie.videoStreamIndex < 0)
+        return {};
+    std::string list = "v" + std::to_string(movie.videoStreamIndex);
+    for (const KeptAudio& audio : movie.kept.audio) {
+        list += ",a" + std::to_string(audio.sourceIndex) + "=";
+        list += audio.copy
+                    ? std::string("copy")
+                    : "ac3:" + std::to_string(audio.channels) + ":" + std::to_string(audio.bitRate);
+    }
+    for (const KeptSubtitle& subtitle : movie.kept.subpictures) {
+        if (subtitle.source == SubtitleSource::bitmapCopy)
+            list += ",s" + std::to_string(subtitle.sourceIndex) + "=copy";
+        else if (subtitle.source == SubtitleSource::bitmapConvert)
+            list +=
+                ",s" + std::to_string(subtitle.sourceIndex) + "=dvdsub" +
+                (subtitle.width > 0 && subtitle.height > 0
+                     ? ":" + std::to_string(subtitle.width) + "x" + std::to_string(subtitle.height)
+                     : "");
+    }
+    return " -streams " + list;
+}
+
+std::int64_t movieAudioBitRate(const ILDVDAuthorMovie& movie) {
+    return movie.videoStreamIndex < 0 ? defaultAudioBitRate : keptAudioBitRate(movie.kept);
+}
+
 std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& target,
                              const std::string& rateText, std::uint8_t quality,
                              const std::string& pipeName, int threads, int processors) {
     std::string threadOption = threads > 0 ? " -threads " + std::to_string(threads) : "";
     if (processors > 0)
         threadOption += " -processors " + std::to_string(processors);
+    // The shared rate, unless this video's sound needs some of its room.
+    const std::int64_t audioBits = movieAudioBitRate(movie);
+    const std::int64_t cap = videoRateCapFor(audioBits) / 1024;
+    const std::string rate =
+        std::atoll(rateText.c_str()) > cap ? std::to_string(cap) + "k" : rateText;
     return "-i " + quoteArgument(movie.filePath()) + " " + target.targetOption + " " + " -b " +
-           rateText + videoCeilingOptions + " -ab 320k" + scalerOption(quality) +
-           tuningOptions(quality, std::atoll(rateText.c_str())) +
+           rate + videoCeilingOption(audioBits) + " -ab 320k" + scalerOption(quality) +
+           tuningOptions(quality, std::atoll(rate.c_str())) +
            sizeOptions(target, movie.videoWidth, movie.videoHeight, movie.videoAspectRatio) +
-           sourcePictureOption(movie) + threadOption + " " + pipeName;
+           sourcePictureOption(movie) + streamsOption(movie) + threadOption + " " + pipeName;
 }
 
 } // namespace mavora

@@ -39,20 +39,34 @@ TargetFormat targetFormat(std::uint8_t resolvedVideoFormat, std::uint8_t resolve
 // would not fit a disc anyway (the size check before burning says so).
 constexpr std::int64_t minimumVideoRate = 1000 * 1024;
 
-// The video's peak rate, and the rate the packs of the multiplex leave at. A standalone
-// player decodes at most 9.8 Mbit/s of video in any second; from a calm picture that cuts to
-// full-frame noise the encoder spends its buffer on top of its peak rate, and bench/peak.sh
-// measured 9.0 Mbit/s at a peak of 8000k (9.9 at the DVD preset's 9000k). The multiplex
-// keeps the preset's declared 10.08 Mbit/s (25200 in every pack header, as players expect);
-// with the lower video peak its packs stay under 9.6 Mbit/s over any second.
-constexpr const char* videoCeilingOptions = " -maxrate 8000k";
+// The video's peak rate (videoPeakRate below: 8000k beside one track), and the rate the
+// packs of the multiplex leave at. A standalone player decodes at most 9.8 Mbit/s of video
+// in any second; from a calm picture that cuts to full-frame noise the encoder spends its
+// buffer on top of its peak rate, and bench/peak.sh measured 9.0 Mbit/s at a peak of 8000k
+// (9.9 at the DVD preset's 9000k). The multiplex keeps the preset's declared 10.08 Mbit/s
+// (25200 in every pack header, as players expect); with the lower video peak its packs stay
+// under 9.6 Mbit/s over any second.
+
 // The most video bits per second a disc ever gets, as videoBitRate counts them ("7900k"):
 // a little under the peak, as the encoder's rate control needs room between them.
 constexpr std::int64_t videoRateCap = std::int64_t{7900} * 1024;
 
+// The sound of a video of today's single stereo track, in bits/s: what a video without a
+// stream list (or one whose probe did not say) is counted with.
+constexpr std::int64_t defaultAudioBitRate = 320000;
+
 // Video bits per second for a run of `totalSeconds`: about 92 % of a disc, less fill past
-// two hours, minus the audio rate, capped at videoRateCap and held at the minimum above.
-std::int64_t videoBitRate(double totalSeconds);
+// two hours, minus the sound (`averageAudioBits`, the kept tracks' bits/s averaged over the
+// run's length), capped at videoRateCap and held at the minimum above.
+std::int64_t videoBitRate(double totalSeconds, std::int64_t averageAudioBits = defaultAudioBitRate);
+
+// The peak and the rate cap of a video whose kept sound takes `audioBits` bits/s: one 5.1
+// track fits beside the full peak; more sound takes its room from the picture, so that the
+// multiplex stays under the DVD's 10.08 Mbit/s with eight tracks.
+std::int64_t videoPeakRate(std::int64_t audioBits);
+std::int64_t videoRateCapFor(std::int64_t audioBits);
+// " -maxrate 8000k", lowered as videoPeakRate says.
+std::string videoCeilingOption(std::int64_t audioBits);
 // The rate as the encoder takes it: kbit/s (rate / 1024, truncated) followed by "k".
 std::string videoBitRateText(std::int64_t rate);
 
@@ -64,9 +78,11 @@ constexpr std::int64_t dualLayerDiscBytes = std::int64_t{4171712} * 2048;
 // than less: the video rate the run asks for (videoBitRate, which the encoder reads in
 // thousands of bits: "1000k" is 1,000,000 bits/s) with the encoder's overshoot, the audio
 // rate, the multiplexing into 2 KB packs and the authoring program's navigation packs.
-std::int64_t expectedFolderBytes(double totalSeconds);
+std::int64_t expectedFolderBytes(double totalSeconds,
+                                 std::int64_t averageAudioBits = defaultAudioBitRate);
 // The bytes a second of the run of `totalSeconds` takes on the disc (as above).
-double expectedBytesPerSecond(double totalSeconds);
+double expectedBytesPerSecond(double totalSeconds,
+                              std::int64_t averageAudioBits = defaultAudioBitRate);
 
 // " -s WxH -padtop P -padbottom P -aspect A " (letterbox) or the -padleft/-padright form,
 // from the shape the video is shown in (`aspect`), whatever the shape of its pixels.
@@ -116,8 +132,14 @@ int encoderProcessors(std::size_t index, std::size_t count, std::size_t atOnce, 
 // own choice, as it ends the run alone.
 int encoderThreads(std::size_t index, std::size_t count, std::size_t atOnce, unsigned processors);
 
+// " -streams v0,a1=copy,a2=ac3:6:448000,s3=dvdsub" for the movie's kept streams; empty
+// when its probe listed no streams (the encoder then picks them itself).
+std::string streamsOption(const ILDVDAuthorMovie& movie);
+// The bits/s of the movie's kept sound (defaultAudioBitRate without a stream list).
+std::int64_t movieAudioBitRate(const ILDVDAuthorMovie& movie);
+
 // `threads` above 0 adds " -threads N", `processors` above 0 " -processors N", before the
-// pipe name.
+// pipe name. The rate is lowered to the video's cap when its sound needs the room.
 std::string encoderArguments(const ILDVDAuthorMovie& movie, const TargetFormat& target,
                              const std::string& rateText, std::uint8_t quality,
                              const std::string& pipeName, int threads = 0, int processors = 0);

@@ -1,11 +1,13 @@
 #include "authoring/ILDVDAuthor.h"
 
 #include "authoring/ChapterPoints.h"
+#include "authoring/EmbeddedSubtitles.h"
 #include "authoring/EncoderParameters.h"
 #include "authoring/ILProcessChain.h"
 #include "authoring/ILSubtitleProcess.h"
 #include "authoring/MenuProcess.h"
 #include "authoring/MenuProject.h"
+#include "authoring/StreamChoice.h"
 #include "authoring/SubtitleFile.h"
 #include "authoring/SubtitleFont.h"
 #include "authoring/SubtitleFontTrial.h"
@@ -85,7 +87,8 @@ ILDVDAuthor::~ILDVDAuthor() {
 std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inputNames,
                                             const std::vector<std::string>& chapterLists,
                                             const std::vector<std::string>& subtitleLanguages,
-                                            bool widescreen, const MenuProject* menu) {
+                                            bool widescreen, const MenuProject* menu,
+                                            const std::string& streamElements) {
     std::string description = "<dvdauthor>";
     description += menu ? menuManagerXml() : "<vmgm></vmgm>";
     description += "<titleset>";
@@ -96,6 +99,7 @@ std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inpu
     // A 16:9 title carries no pan-and-scan vectors: a 4:3 television letterboxes it.
     if (widescreen)
         description += "<video widescreen=\"nopanscan\" />";
+    description += streamElements;
     for (const std::string& language : subtitleLanguages)
         description +=
             language.empty() ? "<subpicture/>" : "<subpicture lang=\"" + language + "\"/>";
@@ -175,10 +179,9 @@ bool ILDVDAuthor::run() {
         return failStart("The output folder cannot be created or written: " + outputFolder);
 
     progress.assign(movies.size(), 0.0);
-    std::vector<std::string> subtitleLanguages;
+    keepStreamsOfMovies();
     errno = 0;
-    if (!preparePipes(*run) || !prepareSubtitleStages(*run, subtitleLanguages) ||
-        !prepareMenu(*run)) {
+    if (!preparePipes(*run) || !prepareSubtitleStages(*run) || !prepareMenu(*run)) {
         const int error = errno;
         return failStart("Cannot make the pipes of the conversion in " + run->folder.path() + ": " +
                          temporaryWriteProblem(run->folder.base(), error) + ".");
@@ -206,7 +209,7 @@ bool ILDVDAuthor::run() {
     for (const auto& process : current.subtitleProcesses)
         process->start();
     current.authoringProcess.start();
-    sendProjectDescription(current, subtitleLanguages);
+    sendProjectDescription(current);
     return true;
 }
 
@@ -235,65 +238,121 @@ bool ILDVDAuthor::preparePipes(Run& run) {
     });
 }
 
-bool ILDVDAuthor::prepareSubtitleStages(Run& run, std::vector<std::string>& subtitleLanguages) {
-    // One stream per language, in the order the videos first bring it. A video whose
-    // subtitle file is broken is converted without it.
+void ILDVDAuthor::keepStreamsOfMovies() {
+    std::vector<KeptStreams*> titleSet;
+    for (ILDVDAuthorMovie& movie : movies) {
+        movie.kept = keepStreams(movie, movie.choice, videoFormat == videoFormatPal);
+        titleSet.push_back(&movie.kept);
+    }
+    // The videos share one title set.
+    numberSubpictures(titleSet);
+    for (ILDVDAuthorMovie& movie : movies)
+        for (const std::string& warning : movie.kept.warnings)
+            reportLine(&movie, warning);
+}
+
+std::int64_t ILDVDAuthor::averageAudioBitRate() const {
+    const double total = totalDuration();
+    if (!(total > 0.0))
+        return defaultAudioBitRate;
+    double bits = 0.0;
+    for (const ILDVDAuthorMovie& movie : movies) {
+        // The streams the user's choice keeps now (the record's may be older than it).
+        KeptStreams kept = keepStreams(movie, movie.choice, videoFormat == videoFormatPal);
+        const std::int64_t rate =
+            movie.videoStreamIndex < 0 ? defaultAudioBitRate : keptAudioBitRate(kept);
+        bits += movie.videoDuration * static_cast<double>(rate);
+    }
+    return static_cast<std::int64_t>(bits / total);
+}
+
+bool ILDVDAuthor::prepareSubtitleStages(Run& run) {
+    // Each text subtitle stream of a video is drawn by a stage of its own; the stages of a
+    // video follow each other between its encoder and its relay. A stream that cannot be
+    // read is left out, and the video converted without it.
     run.stageInputs.assign(movies.size(), nullptr);
     const std::string multiplexer = quoteArgument(joinPath(toolsFolder, "spumux"));
     const SubtitleFontTrial fontTrial(joinPath(toolsFolder, "spumux"), run.folder.path(),
                                       videoFormat == videoFormatPal);
     for (size_t i = 0; i < movies.size(); ++i) {
-        if (movies[i].subtitlePath.empty())
-            continue;
-        const std::string subtitleName = fileNamePart(movies[i].subtitlePath);
-        const SubtitleText subtitles = readSubtitleFile(movies[i].subtitlePath);
-        if (!subtitles.error.empty()) {
-            reportLine(&movies[i], "Warning : the subtitle file \"" + subtitleName +
-                                       "\" is broken (" + subtitles.error + "); \"" +
-                                       fileNamePart(movies[i].filePath()) +
-                                       "\" is converted without subtitles.");
-            continue;
-        }
-        const auto known = std::find(subtitleLanguages.begin(), subtitleLanguages.end(),
-                                     movies[i].subtitleLanguage);
-        const size_t stream = static_cast<size_t>(known - subtitleLanguages.begin());
-        if (known == subtitleLanguages.end())
-            subtitleLanguages.push_back(movies[i].subtitleLanguage);
-        auto stage = std::make_unique<ILSubtitleProcess>(run.folder);
-        run.stageInputs[i] = std::make_shared<ILPipeIn>(run.folder);
-        if (run.stageInputs[i]->name().empty() || stage->control.name().empty() ||
-            stage->subtitles.name().empty())
-            return false;
-        stage->movie = &movies[i];
-        stage->converter = this;
-        stage->pipe = run.relays[i];
-        stage->encoded = run.stageInputs[i];
-        stage->subtitleName = subtitleName;
-        const std::vector<SubtitleCue> shown = cuesWithin(subtitles.cues, movies[i].videoDuration);
-        std::string shownText;
-        for (const SubtitleCue& cue : shown)
-            shownText += cue.text + "\n";
-        const SubtitleFont font = subtitleFont(
-            shownText, [&](const std::string& family) { return fontTrial.draws(family); });
-        if (!font.missing.empty())
-            reportLine(&movies[i], "Warning : no installed font has every letter of the subtitle "
-                                   "file \"" +
-                                       subtitleName + "\" (" + codePointsText(font.missing) +
+        ILDVDAuthorMovie& movie = movies[i];
+        std::vector<KeptSubtitle>& subpictures = movie.kept.subpictures;
+        std::vector<std::unique_ptr<ILSubtitleProcess>> stages;
+        for (size_t k = 0; k < subpictures.size();) {
+            const KeptSubtitle& subtitle = subpictures[k];
+            if (subtitle.source != SubtitleSource::textFile &&
+                subtitle.source != SubtitleSource::textStream) {
+                ++k;
+                continue;
+            }
+            const bool fromFile = subtitle.source == SubtitleSource::textFile;
+            const std::string subtitleName = fromFile ? fileNamePart(subtitle.path)
+                                                      : "subtitle " +
+                                                            std::to_string(subtitle.trackNumber) +
+                                                            " of " + fileNamePart(movie.filePath());
+            const SubtitleText subtitles =
+                fromFile ? readSubtitleFile(subtitle.path)
+                         : readSubtitleStream(toolsFolder, movie.filePath(), subtitle.sourceIndex);
+            if (!subtitles.error.empty()) {
+                reportLine(&movie, "Warning : " +
+                                       (fromFile ? "the subtitle file \"" + subtitleName + "\""
+                                                 : std::string(subtitleName)) +
+                                       " is broken (" + subtitles.error + "); \"" +
+                                       fileNamePart(movie.filePath()) +
+                                       "\" is converted without it.");
+                subpictures.erase(subpictures.begin() + static_cast<std::ptrdiff_t>(k));
+                continue;
+            }
+            auto stage = std::make_unique<ILSubtitleProcess>(run.folder);
+            auto input = std::make_shared<ILPipeIn>(run.folder);
+            if (input->name().empty() || stage->control.name().empty() ||
+                stage->subtitles.name().empty())
+                return false;
+            // The first stage reads the encoder; each later one the stage before it.
+            if (stages.empty())
+                run.stageInputs[i] = input;
+            else
+                stages.back()->output = input;
+            stage->movie = &movie;
+            stage->converter = this;
+            stage->pipe = run.relays[i];
+            stage->encoded = input;
+            stage->subtitleName = subtitleName;
+            const std::vector<SubtitleCue> shown = cuesWithin(subtitles.cues, movie.videoDuration);
+            std::string shownText;
+            for (const SubtitleCue& cue : shown)
+                shownText += cue.text + "\n";
+            const SubtitleFont font = subtitleFont(
+                shownText, [&](const std::string& family) { return fontTrial.draws(family); });
+            if (!font.missing.empty())
+                reportLine(&movie, "Warning : no installed font has every letter of the " +
+                                       (fromFile ? "subtitle file \"" + subtitleName + "\""
+                                                 : std::string(subtitleName)) +
+                                       " (" + codePointsText(font.missing) +
                                        "); they are drawn as the font's empty mark.");
-        stage->controlText = spumuxControl(stage->subtitles.name(), videoFormat == videoFormatPal,
-                                           screenFormat == screen16x9, font.family);
-        stage->subtitleText = subRipText(shown);
-        stage->commandLine = multiplexer;
-        stage->arguments = "-s " + std::to_string(stream) + " " + stage->control.name();
-        stage->environment = {formatEnvironment()};
-        run.subtitleProcesses.push_back(std::move(stage));
+            stage->controlText =
+                spumuxControl(stage->subtitles.name(), videoFormat == videoFormatPal,
+                              screenFormat == screen16x9, font.family, subtitle.forced);
+            stage->subtitleText = subRipText(shown);
+            stage->commandLine = multiplexer;
+            stage->arguments = "-s " +
+                               std::to_string(subtitle.streamNumber >= 0 ? subtitle.streamNumber
+                                                                         : static_cast<int>(k)) +
+                               " " + stage->control.name();
+            stage->environment = {formatEnvironment()};
+            stages.push_back(std::move(stage));
+            ++k;
+        }
+        for (auto& stage : stages)
+            run.subtitleProcesses.push_back(std::move(stage));
     }
     return true;
 }
 
 void ILDVDAuthor::prepareEncoders(Run& run) {
     const TargetFormat target = targetFormat(videoFormat, screenFormat);
-    const std::string rateText = videoBitRateText(videoBitRate(totalDuration()));
+    const std::string rateText =
+        videoBitRateText(videoBitRate(totalDuration(), averageAudioBitRate()));
     const std::string encoder = quoteArgument(joinPath(toolsFolder, "ffmpeg"));
     for (size_t i = 0; i < movies.size(); ++i) {
         auto process = std::make_unique<ILFFMPEGProcess>();
@@ -378,24 +437,43 @@ std::string ILDVDAuthor::formatEnvironment() const {
     return std::string("VIDEO_FORMAT=") + (videoFormat == videoFormatPal ? "PAL" : "NTSC");
 }
 
-void ILDVDAuthor::sendProjectDescription(Run& run,
-                                         const std::vector<std::string>& subtitleLanguages) {
+std::vector<std::string> ILDVDAuthor::chapterLists() const {
+    // A video's own chapter marks, unless the interval was asked for; else one mark every
+    // few minutes, or none.
+    std::vector<std::vector<double>> points;
+    bool any = false;
+    for (const ILDVDAuthorMovie& movie : movies) {
+        std::vector<double> marks;
+        for (const MovieChapter& chapter : movie.chapters)
+            marks.push_back(chapter.startSeconds);
+        const std::vector<double> own = fileChapterPoints(marks, movie.videoDuration);
+        if (!chapterIntervalForced && own.size() > 1)
+            points.push_back(own);
+        else
+            points.push_back(chapterPoints(movie.videoDuration, chapterMinutes));
+        any = any || points.back().size() > 1;
+    }
+    std::vector<std::string> lists;
+    if (!any)
+        return lists;
+    for (const auto& list : titleChapterPoints(std::move(points)))
+        lists.push_back(chapterListText(list));
+    return lists;
+}
+
+void ILDVDAuthor::sendProjectDescription(Run& run) {
     // The authoring program opens its description first; if it never comes, its runner
     // releases the pipe when it ends.
     if (run.projectPipe->connect()) {
         std::vector<std::string> inputs;
         for (const auto& relay : run.relays)
             inputs.push_back(relay->out.name());
-        std::vector<std::string> chapterLists;
-        if (chapterMinutes > 0) {
-            std::vector<double> durations;
-            for (const ILDVDAuthorMovie& movie : movies)
-                durations.push_back(movie.videoDuration);
-            for (const auto& points : titleChapterPoints(durations, chapterMinutes))
-                chapterLists.push_back(chapterListText(points));
-        }
-        run.projectPipe->writeAll(projectDescription(inputs, chapterLists, subtitleLanguages,
-                                                     screenFormat != screen4x3, run.menu.get()));
+        std::vector<const KeptStreams*> streams;
+        for (const ILDVDAuthorMovie& movie : movies)
+            streams.push_back(&movie.kept);
+        run.projectPipe->writeAll(projectDescription(inputs, chapterLists(), {},
+                                                     screenFormat != screen4x3, run.menu.get(),
+                                                     titleSetStreamsXml(streams)));
     }
     run.projectPipe->close();
 }

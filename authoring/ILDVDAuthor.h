@@ -69,7 +69,12 @@ public:
                                           const std::vector<std::string>& chapterLists = {},
                                           const std::vector<std::string>& subtitleLanguages = {},
                                           bool widescreen = false,
-                                          const MenuProject* menu = nullptr);
+                                          const MenuProject* menu = nullptr,
+                                          const std::string& streamElements = {});
+
+    // The kept sound's bits per second, averaged over the run's length (what the videos'
+    // choices keep): the room the picture leaves to it.
+    std::int64_t averageAudioBitRate() const;
 
     std::vector<ILDVDAuthorMovie> movies;
     std::vector<double> progress;
@@ -92,6 +97,9 @@ public:
     std::string discLabel;
     // A chapter every this many minutes inside each video; 0: one chapter per video.
     int chapterMinutes = 0;
+    // The interval was asked for (mavora-cli --chapters): it replaces the files' own chapter
+    // marks, which a video otherwise keeps.
+    bool chapterIntervalForced = false;
     // Memory for encoded video that waits for the authoring program: the next video's
     // encoder runs beside the current one and its output is held here until the authoring
     // program reaches it (a full buffer makes that encoder wait). 0: one encoder at a
@@ -109,11 +117,13 @@ private:
     // The steps of run(): each prepares one kind of program of the run; the pipe steps are
     // false when a FIFO could not be made.
     bool preparePipes(Run& run);
-    bool prepareSubtitleStages(Run& run, std::vector<std::string>& subtitleLanguages);
+    void keepStreamsOfMovies();
+    bool prepareSubtitleStages(Run& run);
+    std::vector<std::string> chapterLists() const;
     void prepareEncoders(Run& run);
     bool prepareMenu(Run& run);
     void prepareAuthoring(Run& run);
-    void sendProjectDescription(Run& run, const std::vector<std::string>& subtitleLanguages);
+    void sendProjectDescription(Run& run);
     std::string formatEnvironment() const;
     void stopPrograms(Run& run);
     void endRun(Run& run, std::optional<int> authoringStatus);

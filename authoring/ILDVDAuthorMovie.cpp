@@ -1,5 +1,6 @@
 #include "authoring/ILDVDAuthorMovie.h"
 
+#include "authoring/Languages.h"
 #include "authoring/SubtitleFile.h"
 
 #include "platform/CommandLine.h"
@@ -8,6 +9,7 @@
 #include "process/ILCommandLineProcess.h"
 #include "process/MemoryShortage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <limits>
@@ -102,6 +104,10 @@ void ILDVDAuthorMovie::reset() {
     videoFrameRateDen = 0;
     videoRotation = 0;
     videoFieldOrder.clear();
+    videoStreamIndex = -1;
+    audioTracks.clear();
+    subtitleTracks.clear();
+    chapters.clear();
     titleTag.clear();
     videoTimeMayJump = false;
     videoFileBytes = -1;
@@ -132,9 +138,9 @@ bool ILDVDAuthorMovie::probe(const std::string& path, const std::string& toolsFo
     refusal = notARegularFile(path);
     if (!refusal.empty())
         return false;
-    const std::optional<SubtitleFile> subtitle = findSubtitleFile(path);
-    subtitlePath = subtitle ? subtitle->path : std::string();
-    subtitleLanguage = subtitle ? subtitle->language : std::string();
+    subtitleFiles = findSubtitleFiles(path);
+    subtitlePath = subtitleFiles.empty() ? std::string() : subtitleFiles.front().path;
+    subtitleLanguage = subtitleFiles.empty() ? std::string() : subtitleFiles.front().language;
 
     videoFileBytes = regularFileBytes(path);
     ILCommandLineProcess program(toolsFolder);
@@ -166,6 +172,8 @@ bool ILDVDAuthorMovie::probe(const std::string& path, const std::string& toolsFo
     if (videoHeight != 0 && (videoAspectRatio == 0.0f || videoAspectRatio == 1.0f))
         videoAspectRatio =
             static_cast<float>(static_cast<double>(videoWidth) / static_cast<double>(videoHeight));
+    // Until a run decides for its standard and the user's choice: every stream of a PAL disc.
+    kept = keepStreams(*this, choice, true);
     return videoDuration > 0.0;
 }
 
@@ -195,6 +203,81 @@ bool ILDVDAuthorMovie::splitInfoLine(std::string& key, std::string& value) const
     return true;
 }
 
+namespace {
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> list;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        list.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return list;
+}
+
+// A word that stands for nothing ("-") is empty.
+std::string wordText(const std::string& word) {
+    return word == "-" ? std::string() : word;
+}
+
+} // namespace
+
+// audioStream=INDEX CODEC CHANNELS RATE BITRATE LANGUAGE FLAGS
+// subtitleStream=INDEX CODEC text|bitmap LANGUAGE FLAGS WIDTHxHEIGHT
+// chapter=START TITLE (the title is the rest of the line)
+void ILDVDAuthorMovie::parseStreamLine(const std::string& key, const std::string& value) {
+    if (key == "videoStream") {
+        videoStreamIndex = readInteger(value);
+        return;
+    }
+    if (key == "chapter") {
+        const size_t blank = value.find(' ');
+        MovieChapter chapter;
+        chapter.startSeconds = readFloat(value.substr(0, blank));
+        chapter.title = blank == std::string::npos ? std::string() : value.substr(blank + 1);
+        if (chapter.startSeconds >= 0.0)
+            chapters.push_back(std::move(chapter));
+        return;
+    }
+    const std::vector<std::string> fields = words(value);
+    const auto flag = [](const std::string& flags, const std::string& name) {
+        return flags == name || flags.starts_with(name + "+") || flags.ends_with("+" + name);
+    };
+    if (key == "audioStream" && fields.size() >= 7) {
+        AudioTrack track;
+        track.index = readInteger(fields[0]);
+        track.codec = wordText(fields[1]);
+        track.channels = readInteger(fields[2]);
+        track.sampleRate = readInteger(fields[3]);
+        track.bitRate = std::max(0, readInteger(fields[4]));
+        track.language = twoLetterLanguage(fields[5]);
+        track.isDefault = flag(fields[6], "default");
+        track.forced = flag(fields[6], "forced");
+        if (track.index >= 0)
+            audioTracks.push_back(std::move(track));
+    } else if (key == "subtitleStream" && fields.size() >= 5) {
+        SubtitleTrack track;
+        track.index = readInteger(fields[0]);
+        track.codec = wordText(fields[1]);
+        track.bitmap = fields[2] == "bitmap";
+        track.language = twoLetterLanguage(fields[3]);
+        track.isDefault = flag(fields[4], "default");
+        track.forced = flag(fields[4], "forced");
+        if (fields.size() >= 6) {
+            const size_t x = fields[5].find('x');
+            if (x != std::string::npos) {
+                track.width = std::max(0, readInteger(fields[5].substr(0, x)));
+                track.height = std::max(0, readInteger(fields[5].substr(x + 1)));
+            }
+        }
+        if (track.index >= 0)
+            subtitleTracks.push_back(std::move(track));
+    }
+}
+
 void ILDVDAuthorMovie::parseLine() {
     std::string key;
     std::string value;
@@ -206,6 +289,11 @@ void ILDVDAuthorMovie::parseLine() {
         }
         if (key == "videoFieldOrder") {
             videoFieldOrder = value;
+            return;
+        }
+        if (key == "videoStream" || key == "audioStream" || key == "subtitleStream" ||
+            key == "chapter") {
+            parseStreamLine(key, value);
             return;
         }
         if (key == "videoTitle") {

@@ -3,6 +3,9 @@
 // video list need, read from what the tools folder's ffmpeg prints for "-i FILE".
 
 #include "authoring/MoviePicture.h"
+#include "authoring/MovieStreams.h"
+#include "authoring/StreamChoice.h"
+#include "authoring/SubtitleFile.h"
 
 #include <chrono>
 #include <cstdint>
@@ -66,6 +69,18 @@ public:
     // found by probe; empty when there is none.
     std::string subtitlePath;
     std::string subtitleLanguage;
+    // Every subtitle file beside the video (the one above first), each a stream of its own.
+    std::vector<SubtitleFile> subtitleFiles;
+    // The picture's stream in the file (-1: the probe did not say), the file's sound tracks
+    // and subtitle streams in the file's order, and its own chapter marks.
+    std::int32_t videoStreamIndex = -1;
+    std::vector<AudioTrack> audioTracks;
+    std::vector<SubtitleTrack> subtitleTracks;
+    std::vector<MovieChapter> chapters;
+    // What the user chose to keep (every track unless told otherwise), and what a run
+    // keeps of it: set at the start of each run from the streams, the choice and the standard.
+    StreamChoice choice;
+    KeptStreams kept;
     // Why the last probe refused the path without reading it ("not a regular file: a
     // FIFO"); empty when the file was read.
     std::string refusal;
@@ -86,6 +101,7 @@ public:
 
 private:
     void parseLine();
+    void parseStreamLine(const std::string& key, const std::string& value);
     bool splitInfoLine(std::string& key, std::string& value) const;
 
     std::string filePath_;

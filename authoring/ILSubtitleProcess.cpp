@@ -18,7 +18,7 @@ ILSubtitleProcess::ILSubtitleProcess(const PipeFolder& folder)
     : control(folder), subtitles(folder) {}
 
 ILSubtitleProcess::~ILSubtitleProcess() {
-    if (pipe)
+    if (pipe && !output)
         pipe->release();
     kill();
     join();
@@ -36,6 +36,8 @@ void ILSubtitleProcess::kill() {
     ILDVDProcess::kill();
     if (encoded)
         encoded->release();
+    if (output)
+        output->release();
     control.release();
     subtitles.release();
 }
@@ -58,7 +60,8 @@ void ILSubtitleProcess::multiplex() {
     if (pipe && encoded && !stopper_.stopped() && encoded->connect()) {
         fcntl(encoded->handle(), F_SETPIPE_SZ, 1 << 20);
         do {
-            relayInput = ::open(pipe->in.name().c_str(), O_WRONLY | O_CLOEXEC);
+            relayInput =
+                ::open((output ? output->name() : pipe->in.name()).c_str(), O_WRONLY | O_CLOEXEC);
         } while (relayInput < 0 && errno == EINTR);
     }
     if (relayInput >= 0 && !stopper_.stopped()) {
@@ -108,7 +111,7 @@ void ILSubtitleProcess::multiplex() {
     if (converter && !failure.empty() && !stopper_.interrupted())
         converter->reportFailure(movie, VideoProgram::subtitles, failure);
     // Nothing may go on waiting for this stage: the reader, the encoder, the two feeds.
-    if (pipe)
+    if (pipe && !output)
         pipe->endInput();
     kill();
     if (feeder_.joinable())

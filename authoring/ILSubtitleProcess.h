@@ -27,8 +27,11 @@ public:
     ILConverter* converter = nullptr;
     std::shared_ptr<ILPipe> pipe;      // the relay to the authoring program
     std::shared_ptr<ILPipeIn> encoded; // the FIFO that the encoder writes into
-    ILPipeInOut control;               // spumux reads its description here
-    ILPipeInOut subtitles;             // and the subtitle text here
+    // Set for a stage that another stage follows: the FIFO that the next one reads, written
+    // in place of the relay (which the last stage alone ends).
+    std::shared_ptr<ILPipeIn> output;
+    ILPipeInOut control;   // spumux reads its description here
+    ILPipeInOut subtitles; // and the subtitle text here
     std::string controlText;
     std::string subtitleText;
     std::string subtitleName; // the subtitle file's name, for messages

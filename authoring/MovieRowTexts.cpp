@@ -101,4 +101,16 @@ std::string subtitleRowText(const ILDVDAuthorMovie& movie) {
                                       : "Subtitles : " + fileNamePart(movie.subtitlePath);
 }
 
+std::string chapterRowText(const ILDVDAuthorMovie& movie) {
+    std::string text = "Chapters : " + std::to_string(movie.chapters.size()) + " (";
+    for (size_t i = 0; i < movie.chapters.size(); ++i) {
+        if (i > 0)
+            text += ", ";
+        text += clockText(movie.chapters[i].startSeconds);
+        if (!movie.chapters[i].title.empty())
+            text += " " + movie.chapters[i].title;
+    }
+    return text + ")";
+}
+
 } // namespace mavora

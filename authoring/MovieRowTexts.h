@@ -36,5 +36,7 @@ std::array<std::string, 4> movieDetailRowTexts(const ILDVDAuthorMovie& movie);
 // "Subtitles : NAME.srt" for a video with a subtitle file beside it, shown after the
 // four detail rows; empty when it has none.
 std::string subtitleRowText(const ILDVDAuthorMovie& movie);
+// "Chapters : 3 (0:00 Opening, 0:12 The road, 0:30)" for a file with its own chapters.
+std::string chapterRowText(const ILDVDAuthorMovie& movie);
 
 } // namespace mavora

@@ -180,12 +180,12 @@ std::string xmlEscaped(std::string_view text) {
 
 } // namespace
 
-std::optional<SubtitleFile> findSubtitleFile(const std::string& videoPath) {
+std::vector<SubtitleFile> findSubtitleFiles(const std::string& videoPath) {
     namespace fs = std::filesystem;
     const std::string folder = directoryPart(videoPath);
     const std::string title = fileTitle(videoPath);
     if (title.empty())
-        return std::nullopt;
+        return {};
     // The names beside the video that begin with its title, and which of them are files.
     std::vector<std::pair<std::string, bool>> names;
     std::error_code error;
@@ -209,19 +209,26 @@ std::optional<SubtitleFile> findSubtitleFile(const std::string& videoPath) {
                    name.find('.', stem.size() + 1) == std::string::npos;
         });
     };
-    std::optional<SubtitleFile> withLanguage;
+    std::vector<SubtitleFile> files;
     for (const auto& [name, isFile] : names) {
         if (!isFile || name.size() < title.size() + 4 || !isSubRip(name))
             continue;
         const std::string middle = name.substr(title.size(), name.size() - 4 - title.size());
         const std::string path = joinPath(folder, name);
         if (middle.empty())
-            return SubtitleFile{path, ""};
-        if (!withLanguage && middle.size() == 3 && middle[0] == '.' && isAsciiLetter(middle[1]) &&
-            isAsciiLetter(middle[2]) && !ownedByAnotherVideo(title + middle))
-            withLanguage = SubtitleFile{path, asciiLower(middle.substr(1))};
+            files.insert(files.begin(), SubtitleFile{path, ""});
+        else if (middle.size() == 3 && middle[0] == '.' && isAsciiLetter(middle[1]) &&
+                 isAsciiLetter(middle[2]) && !ownedByAnotherVideo(title + middle))
+            files.push_back(SubtitleFile{path, asciiLower(middle.substr(1))});
     }
-    return withLanguage;
+    return files;
+}
+
+std::optional<SubtitleFile> findSubtitleFile(const std::string& videoPath) {
+    std::vector<SubtitleFile> files = findSubtitleFiles(videoPath);
+    if (files.empty())
+        return std::nullopt;
+    return files.front();
 }
 
 SubtitleText parseSubRip(std::string_view bytes) {
@@ -333,7 +340,7 @@ std::string subRipText(const std::vector<SubtitleCue>& cues) {
 }
 
 std::string spumuxControl(const std::string& subtitleFile, bool pal, bool widescreen,
-                          const std::string& font) {
+                          const std::string& font, bool forced) {
     // The text stays inside the title-safe area (a tenth of the picture in from each side),
     // centred at the bottom, white with a black outline so it reads on any picture.
     const int height = pal ? 576 : 480;
@@ -349,7 +356,8 @@ std::string spumuxControl(const std::string& subtitleFile, bool pal, bool widesc
            "\" top-margin=\"" + std::to_string(bottomMargin) + "\" bottom-margin=\"" +
            std::to_string(bottomMargin) + "\" movie-fps=\"" + (pal ? "25" : "29.97") +
            "\" subtitle-fps=\"" + (pal ? "25" : "29.97") + "\" aspect=\"" +
-           (widescreen ? "16:9" : "4:3") + "\"/></stream></subpictures>";
+           (widescreen ? "16:9" : "4:3") + "\"" + (forced ? " force=\"yes\"" : "") +
+           "/></stream></subpictures>";
 }
 
 } // namespace mavora

@@ -20,6 +20,9 @@ struct SubtitleFile {
 // is not taken when another file NAME.LL.EXT lies beside it: it is that video's own NAME.srt
 // (`a.mp4` leaves `a.en.srt` to `a.en.mp4`).
 std::optional<SubtitleFile> findSubtitleFile(const std::string& videoPath);
+// Every subtitle file of the video, each a stream of its own: NAME.srt first, then each
+// NAME.LL.srt in name order (with the same rule for names of other videos).
+std::vector<SubtitleFile> findSubtitleFiles(const std::string& videoPath);
 
 struct SubtitleCue {
     double start = 0.0; // seconds
@@ -49,7 +52,8 @@ std::string subRipText(const std::vector<SubtitleCue>& cues);
 
 // The spumux description that draws the subtitles of `subtitleFile` (already clean SubRip
 // text in UTF-8) into the picture of the given standard and shape.
+// Forced subtitles show whether or not the viewer turned subtitles on.
 std::string spumuxControl(const std::string& subtitleFile, bool pal, bool widescreen,
-                          const std::string& font = "DejaVu Sans");
+                          const std::string& font = "DejaVu Sans", bool forced = false);
 
 } // namespace mavora

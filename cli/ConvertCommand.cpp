@@ -1,3 +1,4 @@
+#include "authoring/StreamChoice.h"
 #include "cli/BurnRun.h"
 #include "cli/Commands.h"
 #include "cli/MainThreadQueue.h"
@@ -36,7 +37,15 @@ const char* const convertUsage =
     "  --shape auto|4:3|16:9      screen shape (auto: from the first video)\n"
     "  --quality high|standard|low\n"
     "  --chapters MINUTES         a chapter every MINUTES minutes inside each video, 0 to\n"
-    "                             30 (0: one chapter per video; default: the settings', 5)\n"
+    "                             30 (0: one chapter per video), also in a video with\n"
+    "                             chapters of its own (default: a file's own chapters,\n"
+    "                             else the settings' interval, 5)\n"
+    "  --audio LIST               the audio tracks to keep: all (the default: every track,\n"
+    "                             the one the file flags as default first), none, or\n"
+    "                             languages and track numbers joined by commas (fra,eng or\n"
+    "                             2,1, as probe numbers them); the first named is the\n"
+    "                             disc's first\n"
+    "  --subtitles LIST           the subtitles to keep, the same way (--subtitles none)\n"
     "  --menu, --no-menu          open the disc on a menu with a button for each video\n"
     "                             (two videos or more), or play the videos at once\n"
     "                             (default: the settings', a menu)\n"
@@ -63,6 +72,7 @@ struct ConvertOptions {
     std::uint8_t quality = 0;
     std::optional<int> chapterMinutes;
     std::optional<bool> menu;
+    StreamChoice streams;
     std::vector<std::pair<size_t, std::string>> titles; // video (from 0) and its title
     std::string output;
     bool force = false;
@@ -95,6 +105,18 @@ std::optional<int> takeChapterMinutes(const std::string& text, ConvertOptions& o
         return usageError("--chapters takes a number of minutes from 0 to 30, not '" + text + "'");
     options.chapterMinutes = minutes;
     return std::nullopt;
+}
+
+// An option that takes a list of tracks.
+Option tracksOption(const char* name, TrackSelection& selection) {
+    return {name, true, [name, &selection](const std::string& value) -> std::optional<int> {
+                std::string error;
+                const auto read = readTrackSelection(value, error);
+                if (!read)
+                    return usageError(std::string(name) + ": " + error);
+                selection = *read;
+                return std::nullopt;
+            }};
 }
 
 std::optional<int> takeTitle(const std::string& text, ConvertOptions& options) {
@@ -136,6 +158,8 @@ std::optional<int> parse(const Arguments& arguments, ConvertOptions& options) {
         {"--title", true, [&options](const std::string& text) { return takeTitle(text, options); }},
         textOption("--output", options.output),
         flagOption("--burn", options.burn),
+        tracksOption("--audio", options.streams.audio),
+        tracksOption("--subtitles", options.streams.subtitles),
         verboseOption(),
     };
     // The burn options are allowed with --burn only.
@@ -236,6 +260,9 @@ std::optional<int> prepare(Mavora& engine, const ConvertOptions& options,
     engine.author.takePictures = engine.settings.menu && options.files.size() > 1;
     if (const auto status = addVideos(engine, options.files, interrupted))
         return status;
+    for (ILDVDAuthorMovie& movie : engine.author.movies)
+        movie.choice = options.streams;
+    engine.author.chapterIntervalForced = options.chapterMinutes.has_value();
     for (const auto& [video, title] : options.titles)
         engine.setMovieTitle(video, title);
     if (options.burn) {

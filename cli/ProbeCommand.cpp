@@ -1,5 +1,6 @@
 #include "authoring/ILDVDAuthorMovie.h"
 #include "authoring/MovieRowTexts.h"
+#include "authoring/StreamChoice.h"
 #include "cli/Commands.h"
 #include "cli/Options.h"
 #include "platform/Paths.h"
@@ -13,7 +14,9 @@ namespace {
 
 const char* const probeUsage =
     "Usage: mavora-cli probe [--] FILE...\n"
-    "Shows what Mavora lite sees in each video file: the rows of the wizard's video list.\n"
+    "Shows what Mavora lite sees in each video file: the rows of the wizard's video list,\n"
+    "its audio tracks and subtitles (numbered as convert's --audio and --subtitles take\n"
+    "them) and its own chapters.\n"
     "Exit status: 0 when every file is a video, 1 when one is not, 2 on a usage error.\n"
     "\n"
     "Options:\n"
@@ -74,8 +77,10 @@ int probeCommand(const Arguments& arguments) {
         std::printf("%s\n", movieRowText(movie).c_str());
         for (const std::string& detail : movieDetailRowTexts(movie))
             std::printf("  %s\n", detail.c_str());
-        if (const std::string subtitles = subtitleRowText(movie); !subtitles.empty())
-            std::printf("  %s\n", subtitles.c_str());
+        for (const std::string& track : trackRowTexts(movie))
+            std::printf("  %s\n", track.c_str());
+        if (!movie.chapters.empty())
+            std::printf("  %s\n", chapterRowText(movie).c_str());
     }
     return anyInvalid ? 1 : 0;
 }

@@ -31,13 +31,13 @@ _mavora_cli() {
     --quality) mapfile -t COMPREPLY < <(compgen -W "high standard low" -- "$cur"); return ;;
     --output) mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
     --iso) mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
-    --chapters | --speed | --label | --device | --host | --title) return ;;
+    --chapters | --audio | --subtitles | --speed | --label | --device | --host | --title) return ;;
   esac
 
   local options
   case $command in
     probe) options="--help --" ;;
-    convert) options="--standard --shape --quality --chapters --menu --no-menu --title --output --force --burn --device --iso --speed --label --eject --verbose --help --" ;;
+    convert) options="--standard --shape --quality --chapters --audio --subtitles --menu --no-menu --title --output --force --burn --device --iso --speed --label --eject --verbose --help --" ;;
     burn) options="--device --iso --speed --label --eject --verbose --help --" ;;
     devices) options="--help" ;;
     check-version) options="--host --help" ;;

@@ -89,11 +89,11 @@ std::string hoursAndMinutes(double seconds) {
 } // namespace
 
 DiscMessage compilationTooBigMessage(double totalSeconds, std::int64_t neededBytes,
-                                     std::int64_t capacityBytes) {
+                                     std::int64_t capacityBytes, std::int64_t audioBits) {
     const std::int64_t over = neededBytes - capacityBytes;
     // Removing video keeps the run at the lowest rate, so each second removed saves as much.
     const double removeSeconds =
-        static_cast<double>(over) / expectedBytesPerSecond(totalSeconds) + 1.0;
+        static_cast<double>(over) / expectedBytesPerSecond(totalSeconds, audioBits) + 1.0;
     std::string text = "The videos last " + hoursAndMinutes(totalSeconds) +
                        ": even at the lowest video rate they need about " + gigabytes(neededBytes) +
                        " on the disc, " + gigabytes(over) + " more than the DVD holds (" +
@@ -107,7 +107,9 @@ DiscMessage compilationTooBigMessage(double totalSeconds, std::int64_t neededByt
 
 bool checkCompilationFits(Mavora& engine, const DiscDialogs& dialogs, bool burn) {
     const double total = engine.totalDuration();
-    const std::int64_t needed = expectedFolderBytes(total);
+    // Every kept sound track takes its room.
+    const std::int64_t audioBits = engine.author.averageAudioBitRate();
+    const std::int64_t needed = expectedFolderBytes(total, audioBits);
     std::int64_t capacity = singleLayerDiscBytes;
     if (needed <= capacity)
         return true;
@@ -119,7 +121,7 @@ bool checkCompilationFits(Mavora& engine, const DiscDialogs& dialogs, bool burn)
         if (needed <= capacity)
             return true;
     }
-    dialogs.tell(compilationTooBigMessage(total, needed, capacity));
+    dialogs.tell(compilationTooBigMessage(total, needed, capacity, audioBits));
     return false;
 }
 

@@ -3,6 +3,7 @@
 // does it fit on the medium. They talk to the user only through the two dialog functions,
 // so the wizard shows message boxes and the command line prints.
 
+#include "authoring/EncoderParameters.h"
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,9 +38,10 @@ DiscMessage replaceFolderQuestion(const std::string& folder);
 DiscMessage folderNotRemovedMessage(const std::string& folder, const std::string& reason);
 
 // The videos of `totalSeconds` need `neededBytes` on a disc of `capacityBytes`: by how
-// much they are over, and what to do.
+// much they are over, and what to do. `audioBits`: their kept sound's bits/s, averaged.
 DiscMessage compilationTooBigMessage(double totalSeconds, std::int64_t neededBytes,
-                                     std::int64_t capacityBytes);
+                                     std::int64_t capacityBytes,
+                                     std::int64_t audioBits = defaultAudioBitRate);
 
 struct DiscDialogs {
     // An error or warning box: only OK.

@@ -10,6 +10,7 @@
 #include "wizard/dialogs/TFrmInfo.h"
 #include "wizard/dialogs/TFrmNewVersionReminder.h"
 #include "wizard/dialogs/TFrmProperties.h"
+#include "wizard/dialogs/TFrmVideoProperties.h"
 #include "wizard/look/Anchors.h"
 #include "wizard/look/LookForm.h"
 #include "wizard/look/TVistaButton.h"
@@ -403,8 +404,12 @@ void TfrmMain::buildMenus() {
     pm_videolist->addSeparator();
     it_fileinfo = pm_videolist->addAction(QStringLiteral("File informations"), this,
                                           &TfrmMain::it_fileinfoClick);
-    connect(pm_videolist, &QMenu::aboutToShow, this,
-            [this] { it_fileinfo->setEnabled(vst_movie->firstSelected().isValid()); });
+    it_videoproperties = pm_videolist->addAction(QStringLiteral("Video properties"), this,
+                                                 &TfrmMain::it_videopropertiesClick);
+    connect(pm_videolist, &QMenu::aboutToShow, this, [this] {
+        it_fileinfo->setEnabled(vst_movie->firstSelected().isValid());
+        it_videoproperties->setEnabled(vst_movie->firstSelected().isValid());
+    });
 
     pm_video = new QMenu(this);
     pm_video->addAction(QStringLiteral("TV Format"), this, &TfrmMain::mi_TVFormatClick);
@@ -435,6 +440,7 @@ void TfrmMain::buildDialogs() {
 
     frmAbout = new TFrmAbout(this);
     frmInfo = new TFrmInfo(this);
+    frmVideoProperties = new TFrmVideoProperties(this);
     frmProperties = new TFrmProperties(engine_.settings, this);
     frmNewVersionReminder = new TFrmNewVersionReminder(engine_.settings, this);
 }

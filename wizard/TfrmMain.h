@@ -38,6 +38,7 @@ class Mavora;
 class MavoraSetting;
 class TFrmAbout;
 class TFrmInfo;
+class TFrmVideoProperties;
 class TFrmNewVersionReminder;
 class TFrmProperties;
 class TVistaButton;
@@ -82,6 +83,8 @@ public:
     void bt_upClick();
     void bt_downClick();
     void it_fileinfoClick();
+    // The tracks of the chosen video (or of the one double-clicked), each with a check box.
+    void it_videopropertiesClick();
     void mi_burnClick();
     void mi_TVFormatClick();
     void mi_EncodingClick();
@@ -175,11 +178,13 @@ public:
     QMenu* pm_burn;
     QMenu* pm_help;
     QAction* it_fileinfo;
+    QAction* it_videoproperties;
     QFileDialog* od_open;
     QFileDialog* sd_burn;
     TVistaManifest* VistaTheme;
     TFrmAbout* frmAbout;
     TFrmInfo* frmInfo;
+    TFrmVideoProperties* frmVideoProperties;
     TFrmProperties* frmProperties;
     TFrmNewVersionReminder* frmNewVersionReminder;
 

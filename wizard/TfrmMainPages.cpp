@@ -17,6 +17,7 @@
 #include "wizard/dialogs/TFrmInfo.h"
 #include "wizard/dialogs/TFrmNewVersionReminder.h"
 #include "wizard/dialogs/TFrmProperties.h"
+#include "wizard/dialogs/TFrmVideoProperties.h"
 #include "wizard/look/TVistaButton.h"
 #include "wizard/look/TVistaManifest.h"
 
@@ -56,6 +57,10 @@ void TfrmMain::connectHandlers() {
     connect(bt_burn, &TVistaButton::mouseDown, this, [this] { setPage(BurnPage); });
     connect(btp_burn, &TVistaButton::mouseDown, this, [this] { setPage(BurnPage); });
     connect(btp_file, &TVistaButton::clicked, this, [this] { popUnder(pm_videolist, btp_file); });
+    connect(vst_movie, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (videoList->isVideoRow(index))
+            it_videopropertiesClick();
+    });
     connect(btp_video, &TVistaButton::clicked, this, [this] { popUnder(pm_video, btp_video); });
     connect(btp_burn, &TVistaButton::clicked, this, [this] { popUnder(pm_burn, btp_burn); });
     connect(bt_help, &TVistaButton::clicked, this, [this] { popUnder(pm_help, bt_help); });
@@ -284,6 +289,7 @@ void TfrmMain::applySettings() {
     cb_removeAfterBurn->setChecked(s.removeFiles);
     frmAbout->applyLook(s);
     frmInfo->applyLook(s);
+    frmVideoProperties->applyLook(s);
     frmNewVersionReminder->applyLook(s);
     frmProperties->applyLook(s);
     updateControls();
@@ -532,7 +538,7 @@ void TfrmMain::updateListSummary() {
         return;
     }
     // The rate the conversion will give every video: the disc is shared by their total.
-    const std::int64_t kilobits = videoBitRate(total) / 1024;
+    const std::int64_t kilobits = videoBitRate(total, engine_.author.averageAudioBitRate()) / 1024;
     const bool tooLow = kilobits < lowestGoodTvRateKilobits;
     QString text = QStringLiteral("Total %1 \u00b7 picture %2 Mbit/s")
                        .arg(QString::fromStdString(clockText(total)))
@@ -606,6 +612,20 @@ void TfrmMain::bt_downClick() {
     if (!videoList->isVideoRow(first) || first.row() + 1 >= videoList->rowCount())
         return;
     videoList->moveVideo(first.row() + 1, first.row());
+}
+
+void TfrmMain::it_videopropertiesClick() {
+    QModelIndex index = vst_movie->firstSelected();
+    if (index.isValid() && !videoList->isVideoRow(index))
+        index = index.parent();
+    if (!videoList->isVideoRow(index))
+        return;
+    const auto row = static_cast<size_t>(index.row());
+    if (row >= engine_.author.movies.size())
+        return;
+    frmVideoProperties->editTracks(engine_.author.movies[row]);
+    // The picture rate follows the kept sound.
+    updateListSummary();
 }
 
 void TfrmMain::it_fileinfoClick() {

@@ -1,4 +1,5 @@
 #include "wizard/VideoListModel.h"
+#include "authoring/StreamChoice.h"
 
 #include "authoring/MovieRowTexts.h"
 #include "engine/Mavora.h"
@@ -79,7 +80,9 @@ void VideoListModel::resetVideos() {
 int VideoListModel::detailRowCount(int row) const {
     if (row < 0 || static_cast<size_t>(row) >= engine_.movieCount())
         return 0;
-    return detailRows + (subtitleRowText(engine_.movie(static_cast<size_t>(row))).empty() ? 0 : 1);
+    const ILDVDAuthorMovie& movie = engine_.movie(static_cast<size_t>(row));
+    // Then a row for each audio track and subtitle, the subtitle files beside it included.
+    return detailRows + static_cast<int>(trackRowTexts(movie).size());
 }
 
 bool VideoListModel::isVideoRow(const QModelIndex& index) const {
@@ -162,8 +165,11 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         if (video)
             return QString::fromStdString(videoRowText(movie));
-        if (index.row() >= detailRows)
-            return QString::fromStdString(subtitleRowText(movie));
+        if (index.row() >= detailRows) {
+            const std::vector<std::string> tracks = trackRowTexts(movie);
+            const auto track = static_cast<size_t>(index.row() - detailRows);
+            return track < tracks.size() ? QString::fromStdString(tracks[track]) : QString();
+        }
         return QString::fromStdString(movieDetailRowTexts(movie).at(index.row()));
     case Qt::EditRole:
         return video ? QString::fromStdString(movie.title()) : QVariant();
@@ -177,7 +183,7 @@ QVariant VideoListModel::data(const QModelIndex& index, int role) const {
             return pictureIcon(movie.picture);
         if (video)
             return look::rowImage(movie.videoDuration > 0 ? 0 : 6);
-        return look::rowImage(index.row() + 1);
+        return look::rowImage(std::min(index.row(), detailRows) + 1);
     default:
         return {};
     }

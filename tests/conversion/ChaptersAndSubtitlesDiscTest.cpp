@@ -86,6 +86,41 @@ TEST_F(ChaptersAndSubtitles, ChaptersEveryMinuteOnARealDisc) {
     }
 }
 
+// A file with a chapter list of its own (named or not) gets its marks there, in place of
+// the interval; an interval that was asked for replaces them.
+TEST_F(ChaptersAndSubtitles, TheFilesOwnChaptersGiveTheMarks) {
+    writeFile(media.file("chapters.txt"), ";FFMETADATA1\n"
+                                          "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=4000\n"
+                                          "title=Opening\n"
+                                          "[CHAPTER]\nTIMEBASE=1/1000\nSTART=4000\nEND=9000\n"
+                                          "[CHAPTER]\nTIMEBASE=1/1000\nSTART=9000\nEND=12000\n"
+                                          "title=The end\n");
+    for (const char* name : {"own.mkv", "own.mp4"}) {
+        SCOPED_TRACE(name);
+        const std::string film = media.file(name);
+        makeMedia({"-f", "lavfi", "-i", "color=c=navy:size=64x48:rate=25:d=12", "-i",
+                   media.file("chapters.txt"), "-map", "0", "-map_chapters", "1", "-c:v",
+                   "mpeg2video", film});
+        engine->reset();
+        engine->addMovie(film);
+        ASSERT_EQ(engine->movie(0).chapters.size(), 3u);
+        EXPECT_EQ(engine->movie(0).chapters[0].title, "Opening");
+        EXPECT_EQ(engine->movie(0).chapters[2].title, "The end");
+        engine->settings.chapterMinutes = 5;
+        engine->author.chapterIntervalForced = false;
+        DvdInfo dvd = convert(media.file("dvd"));
+        ASSERT_TRUE(reports.ok) << reports.text;
+        expectLengths(dvd, {4, 5, 3});
+
+        // mavora-cli --chapters 0: one chapter, whatever the file holds.
+        engine->settings.chapterMinutes = 0;
+        engine->author.chapterIntervalForced = true;
+        dvd = convert(media.file("dvd-interval"));
+        ASSERT_TRUE(reports.ok) << reports.text;
+        expectLengths(dvd, {12});
+    }
+}
+
 // The subtitle pictures of the first title set's video objects: start times in seconds
 // from the start of the video stream, and how many pictures each carries.
 struct SubtitlePicture {
@@ -151,8 +186,7 @@ TEST_F(ChaptersAndSubtitles, SubtitlesBesideTheVideosBecomeAStreamWithItsLanguag
         EXPECT_NE(text.find("Warning : the subtitle file \"broken.srt\" is broken (line 2: "),
                   std::string::npos)
             << text;
-        EXPECT_NE(text.find("\"broken.mkv\" is converted without subtitles."), std::string::npos)
-            << text;
+        EXPECT_NE(text.find("\"broken.mkv\" is converted without it."), std::string::npos) << text;
 
         // Two pictures, at 1 s and 3.5 s of the film. Every video keeps its own clock on the
         // disc (the player follows the cells), and each starts as the first one does.

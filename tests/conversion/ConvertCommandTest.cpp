@@ -161,7 +161,7 @@ TEST_F(ConvertCommand, ABrokenSubtitleFileIsNamedAndTheVideoConvertedWithoutIt) 
         cli({"convert", "--chapters", "0", "--output", media.file("dvd"), clip});
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("Warning : the subtitle file \"clip.en.srt\" is broken (it is "
-                                 "not a text file); \"clip.mp4\" is converted without subtitles."),
+                                 "not a text file); \"clip.mp4\" is converted without it."),
               std::string::npos)
         << result.output;
     const DvdInfo dvd = readDvd(media.file("dvd"));

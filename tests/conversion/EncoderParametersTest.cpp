@@ -1,4 +1,5 @@
 #include "authoring/EncoderParameters.h"
+#include "authoring/StreamChoice.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,46 @@ ILDVDAuthorMovie movieOf(int width, int height, float aspect, int rateNum = 25,
     movie.videoFrameRateDen = 1;
     movie.videoDuration = 10;
     return movie;
+}
+
+// Every kept track costs its rate: the shared video rate leaves it the room, and a video
+// whose sound needs more than one 5.1 track beside the full peak gets a lower peak and cap,
+// so that its multiplex stays under the DVD's 10.08 Mbit/s with eight tracks (measured on a
+// disc by DiscPicture.DiscsKeepTheDvdRulesWithMargin).
+TEST(EncoderArguments, TheSoundsRateTakesItsRoomFromThePicture) {
+    ILDVDAuthorMovie movie = movieOf(1280, 720, 1.7778f, 25, "/clips/a.mkv");
+    movie.videoStreamIndex = 0;
+    const auto withTracks = [&](int count, const char* codec, int channels, int rate) {
+        movie.audioTracks.clear();
+        for (int i = 1; i <= count; ++i)
+            movie.audioTracks.push_back({i, codec, channels, 48000, rate, "", false, false});
+        movie.kept = keepStreams(movie, {}, true);
+        return encoderArguments(movie, targetFormat(1, 2), "7900k", 0, "/p");
+    };
+    struct Case {
+        int tracks;
+        std::int64_t audioBits;
+        const char* rates;
+    };
+    for (const Case& c :
+         {Case{0, 0, " -b 7900k -maxrate 8000k "}, Case{1, 448000, " -b 7900k -maxrate 8000k "},
+          Case{2, 896000, " -b 7396k -maxrate 7496k "},
+          Case{8, 3584000, " -b 4372k -maxrate 4472k "}}) {
+        SCOPED_TRACE(c.tracks);
+        const std::string arguments = withTracks(c.tracks, "ac3", 6, 448000);
+        EXPECT_EQ(movieAudioBitRate(movie), c.audioBits);
+        EXPECT_NE(arguments.find(c.rates), std::string::npos) << arguments;
+    }
+    EXPECT_NE(withTracks(2, "ac3", 6, 448000).find(" -streams v0,a1=copy,a2=copy "),
+              std::string::npos);
+
+    // The run shares the disc: more sound leaves less picture, until the picture is at its
+    // lowest rate and the sound alone makes three hours too much for a disc.
+    EXPECT_LT(videoBitRate(7200, 8 * 448000), videoBitRate(7200, 448000));
+    EXPECT_EQ(videoBitRate(7200), videoBitRate(7200, defaultAudioBitRate));
+    EXPECT_LE(expectedFolderBytes(3600, 5 * 448000), singleLayerDiscBytes);
+    EXPECT_LE(expectedFolderBytes(10800), singleLayerDiscBytes);
+    EXPECT_GT(expectedFolderBytes(10800, 8 * 448000), singleLayerDiscBytes);
 }
 
 } // namespace

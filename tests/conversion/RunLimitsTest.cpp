@@ -207,7 +207,8 @@ TEST_F(RunLimits, CtrlCEndsTheRunAtEveryMoment) {
 }
 
 // Nine hours of video cannot fit a DVD even at the lowest rate: refused before any encoder
-// starts (it used to be found out after hours of encoding).
+// starts (it used to be found out after hours of encoding). The video is silent, so no
+// sound is counted.
 TEST_F(RunLimits, ACompilationThatCannotFitIsRefusedBeforeAnythingStarts) {
     const std::string clip = media.file("nine hours.mkv");
     makeVideo(clip, "color=c=blue:size=64x48:rate=1", 32400, false, {"-preset", "ultrafast"});
@@ -218,7 +219,7 @@ TEST_F(RunLimits, ACompilationThatCannotFitIsRefusedBeforeAnythingStarts) {
     ASSERT_TRUE(status.has_value()) << "the run started encoding\n" << output;
     EXPECT_EQ(*status, 1) << output;
     EXPECT_TRUE(contains(output, "The videos last 9 h 00 min")) << output;
-    EXPECT_TRUE(contains(output, "Remove at least 2 h 2")) << output;
+    EXPECT_TRUE(contains(output, "Remove at least 40 min")) << output;
     EXPECT_FALSE(contains(output, "Encoder :")) << output;
     expectNothingLeft("refused");
 }

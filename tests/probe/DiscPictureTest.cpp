@@ -478,6 +478,8 @@ TEST_F(DiscPicture, DiscsKeepTheDvdRulesWithMargin) {
         const char* source; // square pixels of a 16:9 picture, at the disc's rate
         int longestGroup;   // pictures
         std::set<std::string> audioCodecs;
+        int audioTracks = 1; // 5.1 sound tracks beside the first one's stereo
+        std::int64_t videoPeak = 8000000;
     };
     // A calm picture that cuts to full-frame noise: the encoder has its buffer full when the
     // noise begins and spends all of it.
@@ -485,14 +487,31 @@ TEST_F(DiscPicture, DiscsKeepTheDvdRulesWithMargin) {
     const std::vector<Case> cases = {
         {"pal", "color=c=0x707070:size=1024x576:rate=25", 15, {"mp2", "ac3"}},
         {"ntsc", "color=c=0x707070:size=864x480:rate=30000/1001", 18, {"ac3"}},
+        // Every stream on: eight 5.1 tracks take their room from the picture.
+        {"pal", "color=c=0x707070:size=1024x576:rate=25", 15, {"ac3"}, 8, 4472000},
     };
     constexpr double seconds = 4;
     for (const auto& [c, pieces] : wholeAndInPieces(cases)) {
-        SCOPED_TRACE(std::string(c.standard) + (pieces ? " in pieces" : " whole"));
+        SCOPED_TRACE(std::string(c.standard) + ", " + std::to_string(c.audioTracks) + " tracks" +
+                     (pieces ? " in pieces" : " whole"));
         inPieces = pieces;
-        const std::string clip = home.file(std::string("calm to noise ") + c.standard + ".mkv");
-        test::makeVideo(clip, c.source + noise, seconds, true,
-                        {"-c:v", "ffv1", "-pix_fmt", "yuv420p", "-c:a", "flac"});
+        const std::string clip = home.file(std::string("calm to noise ") + c.standard +
+                                           std::to_string(c.audioTracks) + ".mkv");
+        if (c.audioTracks == 1) {
+            test::makeVideo(clip, c.source + noise, seconds, true,
+                            {"-c:v", "ffv1", "-pix_fmt", "yuv420p", "-c:a", "flac"});
+        } else {
+            std::vector<std::string> arguments = {"-f", "lavfi", "-i", c.source + noise};
+            for (int track = 0; track < c.audioTracks; ++track)
+                arguments.insert(arguments.end(), {"-f", "lavfi", "-i",
+                                                   "sine=f=" + std::to_string(300 + 100 * track) +
+                                                       ":r=48000,aformat=channel_layouts=5.1"});
+            for (int input = 0; input <= c.audioTracks; ++input)
+                arguments.insert(arguments.end(), {"-map", std::to_string(input)});
+            arguments.insert(arguments.end(), {"-t", std::to_string(seconds), "-c:v", "ffv1",
+                                               "-pix_fmt", "yuv420p", "-c:a", "flac", clip});
+            test::makeMedia(arguments);
+        }
         const std::string vob = convert(clip, {"--standard", c.standard});
 
         // Every group of pictures opens with a sequence header, holds at most the pictures
@@ -508,13 +527,14 @@ TEST_F(DiscPicture, DiscsKeepTheDvdRulesWithMargin) {
         EXPECT_LE(*std::max_element(video.picturesPerGroup.begin(), video.picturesPerGroup.end()),
                   c.longestGroup);
         EXPECT_EQ(video.bufferBits, std::set<std::int64_t>{224 * 1024 * 8});
-        EXPECT_EQ(video.peakRates, std::set<std::int64_t>{8000000});
+        EXPECT_EQ(video.peakRates, std::set<std::int64_t>{c.videoPeak});
 
         // Players decode at most 9.8 Mbit/s of video in any second: the noise reaches our
         // ceiling and stays well under theirs.
         const double videoPeak = peakVideoRate(vob);
-        EXPECT_GT(videoPeak, 8.0e6);
-        EXPECT_LT(videoPeak, 9.5e6);
+        // The encoder spends its buffer (224 KiB) on top of the peak at most once.
+        EXPECT_GT(videoPeak, static_cast<double>(c.videoPeak));
+        EXPECT_LT(videoPeak, std::min(9.5e6, static_cast<double>(c.videoPeak) + 224 * 1024 * 8));
 
         // Sound at 48 kHz, AC-3 on NTSC discs.
         const RunResult audio =
@@ -527,7 +547,7 @@ TEST_F(DiscPicture, DiscsKeepTheDvdRulesWithMargin) {
             EXPECT_TRUE(c.audioCodecs.contains(line.substr(0, comma))) << line;
             EXPECT_EQ(line.substr(comma + 1), "48000");
         }
-        EXPECT_EQ(audioStreams, 1) << audio.output;
+        EXPECT_EQ(audioStreams, c.audioTracks) << audio.output;
 
         // The VOB files: whole 2 KB packs, each under 1 GB; the packs leave at most at the
         // 10.08 Mbit/s a player reads, and every unit of the title opens with a navigation
@@ -574,7 +594,9 @@ TEST_F(DiscPicture, DiscsKeepTheDvdRulesWithMargin) {
         }
 
         // At the ceiling the folder keeps within what the disc check reckoned for it.
-        EXPECT_LE(folderBytes, expectedFolderBytes(seconds));
+        EXPECT_LE(folderBytes,
+                  expectedFolderBytes(seconds, c.audioTracks == 1 ? defaultAudioBitRate
+                                                                  : c.audioTracks * 448000));
     }
 }
 

@@ -243,6 +243,45 @@ TEST(FieldDetection, IdetsSummaryGivesTheFieldOrder) {
         EXPECT_EQ(readFieldDetection(c.output), c.order) << c.output;
 }
 
+// The kept streams in the disc's order: each mapped from the input, copied or encoded.
+TEST(EncodeTranslation, EveryKeptStreamIsMappedWithWhatItBecomes) {
+    const ParsedRequest parsed =
+        parseEncodeRequest({"-i", "film.mkv", "-target", "pal-dvd", "-ab", "320k", "-streams",
+                            "v1,a3=ac3:2:320000,a2=copy,s5=copy,s4=dvdsub:1920x1080", "/fifo"});
+    ASSERT_TRUE(parsed.request) << parsed.error;
+    const Arguments sound = {"-b:a",    "320k", "-map",   "0:3",    "-map",    "0:2",
+                             "-map",    "0:5",  "-map",   "0:4",    "-c:a:0",  "ac3",
+                             "-ac:a:0", "2",    "-b:a:0", "320000", "-ar:a:0", "48000",
+                             "-c:a:1",  "copy", "-c:s:0", "copy",   "-c:s:1",  "dvdsub"};
+    EXPECT_EQ(soundArguments(*parsed.request, 0), sound);
+    // The same streams of another input, for the multiplex of a picture made in pieces.
+    EXPECT_EQ(soundArguments(*parsed.request, 1)[3], "1:3");
+    EXPECT_EQ(pictureMapArguments(*parsed.request, 0), (Arguments{"-map", "0:1"}));
+
+    // In the whole command the picture is mapped after the input and the stream settings
+    // follow the target's, which they override.
+    const Arguments all = systemEncoderArguments(*parsed.request, "ffmpeg");
+    const auto at = [&](const std::string& argument) {
+        return std::find(all.begin(), all.end(), argument) - all.begin();
+    };
+    EXPECT_EQ(all[static_cast<size_t>(at("-i")) + 2], "-map");
+    EXPECT_EQ(all[static_cast<size_t>(at("-i")) + 3], "0:1");
+    EXPECT_LT(at("-target"), at("-c:a:0"));
+    EXPECT_NE(std::search(all.begin(), all.end(), sound.begin(), sound.end()), all.end());
+
+    // Without a list the encoder picks its own picture and sound, as before.
+    const ParsedRequest plain = parseEncodeRequest({"-i", "film.mkv", "/fifo"});
+    ASSERT_TRUE(plain.request);
+    EXPECT_TRUE(soundArguments(*plain.request, 0).empty());
+    EXPECT_EQ(soundArguments(*plain.request, 1), (Arguments{"-map", "1:a:0?"}));
+    EXPECT_TRUE(pictureMapArguments(*plain.request, 0).empty());
+    // A picture alone: no sound on the disc.
+    const ParsedRequest silent = parseEncodeRequest({"-i", "film.mkv", "-streams", "v0", "/fifo"});
+    ASSERT_TRUE(silent.request) << silent.error;
+    EXPECT_TRUE(soundArguments(*silent.request, 1).empty());
+    EXPECT_EQ(pictureMapArguments(*silent.request, 0), (Arguments{"-map", "0:0"}));
+}
+
 TEST(EncodeTranslation, CommandLinesItCannotCarryOutAreRefused) {
     for (const Arguments& arguments : std::vector<Arguments>{
              {"-i", "a.avi"},
@@ -259,6 +298,24 @@ TEST(EncodeTranslation, CommandLinesItCannotCarryOutAreRefused) {
              {"-i", "a.avi", "-processors", "4097", "out"},
              {"-i", "a.avi", "-processors", "4k", "out"},
              {"-i", "a.avi", "out1", "out2"},
+             // Stream lists: a picture is needed, each kind within the DVD's limits, codecs
+             // and rates the disc takes, nothing that could become another option.
+             {"-i", "a.avi", "-streams", "", "out"},
+             {"-i", "a.avi", "-streams", "a1=copy", "out"},
+             {"-i", "a.avi", "-streams", "v0,v1", "out"},
+             {"-i", "a.avi", "-streams", "v0,a1", "out"},
+             {"-i", "a.avi", "-streams", "v0,a1=mp3:2:320000", "out"},
+             {"-i", "a.avi", "-streams", "v0,a1=ac3:8:448000", "out"},
+             {"-i", "a.avi", "-streams", "v0,a1=ac3:6:640000", "out"},
+             {"-i", "a.avi", "-streams", "v0,a1=ac3:6:-448000", "out"},
+             {"-i", "a.avi", "-streams", "v0,s1=srt", "out"},
+             {"-i", "a.avi", "-streams", "v0,s1=dvdsub:0x0", "out"},
+             {"-i", "a.avi", "-streams", "v0,x1=copy", "out"},
+             {"-i", "a.avi", "-streams", "v0,a-1=copy", "out"},
+             {"-i", "a.avi", "-streams", "v0,a1=copy -vf x", "out"},
+             {"-i", "a.avi", "-streams", "v0,,a1=copy", "out"},
+             {"-i", "a.avi", "-streams",
+              "v0,a1=copy,a2=copy,a3=copy,a4=copy,a5=copy,a6=copy,a7=copy,a8=copy,a9=copy", "out"},
          }) {
         const ParsedRequest parsed = parseEncodeRequest(arguments);
         EXPECT_FALSE(parsed.request) << ::testing::PrintToString(arguments);

@@ -35,7 +35,8 @@ TEST(ProbeCommand, PrintsTheRowsOfEachVideoAndReportsTheInvalidOnes) {
                              "  Input video format : 352x288\n"
                              "  Input aspect ratio : 16:9 (1.78)\n"
                              "  Frame per second : 25\n"
-                             "  Subtitles : pal clip.srt\n"
+                             "  Audio 1 : Undetermined, Vorbis mono\n"
+                             "  Subtitle 1 : Undetermined, text (pal clip.srt)\n"
                              "mavora-cli: " +
                                  text + invalid +
                                  "-ntsc.mp4\n"
@@ -46,6 +47,80 @@ TEST(ProbeCommand, PrintsTheRowsOfEachVideoAndReportsTheInvalidOnes) {
                                  "mavora-cli: " +
                                  empty + invalid + "mavora-cli: " + folder.file("gone.avi") +
                                  ": No such file or directory\n");
+}
+
+// A film as people bring it: English 5.1 AC-3, French AAC flagged default, English SubRip
+// inside, and named chapters of its own.
+TEST(ProbeCommand, ListsEveryTrackAndTheFilesOwnChapters) {
+    TempDir folder;
+    test::writeFile(folder.file("en.srt"), "1\n00:00:00,500 --> 00:00:01,500\nHello\n");
+    test::writeFile(folder.file("chapters.txt"),
+                    ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1500\n"
+                    "title=Opening\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=1500\nEND=3000\n");
+    const std::string film = folder.file("film.mkv");
+    test::makeMedia({"-f",
+                     "lavfi",
+                     "-i",
+                     "testsrc2=size=96x64:rate=25:d=3",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "sine=f=440:d=3:r=48000,aformat=channel_layouts=5.1",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     "sine=f=660:d=3:r=48000,aformat=channel_layouts=stereo",
+                     "-i",
+                     folder.file("en.srt"),
+                     "-i",
+                     folder.file("chapters.txt"),
+                     "-map",
+                     "0",
+                     "-map",
+                     "1",
+                     "-map",
+                     "2",
+                     "-map",
+                     "3",
+                     "-map_chapters",
+                     "4",
+                     "-c:v",
+                     "mpeg2video",
+                     "-c:a:0",
+                     "ac3",
+                     "-b:a:0",
+                     "448k",
+                     "-c:a:1",
+                     "aac",
+                     "-b:a:1",
+                     "128k",
+                     "-c:s",
+                     "srt",
+                     "-metadata:s:a:0",
+                     "language=eng",
+                     "-metadata:s:a:1",
+                     "language=fre",
+                     "-metadata:s:s:0",
+                     "language=eng",
+                     "-disposition:a:0",
+                     "0",
+                     "-disposition:a:1",
+                     "default",
+                     "-disposition:s:0",
+                     "forced",
+                     film});
+    test::writeFile(folder.file("film.de.srt"), "1\n00:00:00,500 --> 00:00:01,500\nHallo\n");
+
+    const test::RunResult result = test::runProgram({cli(), "probe", film});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("  Frame per second : 25\n"
+                                 "  Audio 1 : English, AC-3 5.1, 448 kbit/s\n"
+                                 "  Audio 2 : French, AAC stereo (default)\n"
+                                 "  Subtitle 1 : English, text (forced)\n"
+                                 "  Subtitle 2 : German, text (film.de.srt)\n"
+                                 "  Chapters : 2 (0:00 Opening, 0:01)\n"),
+              std::string::npos)
+        << result.output;
 }
 
 TEST(ProbeCommand, EveryKindOfUnreadableFileGetsTheInvalidMessage) {

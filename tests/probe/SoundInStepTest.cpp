@@ -31,6 +31,8 @@ struct Source {
     double videoStart = 0.0;     // seconds the picture starts after the sound (about)
     double audioStart = 0.0;     // seconds the sound starts after the picture
     double timestampsFrom = 0.0; // the file's first timestamp
+    // A second sound track that starts this many seconds after the picture; below 0: none.
+    double secondSoundStart = -1.0;
 };
 
 bool variableRate(const Source& source) {
@@ -77,7 +79,7 @@ std::string fixed(double value) {
 // 1 kHz beep of 0.1 s starting at that frame's time.
 std::string makeSource(const TempDir& home, const Source& source) {
     const std::vector<double> times = frameTimes(source);
-    std::string flashes, beeps;
+    std::string flashes, beeps, secondBeeps;
     for (const double event : eventTimes) {
         size_t n = 0;
         while (times[n] < times.front() + event)
@@ -85,11 +87,14 @@ std::string makeSource(const TempDir& home, const Source& source) {
         if (!flashes.empty()) {
             flashes += "+";
             beeps += "+";
+            secondBeeps += "+";
         }
         flashes += "between(n," + std::to_string(n) + "," + std::to_string(n + 4) + ")";
         // On the sound's own clock, which starts audioStart after the picture's.
         const std::string at = fixed(times[n] - source.audioStart);
         beeps += "between(t," + at + "," + at + "+0.1)";
+        const std::string secondAt = fixed(times[n] - source.secondSoundStart);
+        secondBeeps += "between(t," + secondAt + "," + secondAt + "+0.1)";
     }
     const bool variable = variableRate(source);
     std::string picture = "color=c=black:size=160x120:rate=" + (variable ? "30" : source.rate) +
@@ -100,6 +105,10 @@ std::string makeSource(const TempDir& home, const Source& source) {
     const std::string sound = "aevalsrc='if(" + beeps +
                               ",0.5*sin(2*PI*1000*t),0)':s=48000,asetpts=PTS+" +
                               std::to_string(std::llround(source.audioStart * 48000));
+    std::string graph = picture + "[out0];" + sound + "[out1]";
+    if (source.secondSoundStart >= 0)
+        graph += ";aevalsrc='if(" + secondBeeps + ",0.5*sin(2*PI*1500*t),0)':s=48000,asetpts=PTS+" +
+                 std::to_string(std::llround(source.secondSoundStart * 48000)) + "[out2]";
     // One input holding both streams keeps their starts apart (the encoder moves each input
     // file to zero). NUT keeps each frame's exact time; Matroska's millisecond clock holds
     // the variable rate's times as they are; a camcorder's transport stream starts late
@@ -119,18 +128,12 @@ std::string makeSource(const TempDir& home, const Source& source) {
                   "192k"};
         extension = ".ts";
     }
-    std::vector<std::string> arguments = {"ffmpeg",
-                                          "-nostdin",
-                                          "-v",
-                                          "error",
-                                          "-y",
-                                          "-f",
-                                          "lavfi",
-                                          "-i",
-                                          picture + "[out0];" + sound + "[out1]",
-                                          "-t",
-                                          fixed(sourceSeconds)};
+    std::vector<std::string> arguments = {
+        "ffmpeg", "-nostdin",          "-v", "error", "-y", "-f", "lavfi", "-i", graph,
+        "-t",     fixed(sourceSeconds)};
     arguments.insert(arguments.end(), format.begin(), format.end());
+    if (source.secondSoundStart >= 0)
+        arguments.insert(arguments.end(), {"-map", "0"});
     const std::string path = home.file(source.name + extension);
     arguments.push_back(path);
     const RunResult made = test::runProgram(arguments);
@@ -161,7 +164,7 @@ protected:
     // Converts the sources into one title on `standard` and checks every event on it; the
     // report lists each event's offset (positive: the sound comes first).
     void checkDisc(const std::string& standard, const std::vector<Source>& sources,
-                   bool inPieces = false) {
+                   bool inPieces = false, int soundTracks = 1) {
         std::vector<std::string> arguments = {test::binFolder() + "/mavora-cli",
                                               "convert",
                                               "--force",
@@ -197,15 +200,26 @@ protected:
              "-show_entries", "frame=pts_time:frame_tags=lavfi.signalstats.YAVG", "-of",
              "csv=p=0"});
         ASSERT_EQ(pictures.status, 0) << pictures.output;
+        const std::vector<double> flashes =
+            onsets(pictures.output, [](const std::string& luma) { return std::stod(luma) > 128; });
+        for (int track = 0; track < soundTracks; ++track)
+            checkTrack(standard, sources, title, flashes, track, soundTracks > 1);
+    }
+
+    // Every beep of sound track `track` of the title starts with its flash.
+    void checkTrack(const std::string& standard, const std::vector<Source>& sources,
+                    const std::string& title, const std::vector<double>& flashes, int track,
+                    bool byId) {
+        // Of several tracks, each is read by its stream id (0x80 for the first).
+        SCOPED_TRACE("sound track " + std::to_string(track + 1));
         // Blocks of 12 samples (a quarter millisecond) and their peak level in dBFS.
         const RunResult sound = test::runProgram(
             {"ffprobe", "-v", "error", "-f", "lavfi", "-i",
-             "amovie=" + title + ",asetnsamples=n=12:p=0,astats=metadata=1:reset=1",
+             "amovie=" + title + (byId ? ":s=#0x8" + std::to_string(track) : std::string()) +
+                 ",asetnsamples=n=12:p=0,astats=metadata=1:reset=1",
              "-show_entries", "frame=pts_time:frame_tags=lavfi.astats.Overall.Peak_level", "-of",
              "csv=p=0"});
         ASSERT_EQ(sound.status, 0) << sound.output;
-        const std::vector<double> flashes =
-            onsets(pictures.output, [](const std::string& luma) { return std::stod(luma) > 128; });
         const std::vector<double> beeps = onsets(sound.output, [](const std::string& level) {
             return level.find("inf") == std::string::npos && std::stod(level) > -20;
         });
@@ -260,6 +274,17 @@ TEST_F(SoundInStep, EveryFrameRateAndStartOntoNtsc) {
                        {"25, sound 0.3 s later", "25", 0.0, 0.3},
                        {"25, sound 0.3 s earlier", "25", 0.3, 0.0},
                        {"29.97 from 10 hours", "30000/1001", 0.0, 0.0, 36000.0}});
+}
+
+// Two sound tracks of one file that start at different times each stay with the picture.
+TEST_F(SoundInStep, TracksThatStartAtDifferentTimes) {
+    checkDisc(
+        "pal",
+        {{"25, second track 0.4 s after the first", "25", 0.0, 0.0, 0.0, 0.4},
+         {"29.97, first track 0.2 s before the picture, second with it", "30000/1001", 0.2, 0.0,
+          0.0, 0.0},
+         {"25, first track 0.3 s after the picture, second with it", "25", 0.0, 0.3, 0.0, 0.0}},
+        false, 2);
 }
 
 // Videos long enough to be cut: each is encoded in pieces side by side and joined, its sound

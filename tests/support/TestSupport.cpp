@@ -86,6 +86,14 @@ std::string field(const std::string& text, const std::string& key) {
 }
 } // namespace
 
+void makeMedia(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const RunResult made = runProgram(command);
+    if (made.status != 0)
+        ADD_FAILURE() << "ffmpeg could not make the test media:\n" << made.output;
+}
+
 DvdInfo readDvd(const std::string& folderOrImage) {
     DvdInfo info;
     const RunResult result = runProgram({"lsdvd", "-x", folderOrImage});

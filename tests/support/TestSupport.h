@@ -41,6 +41,10 @@ std::string testSourceFolder();
 void makeVideo(const std::string& path, const std::string& videoSource, double seconds,
                bool withAudio = true, const std::vector<std::string>& extraOptions = {});
 
+// Runs the system's ffmpeg with these arguments (after "-nostdin -v error -y"); fails the
+// test when it fails. For media with several tracks, chapters or subtitle streams.
+void makeMedia(const std::vector<std::string>& arguments);
+
 // Runs a program (argument vector, no shell) and returns its exit status and output.
 struct RunResult {
     int status = -1;

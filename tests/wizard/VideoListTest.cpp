@@ -5,10 +5,12 @@
 #include "wizard/VideoListModel.h"
 #include "wizard/VideoListView.h"
 #include "wizard/dialogs/TFrmInfo.h"
+#include "wizard/dialogs/TFrmVideoProperties.h"
 #include "wizard/look/LookPictures.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,17 +85,54 @@ TEST_F(VideoList, RowsShowTheFileAndFourDetails) {
         EXPECT_EQ(image(detail(0, d)), look::rowImage(d + 1).toImage());
 }
 
-TEST_F(VideoList, AVideoWithSubtitlesShowsAFifthRowNamingThem) {
+// A row for each sound track and subtitle after the four detail rows, subtitle files
+// beside the video included.
+TEST_F(VideoList, EachTrackOfAVideoHasARowAfterItsDetails) {
     ILDVDAuthorMovie movie = videoRecord("/videos/film.mkv", 60);
-    movie.subtitlePath = "/videos/film.de.srt";
-    movie.subtitleLanguage = "de";
+    movie.audioTracks = {{1, "ac3", 6, 48000, 448000, "en", false, false},
+                         {2, "aac", 2, 48000, 0, "fr", true, false}};
+    movie.subtitleFiles = {{"/videos/film.de.srt", "de"}};
     addRecord(videoRecord("/videos/plain.mkv", 60));
     addRecord(movie);
     EXPECT_EQ(window->videoList->rowCount(row(0)), 4);
-    ASSERT_EQ(window->videoList->rowCount(row(1)), 5);
-    EXPECT_EQ(text(detail(1, 4)), QStringLiteral("Subtitles : film.de.srt"));
+    ASSERT_EQ(window->videoList->rowCount(row(1)), 7);
+    EXPECT_EQ(text(detail(1, 4)), QStringLiteral("Audio 1 : English, AC-3 5.1, 448 kbit/s"));
+    EXPECT_EQ(text(detail(1, 5)), QStringLiteral("Audio 2 : French, AAC stereo (default)"));
+    EXPECT_EQ(text(detail(1, 6)), QStringLiteral("Subtitle 1 : German, text (film.de.srt)"));
     EXPECT_FALSE(detail(0, 4).isValid());
-    EXPECT_EQ(window->videoList->parent(detail(1, 4)), row(1));
+    EXPECT_EQ(window->videoList->parent(detail(1, 6)), row(1));
+}
+
+// A double click on a video opens its properties: a check box for each track, and what the
+// user leaves unchecked stays off the disc (the picture rate follows the sound kept).
+TEST_F(VideoList, ADoubleClickedVideoShowsItsTracksToChoose) {
+    ILDVDAuthorMovie movie = videoRecord("/videos/film.mkv", 7200);
+    movie.videoStreamIndex = 0;
+    movie.audioTracks = {{1, "ac3", 6, 48000, 448000, "en", false, false},
+                         {2, "flac", 6, 48000, 0, "fr", false, false}};
+    movie.subtitleFiles = {{"/videos/film.de.srt", "de"}};
+    addRecord(movie);
+    const QString summary = window->lb_listSummary->text();
+    select({row(0)});
+    onNextModal([this](QWidget* modal) {
+        ASSERT_EQ(modal, window->frmVideoProperties);
+        const auto& boxes = window->frmVideoProperties->trackBoxes();
+        ASSERT_EQ(boxes.size(), 3u);
+        EXPECT_EQ(boxes[1]->text(), QStringLiteral("Audio 2 : French, FLAC 5.1"));
+        for (QCheckBox* box : boxes)
+            EXPECT_TRUE(box->isChecked());
+        boxes[1]->setChecked(false);
+        boxes[2]->setChecked(false);
+        window->frmVideoProperties->okButton()->click();
+    });
+    emit window->vst_movie->doubleClicked(row(0));
+    const ILDVDAuthorMovie& chosen = engine->movie(0);
+    const KeptStreams kept = keepStreams(chosen, chosen.choice, true);
+    ASSERT_EQ(kept.audio.size(), 1u);
+    EXPECT_EQ(kept.audio[0].sourceIndex, 1);
+    EXPECT_TRUE(kept.subpictures.empty());
+    // One 5.1 track less leaves the picture more of the disc.
+    EXPECT_NE(window->lb_listSummary->text(), summary);
 }
 
 TEST_F(VideoList, DetailTextsFollowTheProbedValues) {

@@ -2,6 +2,7 @@
 
 #include "tools/ffmpeg/MediaProbe.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -148,6 +149,8 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
         {"-aspect", &request.aspect},
         {"-source_picture", &request.sourcePicture},
     };
+    std::string streams;
+    texts["-streams"] = &streams;
     std::map<std::string, int*> pads = {
         {"-padtop", &request.padTop},
         {"-padbottom", &request.padBottom},
@@ -201,12 +204,161 @@ ParsedRequest parseEncodeRequest(const std::vector<std::string>& arguments) {
     }
     if (!request.sourcePicture.empty() && !readSourcePicture(request.sourcePicture))
         return failure("bad source picture -source_picture " + request.sourcePicture);
+    if (!streams.empty() ||
+        std::find(arguments.begin(), arguments.end(), "-streams") != arguments.end()) {
+        const auto picks = readStreamPicks(streams, request.videoIndex);
+        if (!picks)
+            return failure("bad stream list -streams " + streams);
+        request.streamsGiven = true;
+        request.streams = *picks;
+    }
     if (request.input.empty())
         return failure("no input file (-i)");
     if (request.output.empty())
         return failure("no output file");
     return {request, {}};
 }
+
+namespace {
+
+// The most streams of each kind a DVD title holds, and more than any file has.
+constexpr int largestStreamIndex = 4096;
+constexpr size_t mostAudioStreams = 8;
+constexpr size_t mostSubtitleStreams = 32;
+
+std::optional<int> readStreamIndex(const std::string& text) {
+    const auto value = readNumber(text);
+    if (!value || *value > largestStreamIndex)
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string> splitAt(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+// "a2=ac3:6:448000" (AC-3 of 1, 2 or 6 channels at 64 to 448 kbit/s) or "a1=copy".
+bool readAudioAction(const std::string& action, StreamPick& pick) {
+    if (action == "copy") {
+        pick.action = StreamPick::Action::copy;
+        return true;
+    }
+    const std::vector<std::string> parts = splitAt(action, ':');
+    if (parts.size() != 3 || parts[0] != "ac3")
+        return false;
+    const auto channels = readNumber(parts[1]);
+    const auto rate = readNumber(parts[2]);
+    if (!channels || (*channels != 1 && *channels != 2 && *channels != 6) || !rate ||
+        *rate < 64000 || *rate > 448000)
+        return false;
+    pick.action = StreamPick::Action::encode;
+    pick.channels = *channels;
+    pick.bitRate = *rate;
+    return true;
+}
+
+// "s3=copy", "s4=dvdsub" or "s4=dvdsub:1920x1080" (the canvas its pictures are placed on).
+bool readSubtitleAction(const std::string& action, StreamPick& pick) {
+    if (action == "copy") {
+        pick.action = StreamPick::Action::copy;
+        return true;
+    }
+    const std::vector<std::string> parts = splitAt(action, ':');
+    if (parts[0] != "dvdsub" || parts.size() > 2)
+        return false;
+    pick.action = StreamPick::Action::convert;
+    return parts.size() == 1 || readSize(parts[1], pick.canvasWidth, pick.canvasHeight);
+}
+
+} // namespace
+
+std::optional<std::vector<StreamPick>> readStreamPicks(const std::string& text, int& videoIndex) {
+    std::vector<StreamPick> picks;
+    videoIndex = -1;
+    size_t audio = 0;
+    size_t subtitles = 0;
+    for (const std::string& item : splitAt(text, ',')) {
+        if (item.size() < 2)
+            return std::nullopt;
+        const size_t equals = item.find('=');
+        const auto index =
+            readStreamIndex(item.substr(1, equals == std::string::npos ? equals : equals - 1));
+        if (!index)
+            return std::nullopt;
+        if (item[0] == 'v') {
+            if (videoIndex >= 0 || equals != std::string::npos)
+                return std::nullopt;
+            videoIndex = *index;
+            continue;
+        }
+        if ((item[0] != 'a' && item[0] != 's') || equals == std::string::npos)
+            return std::nullopt;
+        StreamPick pick;
+        pick.index = *index;
+        const std::string action = item.substr(equals + 1);
+        if (item[0] == 'a') {
+            pick.kind = StreamPick::Kind::audio;
+            if (++audio > mostAudioStreams || !readAudioAction(action, pick))
+                return std::nullopt;
+        } else {
+            pick.kind = StreamPick::Kind::subtitle;
+            if (++subtitles > mostSubtitleStreams || !readSubtitleAction(action, pick))
+                return std::nullopt;
+        }
+        picks.push_back(pick);
+    }
+    if (videoIndex < 0)
+        return std::nullopt;
+    return picks;
+}
+
+std::vector<std::string> pictureMapArguments(const EncodeRequest& request, int inputIndex) {
+    if (!request.streamsGiven)
+        return {};
+    return {"-map", std::to_string(inputIndex) + ":" + std::to_string(request.videoIndex)};
+}
+
+namespace {
+
+// The kept streams of -streams, each mapped from input `inputIndex`, with what each becomes.
+std::vector<std::string> keptStreamArguments(const EncodeRequest& request, int inputIndex) {
+    std::vector<std::string> arguments;
+    const std::string input = std::to_string(inputIndex) + ":";
+    int audio = 0;
+    int subtitle = 0;
+    for (const StreamPick& pick : request.streams)
+        arguments.insert(arguments.end(), {"-map", input + std::to_string(pick.index)});
+    // Each kept stream's own settings come after the target's, which they override.
+    for (const StreamPick& pick : request.streams) {
+        if (pick.kind == StreamPick::Kind::audio) {
+            const std::string stream = std::to_string(audio++);
+            if (pick.action == StreamPick::Action::copy) {
+                arguments.insert(arguments.end(), {"-c:a:" + stream, "copy"});
+                continue;
+            }
+            arguments.insert(arguments.end(),
+                             {"-c:a:" + stream, "ac3", "-ac:a:" + stream,
+                              std::to_string(pick.channels), "-b:a:" + stream,
+                              std::to_string(pick.bitRate), "-ar:a:" + stream, "48000"});
+        } else {
+            const std::string stream = std::to_string(subtitle++);
+            arguments.insert(
+                arguments.end(),
+                {"-c:s:" + stream, pick.action == StreamPick::Action::copy ? "copy" : "dvdsub"});
+        }
+    }
+    return arguments;
+}
+
+} // namespace
 
 std::optional<SourcePicture> readSourcePicture(const std::string& text) {
     const size_t first = text.find(':');
@@ -328,12 +480,18 @@ std::vector<std::string> pictureArguments(const EncodeRequest& request,
 
 std::vector<std::string> soundArguments(const EncodeRequest& request, int sourceInputIndex) {
     std::vector<std::string> arguments;
-    // A whole encode takes the encoder's own pick of the sound; beside a picture from another
-    // input the source's first sound track is named (none is no error).
-    if (sourceInputIndex > 0)
+    // A whole encode without a stream list takes the encoder's own pick of the sound; beside
+    // a picture from another input the source's first sound track is named (none is no
+    // error). With a list, every kept stream is named.
+    if (!request.streamsGiven && sourceInputIndex > 0)
         arguments.insert(arguments.end(), {"-map", std::to_string(sourceInputIndex) + ":a:0?"});
     if (!request.audioRate.empty())
         arguments.insert(arguments.end(), {"-b:a", request.audioRate});
+    // Each kept stream's own settings follow the general ones, which they override.
+    if (request.streamsGiven) {
+        const std::vector<std::string> kept = keptStreamArguments(request, sourceInputIndex);
+        arguments.insert(arguments.end(), kept.begin(), kept.end());
+    }
     return arguments;
 }
 
@@ -355,6 +513,7 @@ std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
     add("-filter_threads", threads);
     add("-threads", threads);
     add("-i", localFileUrl(request.input));
+    append(pictureMapArguments(request, 0));
     append(pictureArguments(request, source));
     add("-muxrate", request.muxRate);
     append(soundArguments(request, 0));

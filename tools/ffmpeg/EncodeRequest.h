@@ -11,6 +11,23 @@
 
 namespace mavora::tool {
 
+// One stream of the input that goes onto the disc, as "-streams" names it.
+struct StreamPick {
+    enum class Kind { audio, subtitle };
+    enum class Action {
+        copy,    // the stream's packets as they are
+        encode,  // audio: AC-3 of `channels` channels at `bitRate`
+        convert, // bitmap subtitles: DVD subtitles of the disc's picture
+    };
+    Kind kind = Kind::audio;
+    int index = 0; // the stream's index in the input file
+    Action action = Action::copy;
+    int channels = 0;
+    int bitRate = 0;     // bits/s
+    int canvasWidth = 0; // a converted subtitle's canvas (0: the disc's picture)
+    int canvasHeight = 0;
+};
+
 struct EncodeRequest {
     std::string input;
     std::string output;
@@ -36,6 +53,12 @@ struct EncodeRequest {
     // "-threads N": the threads of the decoder, the filters and the encoder each, for an
     // encode that shares the machine with another. 0: the encoder's own choice.
     int threads = 0;
+    // "-streams v0,a1=copy,a2=ac3:6:448000,s3=copy,s4=dvdsub:1920x1080": the picture stream
+    // and the kept sound and bitmap subtitle streams, in the disc's order. Without it the
+    // system encoder picks one picture and one sound track itself.
+    bool streamsGiven = false;
+    int videoIndex = -1;
+    std::vector<StreamPick> streams;
     // "-processors N": the processors this encode may keep busy, for a video long enough to
     // be encoded in pieces side by side. 0: one encode, as the encoder runs it.
     int processors = 0;
@@ -88,14 +111,23 @@ FrameRate discFrameRate(const EncodeRequest& request, const SourcePicture& sourc
 // the border options; empty when none is needed.
 std::string videoFilter(const EncodeRequest& request, const SourcePicture& source = {});
 
+// Reads a -streams value; nullopt when any part of it is malformed.
+std::optional<std::vector<StreamPick>> readStreamPicks(const std::string& text, int& videoIndex);
+
+// The option that takes the picture of input `inputIndex`: the stream -streams names; empty
+// without it (the encoder's own pick).
+std::vector<std::string> pictureMapArguments(const EncodeRequest& request, int inputIndex);
+
 // The options that make the disc's picture from the source's, after -target (which they
 // refine) and before the output; they are the same for a whole encode and for each piece.
 std::vector<std::string> pictureArguments(const EncodeRequest& request,
                                           const SourcePicture& source = {});
 
 // The options that pick and encode the sound of the source, which is input
-// `sourceInputIndex` of the encoder's command (0 for a whole encode). An encode whose
-// picture comes from another input maps the sound explicitly.
+// `sourceInputIndex` of the encoder's command (0 for a whole encode): with -streams, "-map"
+// for every kept sound track and bitmap subtitle stream and what each becomes (copied, or
+// its codec and settings), in the disc's order. An encode whose picture comes from another
+// input maps the sound explicitly.
 std::vector<std::string> soundArguments(const EncodeRequest& request, int sourceInputIndex);
 
 // The system encoder's arguments, the program first.

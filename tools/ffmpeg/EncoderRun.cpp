@@ -16,6 +16,7 @@
 #include <string_view>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace mavora::tool {
@@ -166,7 +167,70 @@ SourcePicture inspectSource(const std::string& encoder, const std::string& input
     return source;
 }
 
+// The last line of a text that is not empty, for a message.
+std::string lastLine(const std::string& text) {
+    size_t end = text.find_last_not_of("\r\n");
+    if (end == std::string::npos)
+        return {};
+    const size_t start = text.find_last_of("\r\n", end);
+    return text.substr(start == std::string::npos ? 0 : start + 1,
+                       end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
 } // namespace
+
+int printSubtitleText(const std::string& input, int index) {
+    const std::string encoder = systemEncoderPath();
+    if (const std::string refusal = notARegularFile(input); !refusal.empty()) {
+        std::fprintf(stderr, "ffmpeg: %s: %s\n", printableName(input).c_str(), refusal.c_str());
+        return 1;
+    }
+    const std::vector<std::string> arguments = {encoder, "-nostdin",
+                                                "-v",    "error",
+                                                "-i",    localFileUrl(input),
+                                                "-map",  "0:" + std::to_string(index),
+                                                "-c:s",  "srt",
+                                                "-f",    "srt",
+                                                "pipe:1"};
+    int output[2];
+    int errors[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        std::perror("ffmpeg: pipe");
+        return 1;
+    }
+    if (pipe2(errors, O_CLOEXEC) != 0) {
+        std::perror("ffmpeg: pipe");
+        close(output[0]);
+        close(output[1]);
+        return 1;
+    }
+    forwardEndingSignals();
+    const pid_t pid = startChild(arguments, -1, output[1], errors[1]);
+    close(output[1]);
+    close(errors[1]);
+    if (pid < 0) {
+        close(output[0]);
+        close(errors[0]);
+        return 1;
+    }
+    // Subtitle text is small; its messages are read beside it so that neither pipe fills.
+    std::string problems;
+    std::thread errorReader([&] { problems = readAll(errors[0]); });
+    const std::string text = readAll(output[0]);
+    errorReader.join();
+    close(output[0]);
+    close(errors[0]);
+    const int status = finishEncoder(pid);
+    if (status != 0) {
+        const std::string reason = lastLine(problems);
+        std::fprintf(stderr, "ffmpeg: cannot read subtitle stream %d of %s%s%s\n", index,
+                     printableName(input).c_str(), reason.empty() ? "" : ": ",
+                     printableName(reason).c_str());
+        return 1;
+    }
+    writeAll(STDOUT_FILENO, text);
+    return 0;
+}
 
 int runSystemEncoder(const EncodeRequest& request) {
     const std::string encoder = systemEncoderPath();

@@ -10,4 +10,9 @@ namespace mavora::tool {
 // when the encoder cannot be started.
 int runSystemEncoder(const EncodeRequest& request);
 
+// Prints the text subtitle stream `index` of `input` as SubRip text on standard output, read
+// out by the system encoder into memory; nothing is printed unless the whole stream was read.
+// Returns 0, or 1 with the reason on standard error.
+int printSubtitleText(const std::string& input, int index);
+
 } // namespace mavora::tool

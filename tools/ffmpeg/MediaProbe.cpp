@@ -1,6 +1,7 @@
 #include "tools/ffmpeg/MediaProbe.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
 #include <libavutil/error.h>
@@ -141,6 +142,71 @@ const char* fieldOrderText(FieldOrder order) {
     }
 }
 
+// A tag as a language code: lower-case letters alone, at most three of them ("eng", "fr");
+// anything else says nothing.
+std::string languageTag(const AVStream* stream) {
+    const AVDictionaryEntry* entry = av_dict_get(stream->metadata, "language", nullptr, 0);
+    if (entry == nullptr || entry->value == nullptr)
+        return {};
+    std::string code;
+    for (const char* c = entry->value; *c != '\0'; ++c) {
+        const char lower = (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
+        if (lower < 'a' || lower > 'z' || code.size() == 3)
+            return {};
+        code.push_back(lower);
+    }
+    return code.size() >= 2 ? code : std::string();
+}
+
+void listStreams(const AVFormatContext* context, VideoFacts& facts) {
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        const AVCodecParameters* codec = stream->codecpar;
+        const bool isDefault = (stream->disposition & AV_DISPOSITION_DEFAULT) != 0;
+        const bool forced = (stream->disposition & AV_DISPOSITION_FORCED) != 0;
+        if (codec->codec_type == AVMEDIA_TYPE_AUDIO) {
+            AudioStreamFacts audio;
+            audio.index = static_cast<int>(i);
+            audio.codec = avcodec_get_name(codec->codec_id);
+            audio.channels = codec->ch_layout.nb_channels;
+            audio.sampleRate = codec->sample_rate;
+            audio.bitRate = codec->bit_rate > 0 ? codec->bit_rate : 0;
+            audio.language = languageTag(stream);
+            audio.isDefault = isDefault;
+            audio.forced = forced;
+            facts.audio.push_back(std::move(audio));
+        } else if (codec->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+            SubtitleStreamFacts subtitle;
+            subtitle.index = static_cast<int>(i);
+            subtitle.codec = avcodec_get_name(codec->codec_id);
+            const AVCodecDescriptor* descriptor = avcodec_descriptor_get(codec->codec_id);
+            subtitle.bitmap =
+                descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_BITMAP_SUB) != 0;
+            subtitle.language = languageTag(stream);
+            subtitle.isDefault = isDefault;
+            subtitle.forced = forced;
+            subtitle.width = std::max(0, codec->width);
+            subtitle.height = std::max(0, codec->height);
+            facts.subtitles.push_back(std::move(subtitle));
+        }
+    }
+    for (unsigned i = 0; i < context->nb_chapters; ++i) {
+        const AVChapter* chapter = context->chapters[i];
+        ChapterFacts mark;
+        mark.startSeconds =
+            std::max(0.0, static_cast<double>(chapter->start) * av_q2d(chapter->time_base));
+        if (const AVDictionaryEntry* title = av_dict_get(chapter->metadata, "title", nullptr, 0))
+            mark.title = title->value;
+        facts.chapters.push_back(std::move(mark));
+    }
+}
+
+std::string flagsText(bool isDefault, bool forced) {
+    if (isDefault && forced)
+        return "default+forced";
+    return isDefault ? "default" : forced ? "forced" : "none";
+}
+
 std::string errorText(int code) {
     char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, buffer, sizeof buffer);
@@ -249,6 +315,8 @@ VideoFacts probeMedia(const std::string& path) {
         return facts;
     }
     facts.isVideo = true;
+    facts.videoIndex = index;
+    listStreams(context, facts);
     if (const AVDictionaryEntry* tag = av_dict_get(context->metadata, "title", nullptr, 0))
         facts.title = tag->value;
     facts.rotation = uprightRotation(stream);
@@ -295,9 +363,28 @@ std::vector<std::string> infoLines(const VideoFacts& facts) {
         prefix + "videoRotation=" + std::to_string(facts.rotation),
         prefix + "videoFieldOrder=" + fieldOrderText(facts.fieldOrder),
         prefix + "videoTimeMayJump=" + (facts.timeMayJump ? "1" : "0"),
+        prefix + "videoStream=" + std::to_string(facts.videoIndex),
     };
     if (title.find_first_not_of(' ') != std::string::npos)
         lines.push_back(prefix + "videoTitle=" + title);
+    // One line per stream: its index and facts separated by blanks, each fact one word.
+    const auto word = [](const std::string& text) { return text.empty() ? "-" : text; };
+    for (const AudioStreamFacts& audio : facts.audio)
+        lines.push_back(prefix + "audioStream=" + std::to_string(audio.index) + " " +
+                        word(audio.codec) + " " + std::to_string(audio.channels) + " " +
+                        std::to_string(audio.sampleRate) + " " + std::to_string(audio.bitRate) +
+                        " " + word(audio.language) + " " +
+                        flagsText(audio.isDefault, audio.forced));
+    for (const SubtitleStreamFacts& subtitle : facts.subtitles)
+        lines.push_back(prefix + "subtitleStream=" + std::to_string(subtitle.index) + " " +
+                        word(subtitle.codec) + " " + (subtitle.bitmap ? "bitmap" : "text") + " " +
+                        word(subtitle.language) + " " +
+                        flagsText(subtitle.isDefault, subtitle.forced) + " " +
+                        std::to_string(subtitle.width) + "x" + std::to_string(subtitle.height));
+    // The title last: it is the rest of the line, with its control characters made visible.
+    for (const ChapterFacts& chapter : facts.chapters)
+        lines.push_back(prefix + "chapter=" + fixed(chapter.startSeconds, 3) + " " +
+                        printableName(chapter.title));
     lines.push_back(prefix + "end");
     return lines;
 }

@@ -11,6 +11,36 @@ namespace mavora::tool {
 // the bottom one shown first. Unknown when the stream does not say.
 enum class FieldOrder { unknown, progressive, topFirst, bottomFirst };
 
+// One sound track of the file, as the probe lists it.
+struct AudioStreamFacts {
+    int index = 0;     // the stream's index in the file
+    std::string codec; // the decoder's name: "ac3", "aac", "flac", "dts", ...
+    int channels = 0;
+    int sampleRate = 0;    // Hz
+    long long bitRate = 0; // bits/s; 0 when the file does not say
+    std::string language;  // the container's tag, lower case letters only; empty when none
+    bool isDefault = false;
+    bool forced = false;
+};
+
+// One subtitle stream of the file.
+struct SubtitleStreamFacts {
+    int index = 0;
+    std::string codec;   // "subrip", "ass", "mov_text", "dvd_subtitle", "hdmv_pgs_subtitle"
+    bool bitmap = false; // pictures rather than text
+    std::string language;
+    bool isDefault = false;
+    bool forced = false;
+    int width = 0; // the canvas of a bitmap stream, when the file says
+    int height = 0;
+};
+
+// A chapter mark of the file's own chapter list.
+struct ChapterFacts {
+    double startSeconds = 0.0;
+    std::string title;
+};
+
 struct VideoFacts {
     // False when no demuxer reads the file or it holds no video stream with a picture size.
     bool isVideo = false;
@@ -37,6 +67,10 @@ struct VideoFacts {
     bool timeMayJump = false;
     int frameRateNum = 0;
     int frameRateDen = 0;
+    int videoIndex = -1; // the picture's stream in the file
+    std::vector<AudioStreamFacts> audio;
+    std::vector<SubtitleStreamFacts> subtitles;
+    std::vector<ChapterFacts> chapters;
 };
 
 // Refuses at once (error set, nothing opened) a path that is not a regular file: reading

@@ -103,6 +103,9 @@ std::vector<std::string> pieceEncoderArguments(const EncodeRequest& request,
         arguments.insert(arguments.end(),
                          {"-ss", secondsText(static_cast<double>(start) * rate.den / rate.num)});
     arguments.insert(arguments.end(), {"-i", localFileUrl(request.input), "-an", "-sn", "-dn"});
+    // The picture the stream list names, when there is one.
+    const std::vector<std::string> pictureMap = pictureMapArguments(request, 0);
+    arguments.insert(arguments.end(), pictureMap.begin(), pictureMap.end());
     const std::vector<std::string> picture = pictureArguments(request, source);
     arguments.insert(arguments.end(), picture.begin(), picture.end());
     // The kept pictures open a group of their own, as in the whole encode.

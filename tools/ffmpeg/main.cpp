@@ -35,8 +35,19 @@ int describe(const std::string& path) {
 int run(const std::vector<std::string>& arguments) {
     if (arguments.size() == 2 && arguments[0] == "-i")
         return describe(arguments[1]);
+    // "-i FILE -subtitle_text INDEX": a text subtitle stream of the file as SubRip text.
+    if (arguments.size() == 4 && arguments[0] == "-i" && arguments[2] == "-subtitle_text") {
+        const std::string& number = arguments[3];
+        if (number.empty() || number.size() > 4 ||
+            number.find_first_not_of("0123456789") != std::string::npos) {
+            std::fprintf(stderr, "ffmpeg: bad stream index -subtitle_text %s\n", number.c_str());
+            return 1;
+        }
+        return mavora::tool::printSubtitleText(arguments[1], std::stoi(number));
+    }
     if (arguments.empty()) {
         std::fputs("usage: ffmpeg -i FILE                  describe a video\n"
+                   "       ffmpeg -i FILE -subtitle_text N  print its text subtitle stream N\n"
                    "       ffmpeg -i FILE [OPTIONS] OUTPUT encode it for a DVD\n",
                    stderr);
         return 1;
