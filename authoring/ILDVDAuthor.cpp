@@ -5,12 +5,13 @@
 #include "authoring/EncoderParameters.h"
 #include "authoring/ILProcessChain.h"
 #include "authoring/ILSubtitleProcess.h"
-#include "authoring/MenuProcess.h"
-#include "authoring/MenuProject.h"
 #include "authoring/StreamChoice.h"
 #include "authoring/SubtitleFile.h"
 #include "authoring/SubtitleFont.h"
 #include "authoring/SubtitleFontTrial.h"
+#include "disc/DiscStructure.h"
+#include "disc/MenuProcess.h"
+#include "disc/MenuProject.h"
 #include "platform/CommandLine.h"
 #include "platform/DiskRoom.h"
 #include "platform/Paths.h"
@@ -46,8 +47,15 @@ struct ILDVDAuthor::Run {
     std::vector<std::shared_ptr<ILPipeIn>> stageInputs;
     std::vector<std::unique_ptr<ILFFMPEGProcess>> encoderProcesses;
     std::vector<std::unique_ptr<ILSubtitleProcess>> subtitleProcesses;
-    // The disc menu's pages, each through a relay of its own; empty without a menu.
+    // The screen shape, the chapter starts and their list of each video.
+    std::vector<std::uint8_t> shapes;
+    std::vector<std::vector<double>> chapterStarts;
+    std::vector<std::string> chapterLists;
+    // With a menu: the disc's title sets and titles, and the menu's pages and title set
+    // menus, each through a relay of its own; null and empty without a menu.
+    std::unique_ptr<DiscPlan> plan;
     std::unique_ptr<MenuProject> menu;
+    std::string menuFailure; // why the menu could not be prepared
     std::vector<std::shared_ptr<ILPipe>> menuRelays;
     std::unique_ptr<MenuProcess> menuProcess;
     ILDVDProcess authoringProcess;
@@ -87,15 +95,8 @@ ILDVDAuthor::~ILDVDAuthor() {
 std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inputNames,
                                             const std::vector<std::string>& chapterLists,
                                             const std::vector<std::string>& subtitleLanguages,
-                                            bool widescreen, const MenuProject* menu,
-                                            const std::string& streamElements) {
-    std::string description = "<dvdauthor>";
-    description += menu ? menuManagerXml() : "<vmgm></vmgm>";
-    description += "<titleset>";
-    if (menu)
-        description += menuPagesXml(
-            *menu, videoPlaces(chapterLists, titleStarts(inputNames.size()), inputNames.size()));
-    description += "<titles>";
+                                            bool widescreen, const std::string& streamElements) {
+    std::string description = "<dvdauthor><vmgm></vmgm><titleset><titles>";
     // A 16:9 title carries no pan-and-scan vectors: a 4:3 television letterboxes it.
     if (widescreen)
         description += "<video widescreen=\"nopanscan\" />";
@@ -104,8 +105,7 @@ std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inpu
         description +=
             language.empty() ? "<subpicture/>" : "<subpicture lang=\"" + language + "\"/>";
     // A title holds at most 99 chapters and each video starts one: more videos go on in
-    // further titles, each playing on into the next; the last one starts over, or with a menu
-    // returns to it.
+    // further titles, each playing on into the next; the last one starts over.
     std::vector<size_t> starts = titleStarts(inputNames.size());
     starts.push_back(inputNames.size());
     const size_t titles = starts.size() - 1;
@@ -113,19 +113,13 @@ std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inpu
         description += "<pgc>";
         for (size_t i = starts[title]; i < starts[title + 1]; ++i) {
             const bool chapters = i < chapterLists.size() && !chapterLists[i].empty();
-            if (menu)
-                description += menuVideoVobXml(inputNames[i], chapters ? chapterLists[i] : "");
-            else
-                description += "<vob file=\"" + inputNames[i] + "\" " +
-                               (chapters ? "chapters=\"" + chapterLists[i] + "\" " : "") + "/>";
+            description += "<vob file=\"" + inputNames[i] + "\" " +
+                           (chapters ? "chapters=\"" + chapterLists[i] + "\" " : "") + "/>";
         }
-        if (menu)
-            description += menuTitleEndXml(title, titles);
-        else
-            description += titles == 1 ? "<post>jump chapter 1;</post>"
-                           : title + 1 < titles
-                               ? "<post>jump title " + std::to_string(title + 2) + ";</post>"
-                               : "<post>jump title 1;</post>";
+        description += titles == 1 ? "<post>jump chapter 1;</post>"
+                       : title + 1 < titles
+                           ? "<post>jump title " + std::to_string(title + 2) + ";</post>"
+                           : "<post>jump title 1;</post>";
         description += "</pgc>";
     }
     description += "</titles></titleset></dvdauthor>";
@@ -166,6 +160,7 @@ bool ILDVDAuthor::run() {
         return failStart(run->folder.problem());
 
     videoFormat = resolveVideoFormat(videoFormat, movies);
+    const std::uint8_t chosenShape = screenFormat;
     screenFormat = resolveScreenFormat(screenFormat, movies);
     if (outputFolderHandle >= 0) {
         // Opened anew, not duplicated: a lock held on the caller's handle stays the caller's.
@@ -180,11 +175,26 @@ bool ILDVDAuthor::run() {
 
     progress.assign(movies.size(), 0.0);
     keepStreamsOfMovies();
+    chooseStructure(*run);
+    // With a menu, each video is a title of its own and keeps its own shape unless the
+    // shape is chosen for all.
+    run->shapes.assign(movies.size(), screenFormat);
+    if (run->plan && chosenShape == screenAutomatic)
+        for (size_t i = 0; i < movies.size(); ++i)
+            run->shapes[i] = resolveScreenFormat(screenAutomatic, {movies[i]});
+    numberStreams(*run);
     errno = 0;
-    if (!preparePipes(*run) || !prepareSubtitleStages(*run) || !prepareMenu(*run)) {
+    if (!preparePipes(*run) || !prepareSubtitleStages(*run)) {
         const int error = errno;
         return failStart("Cannot make the pipes of the conversion in " + run->folder.path() + ": " +
                          temporaryWriteProblem(run->folder.base(), error) + ".");
+    }
+    if (!prepareMenu(*run)) {
+        const int error = errno;
+        return failStart(!run->menuFailure.empty()
+                             ? run->menuFailure
+                             : "Cannot make the pipes of the conversion in " + run->folder.path() +
+                                   ": " + temporaryWriteProblem(run->folder.base(), error) + ".");
     }
     prepareEncoders(*run);
     prepareAuthoring(*run);
@@ -201,7 +211,7 @@ bool ILDVDAuthor::run() {
         relay->start();
     for (const auto& relay : current.menuRelays)
         relay->start();
-    // The menu first: the authoring program reads it before the videos.
+    // The menu first: the authoring program reads each title set's menu before its videos.
     if (current.menuProcess)
         current.menuProcess->start();
     for (const auto& process : current.encoderProcesses)
@@ -239,13 +249,8 @@ bool ILDVDAuthor::preparePipes(Run& run) {
 }
 
 void ILDVDAuthor::keepStreamsOfMovies() {
-    std::vector<KeptStreams*> titleSet;
-    for (ILDVDAuthorMovie& movie : movies) {
+    for (ILDVDAuthorMovie& movie : movies)
         movie.kept = keepStreams(movie, movie.choice, videoFormat == videoFormatPal);
-        titleSet.push_back(&movie.kept);
-    }
-    // The videos share one title set.
-    numberSubpictures(titleSet);
     for (ILDVDAuthorMovie& movie : movies)
         for (const std::string& warning : movie.kept.warnings)
             reportLine(&movie, warning);
@@ -332,7 +337,7 @@ bool ILDVDAuthor::prepareSubtitleStages(Run& run) {
                                        "); they are drawn as the font's empty mark.");
             stage->controlText =
                 spumuxControl(stage->subtitles.name(), videoFormat == videoFormatPal,
-                              screenFormat == screen16x9, font.family, subtitle.forced);
+                              run.shapes[i] == screen16x9, font.family, subtitle.forced);
             stage->subtitleText = subRipText(shown);
             stage->commandLine = multiplexer;
             stage->arguments = "-s " +
@@ -349,8 +354,96 @@ bool ILDVDAuthor::prepareSubtitleStages(Run& run) {
     return true;
 }
 
+std::vector<std::vector<double>> ILDVDAuthor::videoChapterPoints() const {
+    // A video's own chapter marks, unless the interval was asked for; else one mark every
+    // few minutes, or none.
+    std::vector<std::vector<double>> points;
+    for (const ILDVDAuthorMovie& movie : movies) {
+        std::vector<double> marks;
+        for (const MovieChapter& chapter : movie.chapters)
+            marks.push_back(chapter.startSeconds);
+        const std::vector<double> own = fileChapterPoints(marks, movie.videoDuration);
+        if (!chapterIntervalForced && own.size() > 1)
+            points.push_back(own);
+        else
+            points.push_back(chapterPoints(movie.videoDuration, chapterMinutes));
+    }
+    return points;
+}
+
+void ILDVDAuthor::chooseStructure(Run& run) {
+    // With a menu each video is a title of its own, so its chapters are its own; without
+    // one all make one title, and its chapters are counted over all the videos.
+    std::vector<std::vector<double>> points = videoChapterPoints();
+    for (auto& list : points)
+        if (list.size() > static_cast<size_t>(maximumChaptersPerTitle))
+            list.resize(static_cast<size_t>(maximumChaptersPerTitle));
+    std::vector<MenuVideo> videos(movies.size());
+    for (size_t i = 0; i < movies.size(); ++i)
+        videos[i].chapterStarts = points[i];
+    const bool withMenu = menu && discHasMenu(videos);
+    if (menu && movies.size() > static_cast<size_t>(maximumTitles))
+        reportLine(nullptr, "Warning : a disc menu reaches at most " +
+                                std::to_string(maximumTitles) + " videos; this disc of " +
+                                std::to_string(movies.size()) + " videos has none.");
+    run.chapterLists.assign(movies.size(), std::string());
+    run.chapterStarts = points;
+    const bool any =
+        std::any_of(points.begin(), points.end(), [](const auto& list) { return list.size() > 1; });
+    if (withMenu) {
+        run.plan = std::make_unique<DiscPlan>();
+        if (any)
+            for (size_t i = 0; i < movies.size(); ++i)
+                run.chapterLists[i] = chapterListText(points[i]);
+    } else if (any) {
+        const auto titlePoints = titleChapterPoints(videoChapterPoints());
+        for (size_t i = 0; i < titlePoints.size() && i < movies.size(); ++i)
+            run.chapterLists[i] = chapterListText(titlePoints[i]);
+    }
+}
+
+void ILDVDAuthor::numberStreams(Run& run) {
+    if (!run.plan) {
+        // The videos share one title set.
+        std::vector<KeptStreams*> all;
+        for (ILDVDAuthorMovie& movie : movies)
+            all.push_back(&movie.kept);
+        numberSubpictures(all);
+        return;
+    }
+    // The title sets follow the videos' stream attributes; each numbers its own streams.
+    std::vector<StreamAttributes> streams(movies.size());
+    for (size_t i = 0; i < movies.size(); ++i) {
+        streams[i].wide = run.shapes[i] == screen16x9;
+        for (const KeptAudio& audio : movies[i].kept.audio)
+            streams[i].audio.push_back({audio.format, audio.channels, audio.language});
+        for (const KeptSubtitle& subtitle : movies[i].kept.subpictures)
+            streams[i].subpictureLanguages.push_back(subtitle.language);
+    }
+    *run.plan = planDisc(streams);
+    for (size_t set = 0; set < run.plan->titleSets.size(); ++set) {
+        std::vector<KeptStreams*> kept;
+        std::vector<const KeptStreams*> shown;
+        for (const size_t video : run.plan->titleSets[set]) {
+            kept.push_back(&movies[video].kept);
+            shown.push_back(&movies[video].kept);
+        }
+        numberSubpictures(kept);
+        // The set's subpicture streams by their numbers, for the menu's choice.
+        std::vector<std::string>& languages = run.plan->setStreams[set].subpictureLanguages;
+        languages.clear();
+        for (const KeptStreams* video : shown)
+            for (const KeptSubtitle& subtitle : video->subpictures)
+                if (subtitle.streamNumber >= 0) {
+                    if (languages.size() <= static_cast<size_t>(subtitle.streamNumber))
+                        languages.resize(static_cast<size_t>(subtitle.streamNumber) + 1);
+                    languages[static_cast<size_t>(subtitle.streamNumber)] = subtitle.language;
+                }
+        run.plan->setElements.push_back(titleSetStreamsXml(shown));
+    }
+}
+
 void ILDVDAuthor::prepareEncoders(Run& run) {
-    const TargetFormat target = targetFormat(videoFormat, screenFormat);
     const std::string rateText =
         videoBitRateText(videoBitRate(totalDuration(), averageAudioBitRate()));
     const std::string encoder = quoteArgument(joinPath(toolsFolder, "ffmpeg"));
@@ -369,6 +462,7 @@ void ILDVDAuthor::prepareEncoders(Run& run) {
             run.encoderMemoryBytes > 0
                 ? std::max<std::size_t>(1, run.encoderMemoryBytes / encoderMemoryBytes)
                 : 0;
+        const TargetFormat target = targetFormat(videoFormat, run.shapes[i]);
         process->arguments = encoderArguments(
             movies[i], target, rateText, quality, stage ? stage->name() : run.relays[i]->in.name(),
             threads,
@@ -379,33 +473,67 @@ void ILDVDAuthor::prepareEncoders(Run& run) {
 }
 
 bool ILDVDAuthor::prepareMenu(Run& run) {
-    if (!menu || movies.size() < 2)
+    if (!run.plan)
         return true;
-    std::vector<std::string> names;
-    auto process = std::make_unique<MenuProcess>();
-    for (const ILDVDAuthorMovie& movie : movies) {
-        names.push_back(movie.title());
-        process->pictures.push_back(movie.picture);
+    std::vector<MenuVideo> videos(movies.size());
+    for (size_t i = 0; i < movies.size(); ++i) {
+        videos[i].name = movies[i].title();
+        videos[i].picture = movies[i].picture;
+        videos[i].path = movies[i].filePath();
+        videos[i].aspect = movies[i].videoAspectRatio;
+        videos[i].chapterStarts = run.chapterStarts.at(i);
     }
-    run.menu = std::make_unique<MenuProject>();
-    run.menu->layout =
-        layoutMenu(names, discLabel, {videoFormat == videoFormatPal, screenFormat == screen16x9});
-    for (const std::string& name : menuUndrawableNames(run.menu->layout))
+    run.menu = std::make_unique<MenuProject>(
+        planMenu(videos, discLabel, {videoFormat == videoFormatPal, screenFormat == screen16x9},
+                 discAudioLanguages(*run.plan), discSubtitleLanguages(*run.plan)));
+    // Each name once, though a video's name heads its scenes too.
+    std::vector<std::string> undrawable;
+    for (const MenuPageProject& page : run.menu->pages)
+        for (const std::string& name : menuUndrawableNames(page.layout))
+            if (std::find(undrawable.begin(), undrawable.end(), name) == undrawable.end())
+                undrawable.push_back(name);
+    for (const std::string& name : undrawable)
         reportLine(nullptr, "Warning : no installed font has every letter of the menu's name " +
                                 name + "; they are drawn as the font's empty mark.");
-    for (size_t page = 0; page < run.menu->layout.pages.size(); ++page) {
-        run.menuRelays.push_back(std::make_shared<ILPipe>(run.folder, run.ahead));
-        if (run.menuRelays.back()->in.name().empty() || run.menuRelays.back()->out.name().empty())
-            return false;
-        run.menu->pageInputs.push_back(run.menuRelays.back()->out.name());
-    }
+    const auto usable = [this](const std::string& path, bool picture, const char* what) {
+        if (path.empty())
+            return std::string();
+        const std::string problem = menuMediaProblem(path, picture);
+        if (problem.empty())
+            return path;
+        reportLine(nullptr, std::string("Warning : the menu's ") + what + " \"" +
+                                fileNamePart(path) + "\" cannot be read (" + problem +
+                                "); the menu is made without it.");
+        return std::string();
+    };
+    run.menu->backgroundPath = usable(menuBackground, true, "background picture");
+    run.menu->musicPath = usable(menuMusic, false, "music");
+    auto process = std::make_unique<MenuProcess>();
     process->folder = joinPath(run.folder.path(), PipeFolder::filesFolderName);
     process->temporaryFolder = run.folder.base();
     if (mkdir(process->folder.c_str(), 0700) != 0)
         return false;
+    // Each title set's own menu is the same blank still, a file that is ready before the
+    // authoring program starts.
+    const std::string blank = joinPath(process->folder, "blank.mpg");
+    if (const std::string problem = drawMenuBlank(run.menu->format, blank); !problem.empty()) {
+        run.menuFailure = "The disc menu could not be made: " + problem;
+        return false;
+    }
+    run.menu->blankInputs.assign(run.plan->titleSets.size(), blank);
+    const auto addRelay = [&](std::vector<std::shared_ptr<ILPipe>>& list) {
+        run.menuRelays.push_back(std::make_shared<ILPipe>(run.folder, run.ahead));
+        list.push_back(run.menuRelays.back());
+        return !run.menuRelays.back()->in.name().empty() &&
+               !run.menuRelays.back()->out.name().empty();
+    };
+    for (MenuPageProject& page : run.menu->pages) {
+        if (!addRelay(process->relays))
+            return false;
+        page.input = run.menuRelays.back()->out.name();
+    }
     process->menu = run.menu.get();
     process->converter = this;
-    process->relays = run.menuRelays;
     process->spumux = joinPath(toolsFolder, "spumux");
     run.menuProcess = std::move(process);
     return true;
@@ -437,30 +565,6 @@ std::string ILDVDAuthor::formatEnvironment() const {
     return std::string("VIDEO_FORMAT=") + (videoFormat == videoFormatPal ? "PAL" : "NTSC");
 }
 
-std::vector<std::string> ILDVDAuthor::chapterLists() const {
-    // A video's own chapter marks, unless the interval was asked for; else one mark every
-    // few minutes, or none.
-    std::vector<std::vector<double>> points;
-    bool any = false;
-    for (const ILDVDAuthorMovie& movie : movies) {
-        std::vector<double> marks;
-        for (const MovieChapter& chapter : movie.chapters)
-            marks.push_back(chapter.startSeconds);
-        const std::vector<double> own = fileChapterPoints(marks, movie.videoDuration);
-        if (!chapterIntervalForced && own.size() > 1)
-            points.push_back(own);
-        else
-            points.push_back(chapterPoints(movie.videoDuration, chapterMinutes));
-        any = any || points.back().size() > 1;
-    }
-    std::vector<std::string> lists;
-    if (!any)
-        return lists;
-    for (const auto& list : titleChapterPoints(std::move(points)))
-        lists.push_back(chapterListText(list));
-    return lists;
-}
-
 void ILDVDAuthor::sendProjectDescription(Run& run) {
     // The authoring program opens its description first; if it never comes, its runner
     // releases the pipe when it ends.
@@ -468,12 +572,19 @@ void ILDVDAuthor::sendProjectDescription(Run& run) {
         std::vector<std::string> inputs;
         for (const auto& relay : run.relays)
             inputs.push_back(relay->out.name());
-        std::vector<const KeptStreams*> streams;
-        for (const ILDVDAuthorMovie& movie : movies)
-            streams.push_back(&movie.kept);
-        run.projectPipe->writeAll(projectDescription(inputs, chapterLists(), {},
-                                                     screenFormat != screen4x3, run.menu.get(),
-                                                     titleSetStreamsXml(streams)));
+        if (run.plan && run.menu) {
+            std::vector<DiscVideo> videos;
+            for (size_t i = 0; i < inputs.size(); ++i)
+                videos.push_back({inputs[i], run.chapterLists[i]});
+            run.projectPipe->writeAll(menuDiscDescription(*run.plan, videos, *run.menu));
+        } else {
+            std::vector<const KeptStreams*> streams;
+            for (const ILDVDAuthorMovie& movie : movies)
+                streams.push_back(&movie.kept);
+            run.projectPipe->writeAll(projectDescription(inputs, run.chapterLists, {},
+                                                         screenFormat != screen4x3,
+                                                         titleSetStreamsXml(streams)));
+        }
     }
     run.projectPipe->close();
 }

@@ -18,8 +18,6 @@
 
 namespace mavora {
 
-struct MenuProject;
-
 class ILDVDAuthor : public ILConverter {
 public:
     ILDVDAuthor();
@@ -61,15 +59,15 @@ public:
     size_t movieCount() const { return movies.size(); }
     double totalDuration() const;
 
-    // The project description handed to the authoring program for these input names. A
-    // video with a chapter list ("0,5:00") gets it as its chapter starts; each subtitle
-    // stream gets its language ("de", or empty when unknown); a widescreen title is marked
-    // letterbox-only. With a menu, the disc opens on it and each video's play returns to it.
+    // The project description of a disc without a menu, handed to the authoring program for
+    // these input names: the videos one after the other in one title (in further titles past
+    // 99 chapters), playing over again. A video with a chapter list ("0,5:00") gets it as its
+    // chapter starts; each subtitle stream gets its language ("de", or empty when unknown);
+    // a widescreen title is marked letterbox-only.
     static std::string projectDescription(const std::vector<std::string>& inputNames,
                                           const std::vector<std::string>& chapterLists = {},
                                           const std::vector<std::string>& subtitleLanguages = {},
                                           bool widescreen = false,
-                                          const MenuProject* menu = nullptr,
                                           const std::string& streamElements = {});
 
     // The kept sound's bits per second, averaged over the run's length (what the videos'
@@ -88,13 +86,18 @@ public:
     std::uint8_t videoFormat = 0;
     std::uint8_t screenFormat = 0;
     std::uint8_t quality = 0;
-    // A menu to open the disc on, with a button for each video (two videos or more), and
-    // the disc label that heads it.
+    // A menu to open the disc on, with a button for each video (two videos or more; Play
+    // and Scenes for one video with chapters), and the disc label that heads it. With a
+    // menu each video is a title of its own (disc/DiscStructure.h).
     bool menu = false;
     // The probe also takes each video's picture (the menu's buttons, the video list's
     // thumbnails); a caller that shows no list and makes no menu saves that time.
     bool takePictures = true;
     std::string discLabel;
+    // Optional: a picture behind the menu's pages and music they loop on; a file that
+    // cannot be read is named in a warning and the menu is made without it.
+    std::string menuBackground;
+    std::string menuMusic;
     // A chapter every this many minutes inside each video; 0: one chapter per video.
     int chapterMinutes = 0;
     // The interval was asked for (mavora-cli --chapters): it replaces the files' own chapter
@@ -118,8 +121,11 @@ private:
     // false when a FIFO could not be made.
     bool preparePipes(Run& run);
     void keepStreamsOfMovies();
+    // Each video's chapter starts: its own marks, or one every few minutes.
+    std::vector<std::vector<double>> videoChapterPoints() const;
+    void chooseStructure(Run& run);
+    void numberStreams(Run& run);
     bool prepareSubtitleStages(Run& run);
-    std::vector<std::string> chapterLists() const;
     void prepareEncoders(Run& run);
     bool prepareMenu(Run& run);
     void prepareAuthoring(Run& run);

@@ -54,6 +54,10 @@ bool readPictures(ChildProcess& child, int pictures, std::string& bytes) {
 
 } // namespace
 
+namespace {
+MoviePicture takePictures(const ILDVDAuthorMovie& movie, double seconds, int count);
+} // namespace
+
 double MoviePicture::meanLuma() const {
     if (rgb.empty())
         return 0.0;
@@ -93,12 +97,22 @@ MoviePicture choosePicture(std::vector<MoviePicture> candidates) {
 MoviePicture takeMoviePicture(const ILDVDAuthorMovie& movie) {
     if (movie.videoDuration <= 0.0)
         return {};
+    return takePictures(movie, pictureMoment(movie.videoDuration), candidateCount);
+}
+
+MoviePicture takeMoviePictureAt(const ILDVDAuthorMovie& movie, double seconds) {
+    return takePictures(movie, std::max(0.0, seconds), 1);
+}
+
+namespace {
+
+MoviePicture takePictures(const ILDVDAuthorMovie& movie, double seconds, int count) {
     const double aspect = movie.videoAspectRatio > 0.1f ? movie.videoAspectRatio : 4.0 / 3.0;
     const int height = moviePictureHeight;
     const int width =
         std::clamp(2 * static_cast<int>(std::lround(height * aspect / 2.0)), 64, 4 * height);
     char moment[32];
-    std::snprintf(moment, sizeof moment, "%.3f", pictureMoment(movie.videoDuration));
+    std::snprintf(moment, sizeof moment, "%.3f", seconds);
     const std::string size = std::to_string(width) + ":" + std::to_string(height);
 
     int pipeFds[2];
@@ -119,7 +133,7 @@ MoviePicture takeMoviePicture(const ILDVDAuthorMovie& movie) {
                          "-vf",
                          "fps=2,scale=" + size + ":flags=bicubic,setsar=1",
                          "-frames:v",
-                         std::to_string(candidateCount),
+                         std::to_string(count),
                          "-f",
                          "rawvideo",
                          "-pix_fmt",
@@ -152,5 +166,7 @@ MoviePicture takeMoviePicture(const ILDVDAuthorMovie& movie) {
     }
     return choosePicture(std::move(candidates));
 }
+
+} // namespace
 
 } // namespace mavora

@@ -37,6 +37,8 @@ double pictureMoment(double duration);
 // Takes the picture of a probed video; empty when the video has none (unreadable, no
 // picture decodes, the program is missing or takes longer than its time limit).
 MoviePicture takeMoviePicture(const ILDVDAuthorMovie& movie);
+// The picture at `seconds` into the video (a scene's), as it is; empty when none decodes.
+MoviePicture takeMoviePictureAt(const ILDVDAuthorMovie& movie, double seconds);
 
 // Of pictures in their order, the first that is not dark, else the brightest.
 MoviePicture choosePicture(std::vector<MoviePicture> candidates);

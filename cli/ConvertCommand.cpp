@@ -30,11 +30,13 @@ const char* const cancelledText = "Cancelled.";
 
 const char* const convertUsage =
     "Usage: mavora-cli convert [OPTIONS] [--] FILE...\n"
-    "Converts the videos into one DVD-Video folder (each video starts a chapter; a title\n"
-    "takes 99 videos, more go on in further titles).\n"
+    "Converts the videos into one DVD-Video folder. With a menu each video is a title of\n"
+    "its own; without one the videos play one after the other (a title takes 99 videos,\n"
+    "more go on in further titles).\n"
     "\n"
     "  --standard auto|pal|ntsc   TV standard (auto: from the first video)\n"
-    "  --shape auto|4:3|16:9      screen shape (auto: from the first video)\n"
+    "  --shape auto|4:3|16:9      screen shape (auto: each video its own with a menu, else\n"
+    "                             the first video's)\n"
     "  --quality high|standard|low\n"
     "  --chapters MINUTES         a chapter every MINUTES minutes inside each video, 0 to\n"
     "                             30 (0: one chapter per video), also in a video with\n"
@@ -47,8 +49,11 @@ const char* const convertUsage =
     "                             disc's first\n"
     "  --subtitles LIST           the subtitles to keep, the same way (--subtitles none)\n"
     "  --menu, --no-menu          open the disc on a menu with a button for each video\n"
-    "                             (two videos or more), or play the videos at once\n"
+    "                             (two videos or more; one video with chapters gets Play\n"
+    "                             and Scenes), or play the videos at once\n"
     "                             (default: the settings', a menu)\n"
+    "  --menu-background FILE     a picture behind the menu, scaled and cropped to it\n"
+    "  --menu-music FILE          music the menu plays over and over (its first minute)\n"
     "  --title N=TEXT             the menu's name of video N (from 1, in the order given;\n"
     "                             repeatable); an empty TEXT keeps the file's own (its\n"
     "                             title tag, else its name without the extension)\n"
@@ -72,6 +77,8 @@ struct ConvertOptions {
     std::uint8_t quality = 0;
     std::optional<int> chapterMinutes;
     std::optional<bool> menu;
+    std::optional<std::string> menuBackground;
+    std::optional<std::string> menuMusic;
     StreamChoice streams;
     std::vector<std::pair<size_t, std::string>> titles; // video (from 0) and its title
     std::string output;
@@ -153,6 +160,16 @@ std::optional<int> parse(const Arguments& arguments, ConvertOptions& options) {
         {"--no-menu", false,
          [&options](const std::string&) -> std::optional<int> {
              options.menu = false;
+             return std::nullopt;
+         }},
+        {"--menu-background", true,
+         [&options](const std::string& path) -> std::optional<int> {
+             options.menuBackground = path;
+             return std::nullopt;
+         }},
+        {"--menu-music", true,
+         [&options](const std::string& path) -> std::optional<int> {
+             options.menuMusic = path;
              return std::nullopt;
          }},
         {"--title", true, [&options](const std::string& text) { return takeTitle(text, options); }},
@@ -256,6 +273,10 @@ std::optional<int> prepare(Mavora& engine, const ConvertOptions& options,
         engine.settings.chapterMinutes = *options.chapterMinutes;
     if (options.menu)
         engine.settings.menu = *options.menu;
+    if (options.menuBackground)
+        engine.settings.menuBackground = absolutePath(*options.menuBackground);
+    if (options.menuMusic)
+        engine.settings.menuMusic = absolutePath(*options.menuMusic);
     // The videos' pictures are for the menu only here: without one they are not taken.
     engine.author.takePictures = engine.settings.menu && options.files.size() > 1;
     if (const auto status = addVideos(engine, options.files, interrupted))

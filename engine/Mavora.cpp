@@ -68,6 +68,8 @@ bool Mavora::startConversion() {
     author.quality = settings.quality;
     author.chapterMinutes = settings.chapterMinutes;
     author.menu = settings.menu;
+    author.menuBackground = settings.menuBackground;
+    author.menuMusic = settings.menuMusic;
     author.discLabel = discLabel_;
     // The authoring program writes into the folder the preparation holds, whatever its path
     // leads to meanwhile.

@@ -6,7 +6,7 @@
 namespace mavora {
 
 bool tellsOfMemoryShortage(std::string_view line) {
-    static constexpr std::array<std::string_view, 9> signs = {
+    static constexpr std::array<std::string_view, 10> signs = {
         "Cannot allocate memory",
         "out of memory",
         "Out of memory",
@@ -17,6 +17,8 @@ bool tellsOfMemoryShortage(std::string_view line) {
         // then reports wherever it wanted the thread (a decoder, a filter).
         "Resource temporarily unavailable",
         "get_buffer() failed (-12",
+        // the encoder, when it finds no memory for a packet it has encoded
+        "Failed to allocate packet",
         // fontconfig, when it cannot allocate the buffer it reads its configuration into
         "cannot get parse buffer",
     };

@@ -81,6 +81,8 @@ std::string MavoraSetting::load(const std::string& path) {
     // Files from before chapters came have no key: they get the default.
     chapterMinutes = std::clamp(value("Format", "chapterMinutes").readInt(5), 0, 30);
     menu = value("Format", "menu").readBool(true);
+    menuBackground = value("Format", "menuBackground").text();
+    menuMusic = value("Format", "menuMusic").text();
     workingFolder = workingFolderFromText(value("Encoding", "workingFolder").text());
     aheadBufferMegabytes =
         std::clamp(value("Encoding", "aheadBufferMegabytes").readInt(512), 0, 16384);
@@ -105,6 +107,8 @@ bool MavoraSetting::save(const std::string& path) const {
     value("Format", "quality").writeInt(quality);
     value("Format", "chapterMinutes").writeInt(chapterMinutes);
     value("Format", "menu").writeBool(menu);
+    value("Format", "menuBackground").setText(menuBackground);
+    value("Format", "menuMusic").setText(menuMusic);
     value("Encoding", "workingFolder").setText(workingFolder);
     value("Encoding", "aheadBufferMegabytes").writeInt(aheadBufferMegabytes);
     value("Burner", "burnerIndex").writeInt(burnerIndex);

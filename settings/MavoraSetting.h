@@ -33,6 +33,9 @@ public:
     std::uint8_t quality = 0;        // 0 high, 1 standard, 2 low
     std::int32_t chapterMinutes = 5; // a chapter every so many minutes (0 to 30); 0: one per video
     bool menu = true;                // the disc opens on a menu of its videos (two or more)
+    // Optional: a picture behind the menu's pages, and music they loop on (file paths).
+    std::string menuBackground;
+    std::string menuMusic;
     std::int32_t burnerIndex = 0;
     // The write speed in x (a DVD's 1385 kB/s); maxBurnerSpeed: the fastest the medium takes.
     std::int32_t burnerSpeed = 706;

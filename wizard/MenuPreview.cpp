@@ -1,7 +1,7 @@
 #include "wizard/MenuPreview.h"
 
-#include "authoring/DiscMenu.h"
 #include "authoring/EncoderParameters.h"
+#include "disc/DiscMenu.h"
 #include "engine/Mavora.h"
 #include "platform/Paths.h"
 #include "process/ILPipe.h"

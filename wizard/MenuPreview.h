@@ -3,7 +3,7 @@
 // the menu's first page, drawn by the engine's own menu code (the same that draws the
 // disc's menu) on a worker thread, so the window never waits for it.
 
-#include "authoring/DiscMenu.h"
+#include "disc/DiscMenu.h"
 
 #include <QObject>
 #include <QTemporaryDir>

@@ -3,6 +3,7 @@
 #include "wizard/ScreenFit.h"
 
 #include "engine/Mavora.h"
+#include "wizard/MenuMediaButtons.h"
 #include "wizard/MenuPreview.h"
 #include "wizard/VideoListModel.h"
 #include "wizard/VideoListView.h"
@@ -178,6 +179,8 @@ void TfrmMain::orderTabs() {
                                          cb_quality,
                                          ed_chapterMinutes,
                                          menuPreview->cb_menu,
+                                         menuMedia->bt_menuPicture,
+                                         menuMedia->bt_menuMusic,
                                          cb_burnEnabled,
                                          cb_burnerList,
                                          bt_eject,
@@ -301,6 +304,8 @@ void TfrmMain::buildVideoSettingsPage(QWidget* page) {
     menuPreview = new MenuPreview(engine_, page);
     // The preview takes the room the page gains when the window grows.
     placeAnchored(menuPreview->img_menu, menuPreview->img_menu->geometry(), designPage, anchorsAll);
+    menuMedia = new MenuMediaButtons(engine_, page);
+    connect(menuPreview->cb_menu, &QCheckBox::clicked, menuMedia, &MenuMediaButtons::update);
 }
 
 void TfrmMain::buildBurnPage(QWidget* page) {

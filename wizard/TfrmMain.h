@@ -32,6 +32,7 @@ class QTimer;
 
 namespace mavora {
 
+class MenuMediaButtons;
 class MenuPreview;
 
 class Mavora;
@@ -147,6 +148,7 @@ public:
     QSpinBox* ed_chapterMinutes;
     QLabel* lb_chapterMinutes;
     MenuPreview* menuPreview;
+    MenuMediaButtons* menuMedia;
     QCheckBox* cb_burnEnabled;
     QLabel* lb_target;
     QComboBox* cb_burnerList;

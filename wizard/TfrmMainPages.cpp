@@ -7,6 +7,7 @@
 #include "engine/DiscCheck.h"
 #include "engine/Mavora.h"
 #include "platform/Paths.h"
+#include "wizard/MenuMediaButtons.h"
 #include "wizard/MenuPreview.h"
 #include "wizard/ShellOpen.h"
 #include "wizard/SpeedList.h"
@@ -153,6 +154,7 @@ void TfrmMain::updateControls() {
     cb_quality->setCurrentIndex(s.quality < cb_quality->count() ? s.quality : -1);
     ed_chapterMinutes->setValue(s.chapterMinutes);
     menuPreview->update();
+    menuMedia->update();
 
     const bool on = s.burnEnabled || burnOnly_;
     for (QWidget* control :

@@ -36,6 +36,8 @@ protected:
             reports.text.clear();
             reports.lines.clear();
         }
+        // The disc without a menu: its videos are chapters of one title, one set of streams.
+        engine->settings.menu = false;
         EngineFixture::convert(output);
         return readDvd(output);
     }

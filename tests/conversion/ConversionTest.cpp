@@ -77,6 +77,8 @@ TEST_F(Conversion, OneVideoBecomesADvdFolder) {
 }
 
 TEST_F(Conversion, ThreeVideosAreOneTitleWithAChapterEachAndTheFirstDecides) {
+    // Without a menu; with one each video is a title of its own (tests/menu).
+    engine->settings.menu = false;
     engine->addMovie(video("first.mkv", pal43));
     engine->addMovie(video("second.mp4", ntsc169, 1.5));
     engine->addMovie(video("third.avi", ntsc169, 1));
@@ -276,6 +278,7 @@ TEST_F(Conversion, TheNextVideosAreEncodedAheadOfTheAuthoringProgramInBoundedMem
     for (const Case c : {Case{512, true}, Case{1, true}, Case{0, false}}) {
         std::remove(log.c_str());
         engine->settings.aheadBufferMegabytes = c.megabytes;
+        engine->settings.menu = false; // one title: the videos are read in the list's order
         const std::string output = media.file("ahead" + std::to_string(c.megabytes));
         const DvdInfo dvd = convert(output);
         ASSERT_TRUE(reports.ok) << reports.text;

@@ -70,8 +70,8 @@ TEST_F(ConvertCommand, MenuFlagsOverrideTheSetting) {
         const RunResult result = cli(
             {"convert", storedMenu ? "--no-menu" : "--menu", "--output", output, first, second});
         ASSERT_EQ(result.status, 0) << result.output;
-        // The menu's pages are the title set's menu stream.
-        EXPECT_EQ(fileExists(output + "/VIDEO_TS/VTS_01_0.VOB"), !storedMenu);
+        // The menu's pages are the video manager's menu stream.
+        EXPECT_EQ(fileExists(output + "/VIDEO_TS/VIDEO_TS.VOB"), !storedMenu);
     }
 }
 
@@ -85,7 +85,7 @@ TEST_F(ConvertCommand, TitlesNameTheVideosOnTheMenuAndNothingElse) {
         ASSERT_EQ(runProgram({"/bin/cp", a, copy}).status, 0);
     const auto menuPicture = [](const std::string& folder) {
         return runProgram({"/usr/bin/ffmpeg", "-v", "error", "-i",
-                           folder + "/VIDEO_TS/VTS_01_0.VOB", "-frames:v", "1", "-f", "rawvideo",
+                           folder + "/VIDEO_TS/VIDEO_TS.VOB", "-frames:v", "1", "-f", "rawvideo",
                            "-pix_fmt", "gray", "-"})
             .output;
     };

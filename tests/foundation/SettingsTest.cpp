@@ -90,6 +90,8 @@ TEST_F(SettingsTest, SavingAFreshInstallationWritesTheWholeFile) {
                                   "[Format]\r\n"
                                   "chapterMinutes=5\r\n"
                                   "menu=true\r\n"
+                                  "menuBackground=\r\n"
+                                  "menuMusic=\r\n"
                                   "quality=0\r\n"
                                   "screenFormat=0\r\n"
                                   "videoFormat=0\r\n"
@@ -210,7 +212,8 @@ TEST_F(SettingsTest, KeysTheProgramDoesNotKnowAreGoneAfterASave) {
     const std::string saved = readFile(path);
     EXPECT_EQ(saved.find("mine"), std::string::npos);
     EXPECT_EQ(saved.find("[Mine]"), std::string::npos);
-    EXPECT_EQ(saved.find("[Format]\r\nchapterMinutes=5\r\nmenu=true\r\nquality=0\r\n"
+    EXPECT_EQ(saved.find("[Format]\r\nchapterMinutes=5\r\nmenu=true\r\nmenuBackground=\r\n"
+                         "menuMusic=\r\nquality=0\r\n"
                          "screenFormat=0\r\nvideoFormat=0\r\n\r\n"),
               saved.find("[Format]"));
 }

@@ -3,8 +3,8 @@
 // comes back to it, Play all plays everything, the page buttons turn the pages, the Menu and
 // Title keys return from a video. The menu's picture is decoded and looked at.
 
-#include "authoring/DiscMenu.h"
 #include "authoring/SubtitleFont.h"
+#include "disc/DiscMenu.h"
 #include "engine/Mavora.h"
 #include "platform/Paths.h"
 #include "tests/support/EngineFixture.h"
@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <dvdnav/dvdnav.h>
+#include <dvdread/ifo_read.h>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sstream>
@@ -43,7 +44,8 @@ public:
         std::uint32_t page = 0; // the sector of the page's navigation pack: one per page
         int button = 0;         // the highlighted button, from 1
         int buttons = 0;
-        std::vector<int> chapters; // the title's chapters played on the way, in order
+        std::vector<int> chapters; // the chapters played on the way, in order
+        std::vector<int> titles;   // the titles played on the way, in order
         pci_t pci{};
     };
 
@@ -58,11 +60,14 @@ public:
             if (event == DVDNAV_CELL_CHANGE && dvdnav_is_domain_vts(nav_)) {
                 std::int32_t title = 0, chapter = 0;
                 dvdnav_current_title_info(nav_, &title, &chapter);
+                if (stop.titles.empty() || stop.titles.back() != title)
+                    stop.titles.push_back(title);
                 if (stop.chapters.empty() || stop.chapters.back() != chapter)
                     stop.chapters.push_back(chapter);
             } else if (event == DVDNAV_STILL_FRAME) {
                 pci_t* pci = dvdnav_get_current_nav_pci(nav_);
-                if (dvdnav_is_domain_vtsm(nav_) && pci && (pci->hli.hl_gi.btn_ns & 0x3f) > 0) {
+                if ((dvdnav_is_domain_vmgm(nav_) || dvdnav_is_domain_vtsm(nav_)) && pci &&
+                    (pci->hli.hl_gi.btn_ns & 0x3f) > 0) {
                     stop.reached = true;
                     stop.pci = *pci;
                     stop.page = pci->pci_gi.nv_pck_lbn;
@@ -87,8 +92,10 @@ public:
             std::int32_t event = 0, length = 0;
             if (dvdnav_get_next_block(nav_, block, &event, &length) != DVDNAV_STATUS_OK)
                 return false;
-            if (event == DVDNAV_BLOCK_OK && dvdnav_is_domain_vts(nav_))
+            if (event == DVDNAV_BLOCK_OK && dvdnav_is_domain_vts(nav_)) {
+                dvdnav_current_title_info(nav_, &title, &chapter);
                 return true;
+            }
             if (event == DVDNAV_STILL_FRAME)
                 dvdnav_still_skip(nav_);
             if (event == DVDNAV_WAIT)
@@ -97,15 +104,90 @@ public:
         return false;
     }
 
+    // Plays until the player is on a page of buttons that plays on (a menu with music),
+    // then on for `blocks` blocks: the times the page's cell began again, and whether every
+    // navigation pack of the while held the page's buttons.
+    struct Loop {
+        bool reached = false;
+        int restarts = 0;
+        bool buttonsThroughout = true;
+        std::uint32_t page = 0;
+    };
+    Loop loopingMenu(int blocks) {
+        Loop loop;
+        std::uint8_t block[DVD_VIDEO_LB_LEN];
+        std::int32_t lastCell = -1;
+        for (int n = 0; n < 400000 && blocks > 0; ++n) {
+            std::int32_t event = 0, length = 0;
+            if (dvdnav_get_next_block(nav_, block, &event, &length) != DVDNAV_STATUS_OK)
+                return loop;
+            if (event == DVDNAV_NAV_PACKET && dvdnav_is_domain_vmgm(nav_)) {
+                pci_t* pci = dvdnav_get_current_nav_pci(nav_);
+                const bool buttons = pci && (pci->hli.hl_gi.btn_ns & 0x3f) > 0;
+                if (!loop.reached && buttons) {
+                    loop.reached = true;
+                    loop.page = pci->pci_gi.nv_pck_lbn;
+                }
+                if (loop.reached && !buttons)
+                    loop.buttonsThroughout = false;
+            } else if (event == DVDNAV_CELL_CHANGE && loop.reached) {
+                std::int32_t cell = 0;
+                dvdnav_cell_change_event_t* change =
+                    reinterpret_cast<dvdnav_cell_change_event_t*>(block);
+                cell = change->cellN;
+                if (lastCell >= 0 && cell <= lastCell)
+                    ++loop.restarts;
+                lastCell = cell;
+            } else if (event == DVDNAV_STILL_FRAME) {
+                dvdnav_still_skip(nav_);
+            } else if (event == DVDNAV_WAIT) {
+                dvdnav_wait_skip(nav_);
+            } else if (event == DVDNAV_STOP) {
+                return loop;
+            }
+            if (loop.reached && event == DVDNAV_BLOCK_OK)
+                --blocks;
+        }
+        return loop;
+    }
+    int activeSubtitle() { return dvdnav_get_active_spu_stream(nav_); }
+    int activeAudio() { return dvdnav_get_active_audio_stream(nav_); }
+
     void press(int button) {
         dvdnav_button_select_and_activate(nav_, dvdnav_get_current_nav_pci(nav_), button);
     }
     void key(DVDMenuID_t menu) { dvdnav_menu_call(nav_, menu); }
     bool inTitle() { return dvdnav_is_domain_vts(nav_); }
 
+    std::int32_t title = 0, chapter = 0; // where untilTitle stopped
+
 private:
     dvdnav_t* nav_ = nullptr;
 };
+
+// Each menu domain's address of menu video has its file: the manager's VIDEO_TS.VOB and
+// each title set's VTS_nn_0.VOB.
+void expectMenuAddressesAgreeWithFiles(const std::string& folder) {
+    dvd_reader_t* dvd = DVDOpen(folder.c_str());
+    ASSERT_NE(dvd, nullptr);
+    ifo_handle_t* manager = ifoOpen(dvd, 0);
+    ASSERT_NE(manager, nullptr);
+    const auto vob = [&](const std::string& name) {
+        return fileExists(joinPath(folder, "VIDEO_TS/" + name));
+    };
+    EXPECT_EQ(manager->vmgi_mat->vmgm_vobs != 0, vob("VIDEO_TS.VOB"));
+    EXPECT_NE(manager->vmgi_mat->vmgm_vobs, 0u);
+    for (int set = 1; set <= manager->vmgi_mat->vmg_nr_of_title_sets; ++set) {
+        ifo_handle_t* titleSet = ifoOpen(dvd, set);
+        ASSERT_NE(titleSet, nullptr);
+        char name[16];
+        std::snprintf(name, sizeof name, "VTS_%02d_0.VOB", set);
+        EXPECT_EQ(titleSet->vtsi_mat->vtsm_vobs != 0, vob(name)) << name;
+        ifoClose(titleSet);
+    }
+    ifoClose(manager);
+    DVDClose(dvd);
+}
 
 std::vector<int> range(int first, int last) {
     std::vector<int> values;
@@ -117,7 +199,7 @@ std::vector<int> range(int first, int last) {
 // The spread of the brightness of the first menu picture: a blank picture has none.
 double menuPictureSpread(const std::string& folder) {
     const RunResult decoded = runProgram(
-        {"/usr/bin/ffmpeg", "-v", "error", "-i", joinPath(folder, "VIDEO_TS/VTS_01_0.VOB"),
+        {"/usr/bin/ffmpeg", "-v", "error", "-i", joinPath(folder, "VIDEO_TS/VIDEO_TS.VOB"),
          "-frames:v", "1", "-vf", "scale=90:72", "-f", "rawvideo", "-pix_fmt", "gray", "-"});
     if (decoded.status != 0 || decoded.output.size() < 90 * 72)
         return 0.0;
@@ -155,7 +237,7 @@ GreyPicture decodeGrey(const std::vector<std::string>& input, int height) {
 // Page `page` of the menu as the disc holds it: each page is one group of pictures.
 GreyPicture menuPage(const std::string& folder, size_t page, const MenuFormat& format) {
     const int frames = format.pal ? 15 : 18;
-    return decodeGrey({"-i", joinPath(folder, "VIDEO_TS/VTS_01_0.VOB"), "-vf",
+    return decodeGrey({"-i", joinPath(folder, "VIDEO_TS/VIDEO_TS.VOB"), "-vf",
                        "select=eq(n\\," + std::to_string(page * frames) + ")", "-vsync", "0"},
                       format.height());
 }
@@ -272,7 +354,7 @@ TEST_F(MenuDisc, EachButtonPlaysItsVideoAndComesBackToIt) {
                 disc.press(static_cast<int>(b + 1));
                 stop = disc.untilMenu();
                 ASSERT_TRUE(stop.reached) << "no way back from video " << buttons[b].video + 1;
-                EXPECT_EQ(stop.chapters, std::vector<int>{int(buttons[b].video) + 1});
+                EXPECT_EQ(stop.titles, std::vector<int>{int(buttons[b].video) + 1});
                 EXPECT_EQ(stop.page, page);
                 EXPECT_EQ(stop.button, int(b + 1));
             }
@@ -287,7 +369,7 @@ TEST_F(MenuDisc, EachButtonPlaysItsVideoAndComesBackToIt) {
                 disc.press(find(MenuButtonKind::playAll, p));
                 stop = disc.untilMenu();
                 ASSERT_TRUE(stop.reached);
-                EXPECT_EQ(stop.chapters, range(1, c.videos));
+                EXPECT_EQ(stop.titles, range(1, c.videos));
                 EXPECT_EQ(stop.button, find(MenuButtonKind::playAll, p));
                 // The Menu key from inside a video, and the Title key.
                 disc.press(2);
@@ -409,30 +491,305 @@ TEST_F(MenuDisc, EveryNameIsDrawnWholeInLettersOfItsOwnScript) {
     }
 }
 
-TEST_F(MenuDisc, ChaptersInsideAVideoPlayToItsEndBeforeTheMenuComesBack) {
-    // 125 s: a mark at 1:00, so the video is two chapters; the return follows the second.
+TEST_F(MenuDisc, EachVideoIsATitleOfItsLengthInATitleSetOfItsShape) {
+    // 4:3, 16:9, 4:3: the shapes make two title sets; the disc numbers set 1's titles first.
+    const struct {
+        const char* name;
+        const char* source;
+        double seconds;
+    } videos[] = {{"Narrow one.mp4", "testsrc2=size=96x72:rate=25", 1},
+                  {"Wide.mp4", "testsrc2=size=128x72:rate=25", 2},
+                  {"Narrow two.mp4", "testsrc2=size=96x72:rate=25", 3}};
+    for (const auto& video : videos) {
+        makeVideo(media.file(video.name), video.source, video.seconds);
+        engine->addMovie(media.file(video.name));
+    }
+    engine->settings.videoFormat = 1;
+    engine->settings.screenFormat = 0;
+    engine->settings.chapterMinutes = 0;
+    const std::string output = media.file("shapes");
+    ASSERT_TRUE(convertTo(output)) << reports.text;
+    const DvdInfo dvd = readDvd(output);
+    ASSERT_EQ(dvd.titles, 3) << dvd.report;
+    EXPECT_EQ(dvd.titleSets, (std::vector<int>{1, 1, 2})) << dvd.report;
+    ASSERT_EQ(dvd.titleLengths.size(), 3u);
+    EXPECT_NEAR(dvd.titleLengths[0], 1, 0.3);
+    EXPECT_NEAR(dvd.titleLengths[1], 3, 0.3);
+    EXPECT_NEAR(dvd.titleLengths[2], 2, 0.3);
+    EXPECT_NE(dvd.report.find("Aspect ratio: 16/9"), std::string::npos) << dvd.report;
+    expectMenuAddressesAgreeWithFiles(output);
+
+    DiscWalker disc(output);
+    DiscWalker::MenuStop stop = disc.untilMenu();
+    ASSERT_TRUE(stop.reached);
+    const int titleOf[] = {1, 3, 2};
+    for (int b = 1; b <= 3; ++b) {
+        disc.press(b);
+        stop = disc.untilMenu();
+        ASSERT_TRUE(stop.reached) << b;
+        EXPECT_EQ(stop.titles, std::vector<int>{titleOf[b - 1]}) << b;
+        EXPECT_EQ(stop.button, b);
+    }
+    // Play all in the list's order, across the title sets.
+    disc.press(4);
+    stop = disc.untilMenu();
+    ASSERT_TRUE(stop.reached);
+    EXPECT_EQ(stop.titles, (std::vector<int>{1, 3, 2}));
+}
+
+TEST_F(MenuDisc, ScenesPlayTheirChapterAndTheMenuKeyReturnsToTheirPage) {
+    // 125 s: chapters at 0:00 and 1:00. The main page: Long, Clip 1, Long's Scenes, Play all.
     const std::string longer = media.file("Long.mp4");
     makeVideo(longer, "color=c=orange:size=64x48:rate=25", 125);
     engine->addMovie(longer);
     addVideos(1, 1);
     engine->settings.chapterMinutes = 1;
     engine->settings.videoFormat = 1;
-    const std::string output = media.file("chapters");
+    const std::string output = media.file("scenes");
     ASSERT_TRUE(convertTo(output)) << reports.text;
     const DvdInfo dvd = readDvd(output);
-    ASSERT_EQ(dvd.chapterLengths.size(), 3u) << dvd.report;
+    ASSERT_EQ(dvd.chapterLengths.size(), 2u) << dvd.report;
     EXPECT_NEAR(dvd.chapterLengths[0], 60, 0.7);
     EXPECT_NEAR(dvd.chapterLengths[1], 65, 0.7);
+    expectMenuAddressesAgreeWithFiles(output);
+
     DiscWalker disc(output);
-    ASSERT_TRUE(disc.untilMenu().reached);
-    disc.press(1);
     DiscWalker::MenuStop stop = disc.untilMenu();
     ASSERT_TRUE(stop.reached);
+    ASSERT_EQ(stop.buttons, 4);
+    const std::uint32_t mainPage = stop.page;
+    // The video plays both its chapters, then the menu comes back on its button.
+    disc.press(1);
+    stop = disc.untilMenu();
+    EXPECT_EQ(stop.titles, std::vector<int>{1});
     EXPECT_EQ(stop.chapters, (std::vector<int>{1, 2}));
+    EXPECT_EQ(stop.button, 1);
+    disc.press(3);
+    stop = disc.untilMenu();
+    ASSERT_TRUE(stop.reached);
+    const std::uint32_t scenePage = stop.page;
+    EXPECT_NE(scenePage, mainPage);
+    ASSERT_EQ(stop.buttons, 3); // two scenes and Back
+    for (int scene = 1; scene <= 2; ++scene) {
+        disc.press(scene);
+        stop = disc.untilMenu();
+        ASSERT_TRUE(stop.reached);
+        EXPECT_EQ(stop.titles, std::vector<int>{1});
+        EXPECT_EQ(stop.chapters.front(), scene);
+        EXPECT_EQ(stop.page, scenePage);
+        EXPECT_EQ(stop.button, scene);
+    }
+    disc.press(2);
+    ASSERT_TRUE(disc.untilTitle());
+    EXPECT_EQ(disc.title, 1);
+    EXPECT_EQ(disc.chapter, 2);
+    disc.key(DVD_MENU_Root);
+    stop = disc.untilMenu();
+    EXPECT_EQ(stop.page, scenePage);
+    EXPECT_EQ(stop.button, 2);
+    // Back leads to the main page, on the Scenes button.
+    disc.press(3);
+    stop = disc.untilMenu();
+    EXPECT_EQ(stop.page, mainPage);
+    EXPECT_EQ(stop.button, 3);
+}
+
+TEST_F(MenuDisc, OneVideoWithChaptersOpensOnPlayAndScenes) {
+    const std::string film = media.file("Film.mp4");
+    makeVideo(film, "testsrc2=size=64x48:rate=25", 125);
+    engine->addMovie(film);
+    engine->settings.chapterMinutes = 1;
+    const std::string output = media.file("film");
+    ASSERT_TRUE(convertTo(output)) << reports.text;
+    DiscWalker disc(output);
+    DiscWalker::MenuStop stop = disc.untilMenu();
+    ASSERT_TRUE(stop.reached);
+    ASSERT_EQ(stop.buttons, 2);
+    const std::uint32_t mainPage = stop.page;
+    disc.press(1);
+    stop = disc.untilMenu();
+    EXPECT_EQ(stop.chapters, (std::vector<int>{1, 2}));
+    EXPECT_EQ(stop.page, mainPage);
     disc.press(2);
     stop = disc.untilMenu();
-    EXPECT_EQ(stop.chapters, std::vector<int>{3});
-    EXPECT_EQ(stop.button, 2);
+    EXPECT_NE(stop.page, mainPage);
+    EXPECT_EQ(stop.buttons, 3);
+}
+
+TEST_F(MenuDisc, MusicLoopsUnderLiveButtonsAndAnUnreadableFileIsNamed) {
+    addVideos(2, 0.5);
+    const std::string music = media.file("tune.wav");
+    const RunResult tune = runProgram(
+        {"/usr/bin/ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=f=440:d=2", music});
+    ASSERT_EQ(tune.status, 0) << tune.output;
+    const std::string picture = media.file("red.png");
+    const RunResult red = runProgram({"/usr/bin/ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                      "color=c=red:s=300x100", "-frames:v", "1", picture});
+    ASSERT_EQ(red.status, 0) << red.output;
+    engine->settings.menuMusic = music;
+    engine->settings.menuBackground = picture;
+    engine->settings.videoFormat = 1;
+    const std::string output = media.file("music");
+    ASSERT_TRUE(convertTo(output)) << reports.text;
+    expectMenuAddressesAgreeWithFiles(output);
+    // The page's picture is the red one, cropped to fill it: red at its corner.
+    const RunResult corner =
+        runProgram({"/usr/bin/ffmpeg", "-v", "error", "-i",
+                    joinPath(output, "VIDEO_TS/VIDEO_TS.VOB"), "-frames:v", "1", "-vf",
+                    "crop=8:8:0:0,scale=1:1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    ASSERT_EQ(corner.output.size(), 3u) << corner.output;
+    EXPECT_GT(static_cast<unsigned char>(corner.output[0]), 180);
+    EXPECT_LT(static_cast<unsigned char>(corner.output[1]), 80);
+
+    DiscWalker disc(output);
+    const DiscWalker::Loop loop = disc.loopingMenu(6000);
+    ASSERT_TRUE(loop.reached);
+    EXPECT_GE(loop.restarts, 1);
+    EXPECT_TRUE(loop.buttonsThroughout);
+    disc.press(2);
+    ASSERT_TRUE(disc.untilTitle());
+    EXPECT_EQ(disc.title, 2);
+
+    // A file that cannot be read is named; the menu is made without it.
+    engine->settings.menuMusic = media.file("missing.mp3");
+    engine->settings.menuBackground = music; // sound, no picture
+    const std::string plain = media.file("plain");
+    ASSERT_TRUE(convertTo(plain)) << reports.text;
+    std::string lines;
+    {
+        std::lock_guard lock(reports.mutex);
+        for (const std::string& line : reports.lines)
+            lines += line + "\n";
+    }
+    EXPECT_NE(lines.find("music \"missing.mp3\" cannot be read"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("picture \"tune.wav\" cannot be read"), std::string::npos) << lines;
+    DiscWalker still(plain);
+    EXPECT_TRUE(still.untilMenu().reached);
+}
+
+TEST_F(MenuDisc, TheAudioPageSetsTheLanguageInEveryTitleSet) {
+    // English then French in the first video; French alone in the second (its own set).
+    const std::string both = media.file("Both.mkv");
+    const RunResult made = runProgram({"/usr/bin/ffmpeg",
+                                       "-v",
+                                       "error",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "testsrc2=size=96x72:rate=25",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=f=300",
+                                       "-f",
+                                       "lavfi",
+                                       "-i",
+                                       "sine=f=600",
+                                       "-map",
+                                       "0",
+                                       "-map",
+                                       "1",
+                                       "-map",
+                                       "2",
+                                       "-metadata:s:a:0",
+                                       "language=eng",
+                                       "-metadata:s:a:1",
+                                       "language=fra",
+                                       "-t",
+                                       "1",
+                                       "-pix_fmt",
+                                       "yuv420p",
+                                       both});
+    ASSERT_EQ(made.status, 0) << made.output;
+    const std::string french = media.file("French.mkv");
+    ASSERT_EQ(
+        runProgram({"/usr/bin/ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                    "testsrc2=size=96x72:rate=25", "-f", "lavfi", "-i", "sine=f=600",
+                    "-metadata:s:a:0", "language=fra", "-t", "1", "-pix_fmt", "yuv420p", french})
+            .status,
+        0);
+    engine->addMovie(both);
+    engine->addMovie(french);
+    engine->settings.videoFormat = 1;
+    engine->settings.chapterMinutes = 0;
+    const std::string output = media.file("audio");
+    ASSERT_TRUE(convertTo(output)) << reports.text;
+    EXPECT_EQ(readDvd(output).titleSets, (std::vector<int>{1, 2}));
+
+    DiscWalker disc(output);
+    DiscWalker::MenuStop stop = disc.untilMenu();
+    ASSERT_TRUE(stop.reached);
+    ASSERT_EQ(stop.buttons, 4); // two videos, Play all, Audio
+    const struct {
+        int choice;   // on the page: English, Français
+        int video;    // the button of the video then played
+        int expected; // its active audio stream
+    } cases[] = {{2, 1, 1}, {2, 2, 0}, {1, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("choice " + std::to_string(c.choice) + ", video " + std::to_string(c.video));
+        disc.press(4);
+        stop = disc.untilMenu();
+        ASSERT_TRUE(stop.reached);
+        ASSERT_EQ(stop.buttons, 2);
+        disc.press(c.choice);
+        stop = disc.untilMenu();
+        EXPECT_EQ(stop.button, 4);
+        disc.press(c.video);
+        ASSERT_TRUE(disc.untilTitle());
+        EXPECT_EQ(disc.activeAudio(), c.expected);
+        stop = disc.untilMenu();
+        ASSERT_TRUE(stop.reached);
+    }
+}
+
+TEST_F(MenuDisc, TheSubtitlesPageSetsTheLanguageForTheWholeDisc) {
+    // Two videos, English and French subtitles: a title set each, one stream each.
+    addVideos(2, 1);
+    engine->reset();
+    const char* languages[] = {"en", "fr"};
+    for (int i = 1; i <= 2; ++i) {
+        const std::string base = media.file("Clip " + std::to_string(i));
+        writeFile(base + "." + languages[i - 1] + ".srt",
+                  "1\n00:00:00,000 --> 00:00:01,000\nWords\n");
+        engine->addMovie(base + ".mp4");
+    }
+    engine->settings.videoFormat = 1;
+    engine->settings.chapterMinutes = 0;
+    const std::string output = media.file("subtitles");
+    ASSERT_TRUE(convertTo(output)) << reports.text;
+    const DvdInfo dvd = readDvd(output);
+    EXPECT_EQ(dvd.titleSets, (std::vector<int>{1, 2})) << dvd.report;
+
+    DiscWalker disc(output);
+    DiscWalker::MenuStop stop = disc.untilMenu();
+    ASSERT_TRUE(stop.reached);
+    ASSERT_EQ(stop.buttons, 4); // two videos, Play all, Subtitles
+    const std::uint32_t mainPage = stop.page;
+    const struct {
+        int choice;   // on the page: English, Français, Off
+        int video;    // the button of the video then played
+        int expected; // its active subtitle stream (-1: none shown)
+    } cases[] = {{1, 1, 0}, {2, 2, 0}, {2, 1, -1}, {3, 2, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("choice " + std::to_string(c.choice) + ", video " + std::to_string(c.video));
+        disc.press(4);
+        stop = disc.untilMenu();
+        ASSERT_TRUE(stop.reached);
+        ASSERT_EQ(stop.buttons, 3);
+        disc.press(c.choice);
+        stop = disc.untilMenu();
+        EXPECT_EQ(stop.page, mainPage);
+        EXPECT_EQ(stop.button, 4);
+        disc.press(c.video);
+        ASSERT_TRUE(disc.untilTitle());
+        // libdvdnav gives a stream that is not shown a negative number.
+        if (c.expected < 0)
+            EXPECT_LT(disc.activeSubtitle(), 0);
+        else
+            EXPECT_EQ(disc.activeSubtitle(), c.expected);
+        stop = disc.untilMenu();
+        ASSERT_TRUE(stop.reached);
+    }
 }
 
 TEST_F(MenuDisc, OneVideoOrMenuOffPlaysAtOnceAndOverAgain) {

@@ -1,7 +1,7 @@
 // The menu's layout, names and pictures, without a disc.
 
-#include "authoring/DiscMenu.h"
-#include "authoring/MenuProject.h"
+#include "disc/DiscMenu.h"
+#include "disc/MenuProject.h"
 
 #include <gtest/gtest.h>
 
@@ -239,23 +239,6 @@ TEST(MenuLayout, ThePictureIsTheFirstThatIsNotDark) {
     EXPECT_EQ(choosePicture({grey(0), grey(10), grey(120), grey(200)}).rgb[0], 120);
     EXPECT_EQ(choosePicture({grey(5), grey(30), grey(12)}).rgb[0], 30);
     EXPECT_TRUE(choosePicture({}).empty());
-}
-
-TEST(MenuLayout, ButtonsJumpToTheFirstChapterOfTheirVideo) {
-    EXPECT_EQ(firstChapters({"0,1:00,2:00", "", "0,5:00"}, 4), (std::vector<int>{1, 4, 5, 7}));
-    EXPECT_EQ(
-        menuVideoVobXml("/r/a", "0,1:00"),
-        "<vob file=\"/r/a\"><cell start=\"0\" end=\"1:00\" chapter=\"1\"/><cell start=\"1:00\" "
-        "chapter=\"1\">if (g1 eq 1) jump pgc tail;</cell></vob>");
-}
-
-TEST(MenuLayout, VideosBeyondAFullTitleStartInTheNextTitle) {
-    // The third video opens the second title: its chapters count from 1 there.
-    EXPECT_EQ(videoPlaces({"0,1:00", "", "0,5:00", ""}, {0, 2}, 4),
-              (std::vector<VideoPlace>{{1, 1}, {1, 3}, {2, 1}, {2, 3}}));
-    EXPECT_EQ(menuTitleEndXml(0, 2),
-              "<post>if (g1 eq 1) call menu entry root; jump title 2;</post>");
-    EXPECT_EQ(menuTitleEndXml(1, 2), "<post>call menu entry root;</post>");
 }
 
 } // namespace

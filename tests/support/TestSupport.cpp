@@ -103,8 +103,15 @@ DvdInfo readDvd(const std::string& folderOrImage) {
     info.readable = true;
     const std::string& text = result.output;
     for (size_t at = text.find("\nTitle: "); at != std::string::npos;
-         at = text.find("\nTitle: ", at + 1))
+         at = text.find("\nTitle: ", at + 1)) {
         ++info.titles;
+        const std::string title = text.substr(at);
+        int h = 0, m = 0;
+        double sec = 0;
+        if (std::sscanf(field(title, "Length: ").c_str(), "%d:%d:%lf", &h, &m, &sec) == 3)
+            info.titleLengths.push_back(h * 3600 + m * 60 + sec);
+        info.titleSets.push_back(std::atoi(field(title, "VTS: ").c_str()));
+    }
     const std::string length = field(text, "Title: 01, Length: ");
     int hours = 0, minutes = 0;
     double seconds = 0;

@@ -66,6 +66,8 @@ struct DvdInfo {
     std::string audioFormat; // "ac3", "mpeg1", ...
     int audioFrequency = 0;
     std::vector<double> chapterLengths;         // seconds, chapter by chapter
+    std::vector<double> titleLengths;           // seconds, title by title
+    std::vector<int> titleSets;                 // the title set of each title, from 1
     std::vector<std::string> subtitleLanguages; // "de", or "xx" when none is set
     std::string report;                         // lsdvd's whole output, for failure messages
 };

@@ -209,9 +209,10 @@ TEST_F(RunWindow, ConvertsTwoVideosAndBurnsThemOntoABlankDvd) {
 
     const test::DvdInfo disc = test::readDvd(image());
     ASSERT_TRUE(disc.readable) << disc.report;
-    EXPECT_EQ(disc.titles, 1);
-    EXPECT_EQ(disc.chapters, 2);
-    EXPECT_NEAR(disc.lengthSeconds, 2.0, 0.6);
+    // With the menu each video is a title of its own.
+    EXPECT_EQ(disc.titles, 2);
+    ASSERT_EQ(disc.titleLengths.size(), 2u);
+    EXPECT_NEAR(disc.titleLengths[0] + disc.titleLengths[1], 2.0, 0.6);
 
     const std::string log = test::readFile(engine->log.path());
     EXPECT_NE(log.find("Start new compilation"), std::string::npos);
@@ -270,7 +271,7 @@ TEST_F(RunWindow, BlanksAUsedDvdRwBeforeBurningAndBurnsAnotherCopyOnADvdPlusRw) 
     EXPECT_TRUE(listed("Birn finished"));
     const test::DvdInfo copy = test::readDvd(image("first (2).iso"));
     ASSERT_TRUE(copy.readable) << copy.report;
-    EXPECT_EQ(copy.chapters, 2);
+    EXPECT_EQ(copy.titles, 2);
     EXPECT_NE(test::readFile(engine->log.path()).find("Start new burn"), std::string::npos);
 }
 
@@ -288,7 +289,7 @@ TEST_F(RunWindow, EveryCopyIsANewImageAndAWriterChosenByAddressBurnsThroughLibbu
     ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
     EXPECT_TRUE(listed("Image file: " + image("first (2).iso"))) << messageDump();
-    EXPECT_EQ(test::readDvd(image("first (2).iso")).chapters, 2);
+    EXPECT_EQ(test::readDvd(image("first (2).iso")).titles, 2);
     EXPECT_TRUE(test::readDvd(image()).readable) << "the first image is kept";
 
     // Another copy through libburn, onto its pseudo-drive on a file.
@@ -300,7 +301,7 @@ TEST_F(RunWindow, EveryCopyIsANewImageAndAWriterChosenByAddressBurnsThroughLibbu
     EXPECT_EQ(window->pb_burn->value(), 100);
     const test::DvdInfo copy = test::readDvd(file);
     ASSERT_TRUE(copy.readable) << copy.report;
-    EXPECT_EQ(copy.chapters, 2);
+    EXPECT_EQ(copy.titles, 2);
     EXPECT_FALSE(fileExists(temp.file("ambient.iso")));
     EXPECT_EQ(test::clippedTexts(window.get()).join('\n').toStdString(), "");
 }

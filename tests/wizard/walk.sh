@@ -141,7 +141,8 @@ expect_image() {
     [ $waited -lt 1500 ] || fail "no image $1 ($(ls "$work"))"
   done
   info=$(lsdvd "$1" 2>&1) || fail "lsdvd cannot read $1: $info"
-  grep -q "Chapters: 02" <<<"$info" || fail "$1 does not hold two chapters: $info"
+  # With the menu each video is a title of its own.
+  grep -q "^Title: 02" <<<"$info" || fail "$1 does not hold two titles: $info"
   step "image $(basename "$1") holds the two videos"
   sleep 1
 }

@@ -1,4 +1,4 @@
-#include "authoring/DiscMenu.h"
+#include "disc/DiscMenu.h"
 
 #include "authoring/SubtitleFont.h"
 #include "platform/ChildProcess.h"
@@ -396,6 +396,38 @@ MenuLayout layoutMenu(const std::vector<std::string>& names, const std::string& 
     return layout;
 }
 
+MenuRect menuSafeArea(const MenuFormat& format) {
+    const int width = format.canvasWidth();
+    const int height = format.height();
+    return {even(width * 0.1), even(height * 0.1), width - 2 * even(width * 0.1),
+            height - 2 * even(height * 0.1)};
+}
+
+int menuFrameThickness() {
+    return frameThickness;
+}
+
+MenuRect menuDvdRect(const MenuRect& canvas, const MenuFormat& format) {
+    return toDvd(canvas, format);
+}
+
+MenuButton menuBox(const std::string& label, const MenuRect& area, const MenuFormat& format) {
+    MenuButton button;
+    button.kind = MenuButtonKind::box;
+    button.label = label;
+    button.lines = {label};
+    button.fontSize = static_cast<int>(std::ceil(format.height() * 28.0 / 576.0));
+    button.fontFile = menuFontPath();
+    button.area = area;
+    button.labelArea = area;
+    button.dvdArea = toDvd(grown(area, frameThickness / 2), format);
+    return button;
+}
+
+void linkMenuButtons(MenuPage& page) {
+    linkButtons(page);
+}
+
 std::vector<std::string> menuUndrawableNames(const MenuLayout& layout) {
     std::vector<std::string> named;
     if (!layout.headingMissing.empty())
@@ -479,16 +511,16 @@ std::vector<std::string> menuPageArguments(const MenuLayout& layout, size_t page
     const MenuFormat& format = layout.format;
     const bool preview = previewWidth > 0;
     const std::string rate = format.pal ? "25" : "30000/1001";
-    std::vector<std::string> arguments = {"-nostdin",
-                                          "-v",
-                                          "error",
-                                          "-y",
-                                          "-f",
-                                          "lavfi",
-                                          "-i",
-                                          "color=c=" + std::string(backgroundColour) +
-                                              ":s=" + number(format.canvasWidth()) + "x" +
-                                              number(format.height()) + ":r=" + rate};
+    const std::string canvas = number(format.canvasWidth()) + ":" + number(format.height());
+    std::vector<std::string> arguments = {"-nostdin", "-v", "error", "-y"};
+    if (files.background.empty())
+        arguments.insert(arguments.end(), {"-f", "lavfi", "-i",
+                                           "color=c=" + std::string(backgroundColour) +
+                                               ":s=" + number(format.canvasWidth()) + "x" +
+                                               number(format.height()) + ":r=" + rate});
+    else
+        arguments.insert(arguments.end(),
+                         {"-loop", "1", "-framerate", rate, "-i", files.background});
     int inputs = 1;
     std::vector<int> pictureInput;
     for (const std::string& picture : files.pictures) {
@@ -504,13 +536,23 @@ std::vector<std::string> menuPageArguments(const MenuLayout& layout, size_t page
         highlightInput = inputs++;
     }
     int audioInput = -1;
-    if (!preview) {
+    const bool music = !preview && !files.music.empty();
+    if (music) {
+        arguments.insert(arguments.end(), {"-i", files.music});
+        audioInput = inputs++;
+    } else if (!preview) {
         arguments.insert(arguments.end(), {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"});
         audioInput = inputs++;
     }
 
     // Boxes and texts go onto the background first, then each picture is laid over it.
-    std::string graph = "[0:v]";
+    // A picture of the user's fills the page's shape: scaled to cover it, the rest cut off.
+    std::string graph =
+        files.background.empty()
+            ? "[0:v]"
+            : "[0:v]scale=" + canvas +
+                  ":force_original_aspect_ratio=increase:flags=bicubic,crop=" + canvas +
+                  ",setsar=1,format=yuv420p,";
     std::string chain;
     const auto add = [&](const std::string& filter) {
         chain += (chain.empty() ? "" : ",") + filter;
@@ -590,13 +632,21 @@ std::vector<std::string> menuPageArguments(const MenuLayout& layout, size_t page
                          {"-frames:v", "1", "-f", "image2", "-c:v", "png", output});
         return arguments;
     }
+    arguments.insert(arguments.end(), {"-map", number(audioInput) + ":a", "-target",
+                                       format.pal ? "pal-dvd" : "ntsc-dvd", "-aspect",
+                                       format.wide ? "16:9" : "4:3"});
+    if (music) {
+        // The still for as long as the music lasts (at most a minute), in stereo AC-3 as
+        // the disc's sound; what does not move costs little.
+        arguments.insert(arguments.end(),
+                         {"-b:v", "2000k", "-ac", "2", "-t", number(menuMusicSeconds), "-shortest",
+                          "-f", "dvd", output});
+        return arguments;
+    }
     // One group of pictures of a still; the cell then holds its last picture for ever.
     const std::string frames = format.pal ? "15" : "18";
-    arguments.insert(arguments.end(),
-                     {"-map", number(audioInput) + ":a", "-target",
-                      format.pal ? "pal-dvd" : "ntsc-dvd", "-aspect", format.wide ? "16:9" : "4:3",
-                      "-b:v", "4000k", "-frames:v", frames, "-t", format.pal ? "0.6" : "0.6006",
-                      "-f", "dvd", output});
+    arguments.insert(arguments.end(), {"-b:v", "4000k", "-frames:v", frames, "-t",
+                                       format.pal ? "0.6" : "0.6006", "-f", "dvd", output});
     return arguments;
 }
 

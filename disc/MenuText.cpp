@@ -1,4 +1,4 @@
-#include "authoring/MenuText.h"
+#include "disc/MenuText.h"
 
 #include "authoring/SubtitleFont.h"
 

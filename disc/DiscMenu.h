@@ -11,8 +11,8 @@
 // The same layout gives the background picture (drawn by the system's ffmpeg), the button
 // highlight pictures and button table (for spumux), and the wizard's preview.
 
-#include "authoring/MenuText.h"
 #include "authoring/MoviePicture.h"
+#include "disc/MenuText.h"
 
 #include <cstddef>
 #include <string>
@@ -36,7 +36,9 @@ struct MenuRect {
     int bottom() const { return y + h; }
 };
 
-enum class MenuButtonKind { video, playAll, previous, next };
+// A video button shows a picture over its name; the others are boxes with their label (a
+// `box` does what the menu project says).
+enum class MenuButtonKind { video, playAll, previous, next, box };
 
 struct MenuButton {
     MenuButtonKind kind = MenuButtonKind::video;
@@ -121,7 +123,14 @@ struct MenuPageFiles {
     std::vector<std::string> labels;   // one per button: its whole label
     std::vector<std::vector<std::string>> labelLines; // one per button: a file per line
     std::string heading;                              // empty without a heading
+    // Optional: a picture behind the page (scaled and cropped to its shape), and music the
+    // page plays (up to menuMusicSeconds of it) in place of a still with silence.
+    std::string background;
+    std::string music;
 };
+
+// The longest the menu plays its music before it starts it again.
+constexpr int menuMusicSeconds = 60;
 // Writes them (PPM pictures, UTF-8 texts); false when a file cannot be written.
 bool writeMenuPageFiles(const MenuLayout& layout, std::size_t page,
                         const std::vector<MoviePicture>& pictures, const std::string& folder,
@@ -149,5 +158,16 @@ bool drawMenuPreview(const std::vector<std::string>& names,
                      const std::vector<MoviePicture>& pictures, const std::string& discLabel,
                      MenuFormat format, const std::string& folder, const std::string& pngPath,
                      int width);
+
+// The title-safe area of the canvas: a tenth in from each side.
+MenuRect menuSafeArea(const MenuFormat& format);
+// The thickness of the highlight's frame, canvas pixels.
+int menuFrameThickness();
+// The DVD picture's rectangle (even corners) for a rectangle of the canvas.
+MenuRect menuDvdRect(const MenuRect& canvas, const MenuFormat& format);
+// A box button over `area` (canvas), its highlight around it.
+MenuButton menuBox(const std::string& label, const MenuRect& area, const MenuFormat& format);
+// Sets the arrows of the page's buttons (rows are runs of buttons with the same top).
+void linkMenuButtons(MenuPage& page);
 
 } // namespace mavora
