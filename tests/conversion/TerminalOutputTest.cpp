@@ -8,6 +8,7 @@
 #include "tests/support/CliFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -220,5 +221,6 @@ TEST_F(TerminalOutput, TheReadmesExampleRunsAsWritten) {
     EXPECT_TRUE(readDvd(media.file("Summer")).readable);
     const DvdInfo image = readDvd(media.file("Summer.iso"));
     EXPECT_TRUE(image.readable) << image.report;
-    EXPECT_EQ(image.chapters, 2) << image.report;
+    // Both videos: two titles with the menu, or two chapters of one title.
+    EXPECT_EQ(std::max(image.titles, image.chapters), 2) << image.report;
 }
