@@ -431,6 +431,11 @@ std::string Compilation::removeAfterBurn() {
 }
 
 void Compilation::unlock() {
+    // A child forked meanwhile by another thread holds a copy of the handle until it execs:
+    // closing ours alone would leave the lock with that copy, and the next run would be
+    // turned away as if another one were writing.
+    if (lockHandle_.valid())
+        flock(lockHandle_.get(), LOCK_UN);
     lockHandle_ = FileHandle();
 }
 

@@ -139,6 +139,34 @@ TEST(OutputFolderRules, OnlyADvdFolderWithoutTheVideosMayBeReplaced) {
     EXPECT_NE(replaceRefusal(old, {old + "/VIDEO_TS/VTS_01_1.VOB"}, work), "");
 }
 
+// A child forked by another thread holds a copy of the lock's handle until it execs: a run
+// that ends meanwhile still frees the folder for the next one (a cancelled question, asked
+// again at once).
+TEST(OutputFolderRules, AnEndedRunFreesItsFolderWhileAForkedChildHoldsACopyOfTheLock) {
+    TempDir dir;
+    createDirectoryTree(dir.file("work/dvd"));
+    int release[2];
+    ASSERT_EQ(pipe(release), 0);
+    pid_t child = -1;
+    {
+        Compilation cancelled(dir.file("work/dvd"), {}, dir.file("work"));
+        ASSERT_EQ(cancelled.open(), "");
+        child = fork();
+        if (child == 0) {
+            char byte;
+            close(release[1]);
+            [[maybe_unused]] const ssize_t got = read(release[0], &byte, 1);
+            _exit(0);
+        }
+        ASSERT_GT(child, 0);
+    }
+    Compilation next(dir.file("work/dvd"), {}, dir.file("work"));
+    EXPECT_EQ(next.open(), "");
+    close(release[0]);
+    close(release[1]);
+    EXPECT_EQ(waitpid(child, nullptr, 0), child);
+}
+
 TEST(OutputFolderRules, ACompilationIsLockedClearedAndRemovedOnlyWhenItMadeTheFolder) {
     TempDir dir;
     const std::string work = dir.file("work");

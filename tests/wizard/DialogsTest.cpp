@@ -70,9 +70,8 @@ TEST_F(PropertiesDialog, CancelForgetsAFolderPickedWithTheButton) {
     onNextModal([&](QWidget* modal) {
         auto* chooser = qobject_cast<QFileDialog*>(modal);
         ASSERT_EQ(chooser, dialog.folderChooser());
-        chooser->setDirectory(QString::fromStdString(picked.path()));
-        chooser->selectFile(QString::fromStdString(picked.path()));
-        static_cast<QDialog*>(chooser)->accept();
+        const QString folder = QString::fromStdString(picked.path());
+        test::pickInChooser(chooser, folder, folder);
     });
     dialog.folderButton()->click();
     EXPECT_EQ(dialog.workingFolderEdit()->text(),

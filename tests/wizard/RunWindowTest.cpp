@@ -378,7 +378,7 @@ TEST_F(RunWindow, AnExistingCompilationIsDeletedOnlyWhenTheUserAgrees) {
     boxes.clear();
     answerBoxes({QMessageBox::Ok}, &boxes);
     next();
-    ASSERT_EQ(window->page(), TfrmMain::ProgressPage);
+    ASSERT_EQ(window->page(), TfrmMain::ProgressPage) << boxes.join(u'\n').toStdString();
     ASSERT_EQ(waitForRunEnd(), terminated) << messageDump();
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_NE(test::readFile(outputFolder() + "/VIDEO_TS/VIDEO_TS.IFO"), "old");
@@ -430,9 +430,8 @@ TEST_F(RunWindow, BurnsAPickedCompilationOntoAUsedDvdRwAndKeepsTheFolder) {
         test::onNextModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_EQ(dialog, window->sd_burn);
-            dialog->setDirectory(QString::fromStdString(temp.file(place + "/..")));
-            dialog->selectFile(QString::fromStdString(folder));
-            static_cast<QDialog*>(dialog)->accept();
+            test::pickInChooser(dialog, QString::fromStdString(temp.file(place + "/..")),
+                                QString::fromStdString(folder));
         });
         window->mi_burnClick();
         ASSERT_TRUE(window->burnOnly());

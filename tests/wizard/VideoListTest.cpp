@@ -263,10 +263,9 @@ TEST_F(VideoList, TheAddDialogOffersEveryPatternAndLeavesBurnOnly) {
     onNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_EQ(dialog, window->od_open);
-        dialog->setDirectory(QString::fromStdString(temp.path()));
-        dialog->selectFile(QStringLiteral("\"b.avi\" \"a.avi\""));
         onNextModal(closeBoxes);
-        static_cast<QDialog*>(dialog)->accept();
+        test::pickInChooser(dialog, QString::fromStdString(temp.path()),
+                            QStringLiteral("\"b.avi\" \"a.avi\""));
     });
     window->setBurnOnly(true);
     window->bt_addClick();

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -63,6 +65,17 @@ void acceptNextBox(QString* title, QString* text) {
             *text = box->text();
         box->accept();
     });
+}
+
+void pickInChooser(QFileDialog* chooser, const QString& folder, const QString& typed) {
+    // QFileDialog::selectFile leaves the name field alone once that field has the focus, and
+    // whether the dialog's activation has given it the focus yet depends on the machine's
+    // speed: the name is typed into the field instead.
+    auto* nameField = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameField, nullptr);
+    chooser->setDirectory(folder);
+    nameField->setText(typed);
+    static_cast<QDialog*>(chooser)->accept(); // QFileDialog::accept, protected there
 }
 
 QString shownText(const QString& text) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
+
 namespace mavora::test {
 
 // Runs `action` on the first modal widget for which `wanted` holds, as soon as it shows
@@ -30,6 +32,9 @@ void forgetPendingModals();
 void rejectNextModal(QString* title = nullptr);
 // Accepts the next modal widget, which must be a message box, and notes its title and text.
 void acceptNextBox(QString* title, QString* text);
+// Picks `typed` in a shown file dialog as a user does: opens `folder`, types `typed` (a name
+// in it, a quoted list of names or a whole path) into the file name field and accepts.
+void pickInChooser(QFileDialog* chooser, const QString& folder, const QString& typed);
 
 // A caption as it shows: without the & that marks its Alt+letter key.
 QString shownText(const QString& text);

@@ -362,9 +362,7 @@ TEST_F(WizardWindow, BurnAnExistingCompilation) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_EQ(dialog, window->sd_burn);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select the DVD folder to burn"));
-        dialog->setDirectory(QString::fromStdString(folder));
-        dialog->selectFile(QString::fromStdString(folder));
-        static_cast<QDialog*>(dialog)->accept();
+        test::pickInChooser(dialog, QString::fromStdString(folder), QString::fromStdString(folder));
     });
     window->setPage(2);
     window->mi_burnClick();
