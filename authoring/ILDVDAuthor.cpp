@@ -13,6 +13,7 @@
 #include "disc/MenuProcess.h"
 #include "disc/MenuProject.h"
 #include "platform/CommandLine.h"
+#include "platform/DiskRoom.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "process/EncoderTurns.h"
@@ -20,6 +21,7 @@
 #include "process/RunVerdict.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -48,6 +50,7 @@ struct ILDVDAuthor::Run {
     // The screen shape, the chapter starts and their list of each video.
     std::vector<std::uint8_t> shapes;
     std::vector<std::vector<double>> chapterStarts;
+    std::vector<std::vector<std::string>> chapterNames; // the file's names; empty: none
     std::vector<std::string> chapterLists;
     // With a menu: the disc's title sets and titles, and the menu's pages and title set
     // menus, each through a relay of its own; null and empty without a menu.
@@ -126,6 +129,27 @@ std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inpu
 
 namespace {
 
+// The names of a file's chapters at the chapter starts made from their marks: the start
+// takes the chapter that begins there, and the video's start the first chapter, which may
+// begin a moment after it. Marks that were dropped give no name.
+std::vector<std::string> chapterNamesAt(const std::vector<MovieChapter>& chapters,
+                                        const std::vector<double>& points) {
+    std::vector<const MovieChapter*> sorted;
+    for (const MovieChapter& chapter : chapters)
+        sorted.push_back(&chapter);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
+        return a->startSeconds < b->startSeconds;
+    });
+    std::vector<std::string> names(points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        for (const MovieChapter* chapter : sorted)
+            if (i == 0 ? chapter->startSeconds < 1.0 : chapter->startSeconds == points[i]) {
+                names[i] = chapter->title;
+                break;
+            }
+    return names;
+}
+
 // The program's own words for a full disk may be "Error 0 -- Success": when the output
 // folder's file system has less room than one more write needs, that is named instead.
 std::string noSpaceLeft(int held, const std::string& folder) {
@@ -181,12 +205,19 @@ bool ILDVDAuthor::run() {
         for (size_t i = 0; i < movies.size(); ++i)
             run->shapes[i] = resolveScreenFormat(screenAutomatic, {movies[i]});
     numberStreams(*run);
-    if (!preparePipes(*run) || !prepareSubtitleStages(*run))
-        return failStart("Cannot make the pipes of the conversion in " + run->folder.path());
-    if (!prepareMenu(*run))
+    errno = 0;
+    if (!preparePipes(*run) || !prepareSubtitleStages(*run)) {
+        const int error = errno;
+        return failStart("Cannot make the pipes of the conversion in " + run->folder.path() + ": " +
+                         temporaryWriteProblem(run->folder.base(), error) + ".");
+    }
+    if (!prepareMenu(*run)) {
+        const int error = errno;
         return failStart(!run->menuFailure.empty()
                              ? run->menuFailure
-                             : "Cannot make the pipes of the conversion in " + run->folder.path());
+                             : "Cannot make the pipes of the conversion in " + run->folder.path() +
+                                   ": " + temporaryWriteProblem(run->folder.base(), error) + ".");
+    }
     prepareEncoders(*run);
     prepareAuthoring(*run);
 
@@ -368,22 +399,29 @@ bool ILDVDAuthor::prepareSubtitleStages(Run& run) {
     return true;
 }
 
-std::vector<std::vector<double>> ILDVDAuthor::videoChapterPoints() const {
+std::vector<std::vector<double>>
+ILDVDAuthor::videoChapterPoints(std::vector<std::vector<std::string>>* names) const {
     // A video's own chapter marks, unless the interval was asked for; else one mark every
     // few minutes, or none.
     // Both are times of the disc: a film played faster reaches its marks sooner.
     std::vector<std::vector<double>> points;
+    if (names)
+        names->clear();
     for (size_t i = 0; i < movies.size(); ++i) {
         const double speed = playback(i).speed;
         const double duration = discDuration(i);
+        std::vector<MovieChapter> chapters = movies[i].chapters;
         std::vector<double> marks;
-        for (const MovieChapter& chapter : movies[i].chapters)
-            marks.push_back(chapter.startSeconds / speed);
+        for (MovieChapter& chapter : chapters) {
+            chapter.startSeconds /= speed;
+            marks.push_back(chapter.startSeconds);
+        }
         const std::vector<double> own = fileChapterPoints(marks, duration);
-        if (!chapterIntervalForced && own.size() > 1)
-            points.push_back(own);
-        else
-            points.push_back(chapterPoints(duration, chapterMinutes));
+        const bool ownMarks = !chapterIntervalForced && own.size() > 1;
+        points.push_back(ownMarks ? own : chapterPoints(duration, chapterMinutes));
+        if (names)
+            names->push_back(ownMarks ? chapterNamesAt(chapters, own)
+                                      : std::vector<std::string>(points.back().size()));
     }
     return points;
 }
@@ -391,8 +429,12 @@ std::vector<std::vector<double>> ILDVDAuthor::videoChapterPoints() const {
 void ILDVDAuthor::chooseStructure(Run& run) {
     // With a menu each video is a title of its own, so its chapters are its own; without
     // one all make one title, and its chapters are counted over all the videos.
-    std::vector<std::vector<double>> points = videoChapterPoints();
+    std::vector<std::vector<std::string>> names;
+    std::vector<std::vector<double>> points = videoChapterPoints(&names);
     for (auto& list : points)
+        if (list.size() > static_cast<size_t>(maximumChaptersPerTitle))
+            list.resize(static_cast<size_t>(maximumChaptersPerTitle));
+    for (auto& list : names)
         if (list.size() > static_cast<size_t>(maximumChaptersPerTitle))
             list.resize(static_cast<size_t>(maximumChaptersPerTitle));
     std::vector<MenuVideo> videos(movies.size());
@@ -405,6 +447,7 @@ void ILDVDAuthor::chooseStructure(Run& run) {
                                 std::to_string(movies.size()) + " videos has none.");
     run.chapterLists.assign(movies.size(), std::string());
     run.chapterStarts = points;
+    run.chapterNames = names;
     const bool any =
         std::any_of(points.begin(), points.end(), [](const auto& list) { return list.size() > 1; });
     if (withMenu) {
@@ -503,6 +546,7 @@ bool ILDVDAuthor::prepareMenu(Run& run) {
         videos[i].path = movies[i].filePath();
         videos[i].aspect = movies[i].videoAspectRatio;
         videos[i].chapterStarts = run.chapterStarts.at(i);
+        videos[i].chapterNames = run.chapterNames.at(i);
     }
     run.menu = std::make_unique<MenuProject>(
         planMenu(videos, discLabel, {videoFormat == videoFormatPal, screenFormat == screen16x9},
@@ -531,6 +575,7 @@ bool ILDVDAuthor::prepareMenu(Run& run) {
     run.menu->musicPath = usable(menuMusic, false, "music");
     auto process = std::make_unique<MenuProcess>();
     process->folder = joinPath(run.folder.path(), PipeFolder::filesFolderName);
+    process->temporaryFolder = run.folder.base();
     if (mkdir(process->folder.c_str(), 0700) != 0)
         return false;
     // Each title set's own menu is the same blank still, a file that is ready before the

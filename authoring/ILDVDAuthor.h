@@ -137,8 +137,11 @@ private:
     // false when a FIFO could not be made.
     bool preparePipes(Run& run);
     void keepStreamsOfMovies();
-    // Each video's chapter starts: its own marks, or one every few minutes.
-    std::vector<std::vector<double>> videoChapterPoints() const;
+    // Each video's chapter starts: its own marks, or one every few minutes. With `names`,
+    // also each chapter's name from the file (empty where it has none, and for the
+    // interval's chapters).
+    std::vector<std::vector<double>>
+    videoChapterPoints(std::vector<std::vector<std::string>>* names = nullptr) const;
     void chooseStructure(Run& run);
     void numberStreams(Run& run);
     bool prepareSubtitleStages(Run& run);

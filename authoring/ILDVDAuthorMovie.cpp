@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 #include <sys/stat.h>
 
@@ -151,11 +152,22 @@ bool ILDVDAuthorMovie::probe(const std::string& path, const std::string& toolsFo
         parseOutput(line + "\n");
         // Running short of memory says nothing about the file.
         if (probeFailure.empty() && tellsOfMemoryShortage(line))
-            probeFailure = "there was not enough memory to read it (" + widen(line) + ")";
+            probeFailure = "there was not enough memory to read it (" + widen(line) +
+                           "); close other programs, remove it and add it again";
     }
     lineBuffer.clear();
-    if (program.lastRunTimedOut())
+    if (program.lastRunTimedOut()) {
         reset();
+        // A slow disk or network share, not a broken file: it may well be a good video.
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", static_cast<double>(timeLimit.count()) / 1000.0);
+        const std::string folder = withoutTrailingSeparator(directoryPart(absolutePath(path)));
+        probeFailure = "it could not be read in time: reading it took more than " +
+                       std::string(limit) + " s, so the disk or network share of " +
+                       (folder.empty() ? std::string("/") : folder) +
+                       " answers too slowly; copy the video onto a local disk and add it from "
+                       "there";
+    }
 
     if (videoHeight != 0 && (videoAspectRatio == 0.0f || videoAspectRatio == 1.0f))
         videoAspectRatio =

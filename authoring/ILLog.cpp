@@ -27,6 +27,25 @@ std::string whatBlocks(const std::string& folder, int error) {
     return std::strerror(error);
 }
 
+// What the log's name leads to, when that is no file a log can grow in.
+std::string whatItIs(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return {};
+    if (S_ISDIR(info.st_mode))
+        return "it is a folder, not a file";
+    if (S_ISFIFO(info.st_mode))
+        return "it is a FIFO (a named pipe), not a file";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return "it is a device, not a file";
+    if (!S_ISREG(info.st_mode))
+        return "it is not a regular file";
+    return {};
+}
+
+const char* const notLogged = "; remove it or set XDG_STATE_HOME to another folder. This run is "
+                              "not logged.";
+
 } // namespace
 
 std::string logFilePath(const std::string& subFolder, const std::string& programTitle) {
@@ -52,10 +71,13 @@ ILLog::ILLog(const std::string& subFolder, const std::string& programTitle)
     const int openError = errno;
     if (!file_ && handle >= 0)
         close(handle);
-    if (!file_)
+    if (!file_) {
+        const std::string kind = whatItIs(path_);
         problem_ = "The run log " + path_ + " cannot be written: " +
-                   (handle >= 0 ? "it is not a regular file" : whatBlocks(folder, openError)) +
-                   "; this run is not logged.";
+                   (!kind.empty() ? kind + notLogged
+                    : handle >= 0 ? "it is not a regular file" + std::string(notLogged)
+                                  : whatBlocks(folder, openError) + "; this run is not logged.");
+    }
 }
 
 ILLog::~ILLog() {
@@ -67,8 +89,15 @@ void ILLog::write(const std::string& text) {
     if (!file_)
         return;
     // The text is data, never a format; a NUL in it ends the line there.
-    std::fprintf(file_, "%s\n", text.c_str());
-    std::fflush(file_);
+    const bool written = std::fprintf(file_, "%s\n", text.c_str()) >= 0;
+    if ((std::fflush(file_) == 0 && written) || !problem_.empty())
+        return;
+    const int error = errno;
+    problem_ = "The run log " + path_ + " cannot be written: " + std::strerror(error) +
+               "; lines of this run are being lost.";
+    std::clearerr(file_);
+    if (onProblem)
+        onProblem(problem_);
 }
 
 } // namespace mavora

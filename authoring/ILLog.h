@@ -3,6 +3,7 @@
 // as soon as it is written, so a viewer opened during a run sees the newest lines.
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace mavora {
@@ -16,13 +17,17 @@ public:
     ILLog(const ILLog&) = delete;
     ILLog& operator=(const ILLog&) = delete;
 
-    // Appends the text as one line; dropped when the file could not be opened.
+    // Appends the text as one line; dropped when the file could not be opened. The first
+    // line that cannot be written (a full disk) sets problem() and calls onProblem.
     void write(const std::string& text);
     const std::string& path() const { return path_; }
     bool isOpen() const { return file_ != nullptr; }
     // Why the log cannot be written, naming the place ($XDG_STATE_HOME or the home folder's);
     // empty while it can.
     const std::string& problem() const { return problem_; }
+    // Told once when writing fails after the log was opened, with problem(): the front end
+    // warns, since the log would go on losing lines without a word.
+    std::function<void(const std::string& problem)> onProblem;
 
 private:
     std::string path_;

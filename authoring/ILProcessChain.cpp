@@ -10,6 +10,7 @@
 #include "process/EncoderTurns.h"
 #include "process/ILPipe.h"
 #include "process/MemoryShortage.h"
+#include "process/ProgramEnd.h"
 
 #include <algorithm>
 #include <charconv>
@@ -62,12 +63,9 @@ std::optional<std::string> encodingShortfall(const ILDVDAuthorMovie* movie, doub
 }
 
 std::string programEndText(const std::string& program, int exitStatus) {
-    if (exitStatus > 128 && exitStatus < 128 + 65) {
-        const char* name = sigabbrev_np(exitStatus - 128);
-        return program + " was killed by signal " + std::to_string(exitStatus - 128) +
-               (name ? std::string(", SIG") + name : std::string());
-    }
-    return program + " ended with exit status " + std::to_string(exitStatus);
+    if (exitStatus > 128 && exitStatus < 128 + 65)
+        return program + " was " + programEnd(exitStatus);
+    return program + " ended with " + programEnd(exitStatus);
 }
 
 ILDVDProcess::~ILDVDProcess() {

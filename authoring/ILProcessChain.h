@@ -84,7 +84,9 @@ protected:
 
 class ILFFMPEGProcess : public ILDVDProcess {
 public:
-    ILFFMPEGProcess() = default;
+    // The tools folder's encoder passes a stop on to the system encoders it runs, once:
+    // its group is not asked as well (a second signal makes them quit half way).
+    ILFFMPEGProcess() { stopper_.setLeaderPassesStopsOn(true); }
     // Releases the relay so that a runner still waiting for its turn ends too.
     ~ILFFMPEGProcess() override;
     // Waits for its turn, then runs `commandLine` (the whole encoder command).

@@ -5,6 +5,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Text.h"
 #include "process/ChildOutput.h"
+#include "process/ProgramEnd.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -98,8 +99,8 @@ void ILSubtitleProcess::multiplex() {
                       splitCommandLine(commandLine).front() + ")";
         }
         if (status && *status != 0)
-            failure = "The subtitle program failed on \"" + subtitleName + "\" (exit status " +
-                      std::to_string(*status) + ")" + (lastError.empty() ? "" : ": " + lastError);
+            failure = "The subtitle program failed on \"" + subtitleName + "\" (" +
+                      programEnd(*status) + ")" + (lastError.empty() ? "" : ": " + lastError);
     } else if (relayInput >= 0) {
         ::close(relayInput);
     }

@@ -15,15 +15,6 @@ std::string countText(std::int64_t count, const char* singular, const char* plur
     return std::to_string(count) + (count > 1 ? plural : singular);
 }
 
-// A number the way an output stream writes a double by default: six significant digits,
-// no trailing zeros, and a '.' whatever the locale.
-std::string streamNumber(double value) {
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return std::string(buffer, result.ptr);
-}
-
 } // namespace
 
 std::string movieRowText(const ILDVDAuthorMovie& movie) {
@@ -52,10 +43,17 @@ std::string videoFormatRowText(std::int32_t width, std::int32_t height) {
 }
 
 std::string aspectRatioRowText(float aspectRatio) {
+    // One form for every video: the shape's name where it has a common one, and the ratio
+    // with two decimals ("16:9 (1.78)", "4:3 (1.33)", "2.35"), whatever the locale.
     const double aspect = aspectRatio;
-    const std::string number = streamNumber(aspect);
-    const bool fourByThree = aspect >= 1.33 && aspect < 1.34;
-    return "Input aspect ratio : " + (fourByThree ? " 4:3 (" + number + ")" : number);
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, aspect, std::chars_format::fixed, 2);
+    const std::string number(buffer, result.ptr);
+    const char* shape = aspect >= 1.33 && aspect < 1.34   ? "4:3"
+                        : aspect >= 1.77 && aspect < 1.79 ? "16:9"
+                                                          : nullptr;
+    return "Input aspect ratio : " + (shape ? std::string(shape) + " (" + number + ")" : number);
 }
 
 std::string frameRateRowText(std::int32_t numerator, std::int32_t denominator) {

@@ -1,4 +1,5 @@
 #include "burning/BurnVerdict.h"
+#include "process/ProgramEnd.h"
 
 namespace mavora {
 
@@ -16,7 +17,7 @@ bool BurnVerdict::builderEnded(const BuilderEnd& end, const std::string& imagePr
     else if (!imageProblem.empty())
         failure = imageProblem;
     else if (end.exitStatus != 0 && !end.stoppedByTheBurn)
-        failure = "mkisofs failed (exit status " + std::to_string(end.exitStatus) + ")" +
+        failure = "mkisofs failed (" + programEnd(end.exitStatus) + ")" +
                   (end.lastLine.empty() ? std::string(".") : ": " + end.lastLine);
     return programs_.ended(builderStage, std::move(failure));
 }

@@ -1,6 +1,7 @@
 #include "burning/DiscWriterOutput.h"
 
 #include "platform/Text.h"
+#include "process/ProgramEnd.h"
 
 #include <cstdlib>
 
@@ -109,7 +110,7 @@ std::string WriterVerdict::reason(const std::string& program) const {
     if (exitStatus_ == 0)
         return program + " ended without fixating the disc" +
                (lastLine_.empty() ? std::string(".") : ": " + lastLine_);
-    return program + " failed (exit status " + std::to_string(exitStatus_) + ")" +
+    return program + " failed (" + programEnd(exitStatus_) + ")" +
            (lastLine_.empty() ? std::string(".") : ": " + lastLine_);
 }
 

@@ -1,6 +1,7 @@
 #include "cli/BurnRun.h"
 #include "cli/Commands.h"
 #include "cli/StopSignals.h"
+#include "cli/Terminal.h"
 #include "engine/Mavora.h"
 #include "engine/RunBanner.h"
 #include "platform/Paths.h"
@@ -25,7 +26,9 @@ const char* const burnUsage =
     "  --speed N      write speed as a multiple of the single DVD speed (default: fastest)\n"
     "  --label TEXT   volume label of the disc (at most 32 characters)\n"
     "  --eject        open the tray after a successful burn\n"
+    "  --verbose      show the programs' own lines too (the run log always has them)\n"
     "\n"
+    "Every option's value may also follow an '=': --iso=FILE.\n"
     "The disc image writer (address 1000,0,0) is always listed. Without --iso it writes into\n"
     "the working folder of the settings, named after the burned folder: FOLDER.iso, or\n"
     "\"FOLDER (2).iso\", \"FOLDER (3).iso\" ... when that exists; no file is ever written over,\n"
@@ -46,7 +49,9 @@ int burnCommand(const Arguments& arguments) {
     const auto unknownOption = [](const std::string& option) {
         return "unknown option '" + option + "' (see burn --help)";
     };
-    if (const auto status = takeOptions(arguments, burnOptions(choice), folders, unknownOption))
+    OptionTable table = burnOptions(choice);
+    table.push_back(verboseOption());
+    if (const auto status = takeOptions(arguments, table, folders, unknownOption))
         return *status;
     if (const auto status = checkBurnChoice(choice))
         return *status;
@@ -70,8 +75,7 @@ int burnCommand(const Arguments& arguments) {
     if (const int status = chooseWriter(engine, choice))
         return status;
     writeBurnBanner(engine.log);
-    if (!engine.log.problem().empty())
-        std::fprintf(stderr, "mavora-cli: warning: %s\n", engine.log.problem().c_str());
+    warnOfLogProblems(engine.log);
     return prepareAndBurn(engine, choice, true);
 }
 

@@ -59,13 +59,7 @@ DiscDialogs commandLineDialogs(Mavora& engine, bool force) {
 OptionTable burnOptions(BurnChoice& choice) {
     return {
         textOption("--device", choice.device),
-        {"--iso", true,
-         [&choice](const std::string& value) -> std::optional<int> {
-             if (value.empty())
-                 return usageError("--iso needs a file name");
-             choice.iso = value;
-             return std::nullopt;
-         }},
+        textOption("--iso", choice.iso),
         {"--speed", true,
          [&choice](const std::string& value) -> std::optional<int> {
              if (!readSpeed(value, choice.speed))
@@ -180,7 +174,7 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
         mainThread.post([&, line] {
             if (const auto filtered = filterDiscLine(line)) {
                 engine.log.write(filtered->logged);
-                terminal.message(filtered->shown);
+                terminal.runLine(filtered->shown);
             }
         });
     };
@@ -206,7 +200,7 @@ int prepareAndBurn(Mavora& engine, const BurnChoice& choice, bool burnOnly) {
                 terminal.progress(effect.barPosition, "Fixating...");
             else if (effect.kind == BurnLineEffect::message) {
                 engine.log.write(line);
-                terminal.message(line);
+                terminal.runLine(line);
             }
         });
     };

@@ -1,8 +1,10 @@
 #include "cli/Commands.h"
+#include "cli/Options.h"
 #include "version/ILOnlineVersion.h"
 #include "version/ILVersion.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace mavora::cli {
 
@@ -24,20 +26,28 @@ const char* const checkVersionUsage =
 
 int checkVersionCommand(const Arguments& arguments) {
     std::string host = versionServerHost;
-    for (std::size_t at = 0; at < arguments.size(); ++at) {
-        const std::string& argument = arguments[at];
-        if (argument == "--help" || argument == "-h") {
-            std::printf(checkVersionUsage, versionServerHost);
-            return 0;
-        }
-        if (argument == "--host") {
-            if (at + 1 == arguments.size() || arguments[at + 1].empty())
-                return usageError("check-version: --host needs a HOST or HOST:PORT");
-            host = arguments[++at];
-        } else {
-            return usageError("check-version: unknown argument '" + argument + "' (see --help)");
-        }
-    }
+    const OptionTable table = {
+        {"--help", false,
+         [](const std::string&) -> std::optional<int> {
+             std::printf(checkVersionUsage, versionServerHost);
+             return 0;
+         }},
+        {"-h", false,
+         [](const std::string&) -> std::optional<int> {
+             std::printf(checkVersionUsage, versionServerHost);
+             return 0;
+         }},
+        textOption("--host", host),
+    };
+    Arguments operands;
+    const auto unknownOption = [](const std::string& option) {
+        return "check-version: unknown argument '" + option + "' (see --help)";
+    };
+    if (const auto status = takeOptions(arguments, table, operands, unknownOption))
+        return *status;
+    if (!operands.empty())
+        return usageError("check-version: unknown argument '" + operands.front() +
+                          "' (see --help)");
     const ILVersion own;
     const ILOnlineVersion online(host, versionFilePath, versionAgent);
     if (online.isUnknown())

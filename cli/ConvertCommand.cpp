@@ -11,10 +11,12 @@
 #include "engine/MessageFilters.h"
 #include "engine/RunBanner.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,8 @@
 namespace mavora::cli {
 
 namespace {
+
+const char* const cancelledText = "Cancelled.";
 
 const char* const convertUsage =
     "Usage: mavora-cli convert [OPTIONS] [--] FILE...\n"
@@ -64,8 +68,11 @@ const char* const convertUsage =
     "                             VIDEO_TS and AUDIO_TS); other folders are never removed\n"
     "  --burn                     then burn the folder, as 'burn' does, with its options:\n"
     "     [--device ADDR | --iso FILE] [--speed N] [--label TEXT] [--eject]\n"
+    "  --verbose                  show the programs' own lines too (the run log always\n"
+    "                             has them)\n"
     "  --help                     show this help\n"
     "\n"
+    "Every option's value may also follow an '=': --output=DIR.\n"
     "Ctrl-C cancels the conversion. Exit status: 0 when the folder is complete, 1 when a\n"
     "video is invalid or the conversion failed, 2 for wrong arguments, 130 when cancelled.\n";
 
@@ -183,6 +190,7 @@ std::optional<int> parse(const Arguments& arguments, ConvertOptions& options) {
         flagOption("--burn", options.burn),
         tracksOption("--audio", options.streams.audio),
         tracksOption("--subtitles", options.streams.subtitles),
+        verboseOption(),
     };
     // The burn options are allowed with --burn only.
     bool burnOptionGiven = false;
@@ -213,8 +221,20 @@ std::optional<int> parse(const Arguments& arguments, ConvertOptions& options) {
 }
 
 int cancelledBeforeTheRun() {
-    std::fprintf(stderr, "mavora-cli: The conversion was cancelled.\n");
+    std::fprintf(stderr, "%s\n", cancelledText);
     return 130;
+}
+
+// "×3.2": how many seconds of video were encoded in a second, as encoders show it; empty
+// until a second has passed, when the figure starts to mean something.
+std::string speedText(double encodedSeconds, std::chrono::steady_clock::time_point start) {
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (elapsed < 1.0 || !(encodedSeconds > 0.0))
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "\u00d7%.1f", encodedSeconds / elapsed);
+    return text;
 }
 
 // Probes the videos into the engine's list; returns an exit status when the command should
@@ -239,7 +259,7 @@ std::optional<int> addVideos(Mavora& engine, const std::vector<std::string>& fil
         return cancelledBeforeTheRun();
     for (size_t i = 0; i < regularFiles.size(); ++i)
         if (!(engine.movie(i).videoDuration > 0.0) && !engine.movie(i).probeFailure.empty()) {
-            std::fprintf(stderr, "mavora-cli: %s could not be read: %s\n", regularFiles[i].c_str(),
+            std::fprintf(stderr, "mavora-cli: %s: %s.\n", regularFiles[i].c_str(),
                          engine.movie(i).probeFailure.c_str());
             allValid = false;
         } else if (!(engine.movie(i).videoDuration > 0.0)) {
@@ -305,19 +325,29 @@ ConversionResult runConversion(Mavora& engine, const std::atomic<bool>& interrup
     int shownPercent = 0;
     const double total = engine.totalDuration();
     const std::string output = engine.outputFolder();
+    // The speed counts from the first encoded picture, not from the encoders' start-up.
+    std::optional<std::chrono::steady_clock::time_point> start;
     ConversionResult result;
 
     engine.onEncodeProgress = [&](double seconds) {
         mainThread.post([&, seconds] {
+            // The encoders' last positions after a cancel are no progress.
+            if (interrupted)
+                return;
             if (!estimer.active())
                 estimer.start();
             else
                 estimer.addProgress(static_cast<float>(seconds) / static_cast<float>(total));
             const size_t video = engine.encodingVideo();
             std::string text = remainingTimeText(estimer.remainingSeconds());
+            if (!start)
+                start = std::chrono::steady_clock::now();
+            if (const std::string speed = speedText(seconds, *start); !speed.empty())
+                text += (text.empty() ? "" : " ") + speed;
+            // A newline or an escape in a name would break the line or move the cursor.
             text += (text.empty() ? "" : " | ") + std::string("video ") +
                     std::to_string(video + 1) + "/" + std::to_string(engine.movieCount()) + ": " +
-                    fileNamePart(engine.moviePath(video));
+                    printableText(fileNamePart(engine.moviePath(video)));
             // Shown as a whole that never goes back: positions of two encoders may overlap
             // for a moment, and the last one may pass the probed duration.
             shownPercent = std::clamp(static_cast<int>(100.0 * seconds / total), shownPercent, 100);
@@ -328,7 +358,10 @@ ConversionResult runConversion(Mavora& engine, const std::atomic<bool>& interrup
         mainThread.post([&, line] {
             if (const auto filtered = filterEncoderLine(line)) {
                 engine.log.write(filtered->logged);
-                terminal.message(filtered->shown);
+                // After a cancel the programs say how they were stopped ("Immediate exit
+                // requested", ...): that is for the log; the terminal says "Cancelled." once.
+                if (!interrupted)
+                    terminal.runLine(filtered->shown);
             }
         });
     };
@@ -351,15 +384,14 @@ ConversionResult runConversion(Mavora& engine, const std::atomic<bool>& interrup
         mainThread.post([&] {
             estimer.stop();
             terminal.finishProgress();
-            result.failure = "The conversion was cancelled.";
+            result.failure = cancelledText;
             result.exitStatus = 130;
             mainThread.stop();
         });
     };
 
     writeConversionBanner(engine.log);
-    if (!engine.log.problem().empty())
-        std::fprintf(stderr, "mavora-cli: warning: %s\n", engine.log.problem().c_str());
+    warnOfLogProblems(engine.log);
     engine.startConversion();
     if (interrupted)
         engine.cancel();
@@ -375,6 +407,10 @@ ConversionResult runConversion(Mavora& engine, const std::atomic<bool>& interrup
 
 // A failed or cancelled conversion says why; a finished one goes on to the disc when asked.
 int report(Mavora& engine, const ConvertOptions& options, const ConversionResult& result) {
+    if (result.exitStatus == 130) {
+        std::fprintf(stderr, "%s\n", result.failure.c_str());
+        return result.exitStatus;
+    }
     if (result.exitStatus != 0) {
         std::fprintf(stderr, "mavora-cli: %s\n", result.failure.c_str());
         return result.exitStatus;

@@ -30,10 +30,15 @@ Option flagOption(std::string name, bool& field);
 // An option whose value is kept in `field` as it stands.
 Option textOption(std::string name, std::string& field);
 
+// --verbose: the programs' own lines are shown on the terminal too.
+Option verboseOption();
+
 // Takes the options of `table` from `arguments`, in order, and appends the operands to
 // `operands`: every argument that does not begin with '-', "-" itself, and everything after
-// "--". Returns the exit status to end the command with: an option's own, or 2 after
-// printing "NAME needs a value" or, for an option not in the table, `unknownOption(name)`.
+// "--". An option with a value takes it from the next argument or after '=' in its own
+// ("--output=DIR"); an empty value is refused. Returns the exit status to end the command
+// with: an option's own, or 2 after printing what is wrong ("NAME needs a value", "NAME
+// takes no value") or, for an option not in the table, `unknownOption(name)`.
 std::optional<int> takeOptions(const Arguments& arguments, const OptionTable& table,
                                Arguments& operands,
                                const std::function<std::string(const std::string&)>& unknownOption);

@@ -38,8 +38,8 @@ _mavora_cli() {
   local options
   case $command in
     probe) options="--help --" ;;
-    convert) options="--standard --shape --quality --chapters --film --audio --subtitles --menu --no-menu --title --output --force --burn --device --iso --speed --label --eject --help --" ;;
-    burn) options="--device --iso --speed --label --eject --help --" ;;
+    convert) options="--standard --shape --quality --chapters --film --audio --subtitles --menu --no-menu --title --output --force --burn --device --iso --speed --label --eject --verbose --help --" ;;
+    burn) options="--device --iso --speed --label --eject --verbose --help --" ;;
     devices) options="--help" ;;
     check-version) options="--host --help" ;;
     *) return ;;

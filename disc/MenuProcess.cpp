@@ -3,11 +3,13 @@
 #include "authoring/ILConverter.h"
 #include "authoring/ILDVDAuthorMovie.h"
 #include "platform/ChildProcess.h"
+#include "platform/DiskRoom.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "process/ChildOutput.h"
 #include "process/ILPipe.h"
 #include "process/MemoryShortage.h"
+#include "process/ProgramEnd.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -133,7 +135,7 @@ std::string drawMenuBlank(const MenuFormat& format, const std::string& file) {
     if (status == 0 && !readWholeFile(file).empty())
         return {};
     std::string failure =
-        "ffmpeg failed (exit status " + std::to_string(status) + ")" +
+        "ffmpeg failed (" + programEnd(status) + ")" +
         (!memoryLine.empty() ? ": there was not enough memory (" + memoryLine + ")"
          : lastLine.empty()  ? ""
                              : ": " + lastLine);
@@ -180,8 +182,11 @@ std::string MenuProcess::drawPage(size_t number) {
     if (!writeMenuPageFiles(layout, page, pictures, pageFolder, files) ||
         !writeFile(highlight, menuButtonPicture(layout, page, false)) ||
         !writeFile(select, menuButtonPicture(layout, page, true)) ||
-        !writeFile(control, menuSpumuxDescription(layout, page, highlight, select)))
-        return "its files cannot be written in " + folder;
+        !writeFile(control, menuSpumuxDescription(layout, page, highlight, select))) {
+        const int error = errno;
+        return "its files cannot be written in " + folder + ": " +
+               temporaryWriteProblem(temporaryFolder.empty() ? folder : temporaryFolder, error);
+    }
     files.background = menu->backgroundPath;
     files.music = menu->musicPath;
 
@@ -233,7 +238,7 @@ std::string MenuProcess::drawPage(size_t number) {
         child->closeOutput();
         const int status = reapChild(*child, &stopper_);
         if (status != 0 && failure.empty()) {
-            failure = name + " failed (exit status " + std::to_string(status) + ")" +
+            failure = name + " failed (" + programEnd(status) + ")" +
                       (!memoryLine.empty() ? ": there was not enough memory (" + memoryLine + ")"
                        : lastLine.empty()  ? ""
                                            : ": " + lastLine);

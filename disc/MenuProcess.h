@@ -35,6 +35,7 @@ public:
     ILConverter* converter = nullptr;
     std::vector<std::shared_ptr<ILPipe>> relays; // one per page
     std::string folder;                          // the run's private folder for its files
+    std::string temporaryFolder;                 // the folder it is in, named when full
     std::string spumux;                          // the multiplexer's path
 
 private:

@@ -140,8 +140,15 @@ void rearrangeFoot(MenuLayout& layout, MenuPage& page, const std::vector<std::st
     page.buttons.insert(page.buttons.end(), row.begin(), row.end());
 }
 
-// A scene's name on its button: short enough to be read whole.
-std::string sceneName(std::size_t scene) {
+// A scene's name on its button: its chapter's own name, else its number. The button fits
+// it as it fits a video's name.
+std::string sceneName(const MenuVideo& video, std::size_t scene) {
+    if (scene < video.chapterNames.size()) {
+        const std::string& name = video.chapterNames[scene];
+        const size_t first = name.find_first_not_of(" \t\r\n");
+        if (first != std::string::npos)
+            return name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
+    }
     return "Scene " + std::to_string(scene + 1);
 }
 
@@ -282,7 +289,7 @@ MenuProject planMenu(const std::vector<MenuVideo>& videos, const std::string& di
             continue;
         std::vector<std::string> names;
         for (size_t c = 0; c < videos[v].chapterStarts.size(); ++c)
-            names.push_back(sceneName(c));
+            names.push_back(sceneName(videos[v], c));
         sceneLayouts[v] = layoutMenu(names, videos[v].name, format);
         firstScenePage[v] = nextPage;
         nextPage += sceneLayouts[v].pages.size();

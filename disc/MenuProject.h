@@ -52,6 +52,9 @@ struct MenuVideo {
     std::string path;
     float aspect = 0.0f;
     std::vector<double> chapterStarts; // seconds; one entry: the video has no chapters
+    // The chapters' own names from the file, by chapter; a missing or empty one is shown
+    // as "Scene N".
+    std::vector<std::string> chapterNames;
 };
 
 // The name of a language for its ISO 639 code, in that language ("Français"); an unknown

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace mavora {
@@ -121,6 +123,16 @@ std::string discLabelProblem(const std::string& label) {
         return "The disc label \"" + label + "\" is too long: a disc label holds at most " +
                std::to_string(maxDiscLabelBytes) + " bytes (" + std::to_string(label.size()) +
                " given).";
+    // A tab, a line break or an escape would go into the disc's volume name as it stands,
+    // where players show it as garbage or cut the name there.
+    if (std::any_of(label.begin(), label.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte < 0x20 || byte == 0x7F;
+        }))
+        return "The disc label \"" + printableText(label) +
+               "\" holds a control character (a tab, a line break or an escape, shown here as \\t, "
+               "\\n or \\x1b): a disc label takes letters, digits, spaces and punctuation only. "
+               "Type the label again without it.";
     return {};
 }
 
@@ -265,8 +277,16 @@ std::string Compilation::open() {
                                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!lockHandle_.valid())
         return "The output folder " + folder_ + " cannot be opened: " + std::strerror(errno) + ".";
-    // The lock is held on the folder itself, so nothing is left behind beside it.
-    if (flock(lockHandle_.get(), LOCK_EX | LOCK_NB) != 0) {
+    // The lock is held on the folder itself, so nothing is left behind beside it. A lock
+    // that an earlier attempt of this program has just let go may still be held for a moment
+    // by a program being started (until it runs its program, a forked child holds our
+    // descriptors): it is tried again for half a second before another run is named.
+    bool locked = flock(lockHandle_.get(), LOCK_EX | LOCK_NB) == 0;
+    for (int attempt = 0; !locked && errno == EWOULDBLOCK && attempt < 20; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        locked = flock(lockHandle_.get(), LOCK_EX | LOCK_NB) == 0;
+    }
+    if (!locked) {
         unlock();
         made_.forget();
         return "Another run is writing into " + folder_ +

@@ -2,6 +2,7 @@
 // and the disc, decided here once for the wizard and the command line.
 
 #include "authoring/ChapterPoints.h"
+#include "engine/BurnFolder.h"
 #include "engine/Compilation.h"
 #include "engine/DiscCheck.h"
 #include "engine/Mavora.h"
@@ -96,11 +97,17 @@ bool Mavora::prepareConversion(const DiscDialogs& dialogs, bool burn, const std:
 
 bool Mavora::prepareBurn(const DiscDialogs& dialogs) {
     compilation_.reset();
-    const std::string folder = outputFolder();
-    if (folder.empty() || !isDirectory(folder)) {
+    if (outputFolder().empty() || !isDirectory(outputFolder())) {
         dialogs.ask(missingFolderMessage());
         return false;
     }
+    const BurnFolder burnFolder = burnFolderFor(outputFolder());
+    if (!burnFolder.problem.empty()) {
+        dialogs.tell({burnFolder.problem, "Invalid compilation.", iconError});
+        return false;
+    }
+    setOutputFolder(burnFolder.folder);
+    const std::string folder = outputFolder();
     if (const std::string problem = discLabelProblem(discLabel()); !problem.empty()) {
         dialogs.tell({problem, "Disc label.", iconError});
         return false;

@@ -1,5 +1,6 @@
 #include "engine/MessageFilters.h"
 
+#include "burning/ToolLineTags.h"
 #include "platform/Text.h"
 
 namespace mavora {
@@ -17,6 +18,13 @@ std::optional<FilteredLine> filterDiscLine(const std::string& line) {
     if (contains(line, "Copyright"))
         return std::nullopt;
     return FilteredLine{line, line};
+}
+
+bool isProgramLine(std::string_view shown) {
+    for (const std::string_view tag : {"Encoder : ", "[Enc] ", "Author : ", "Subtitles : "})
+        if (startsWith(shown, tag))
+            return true;
+    return imageBuilderTag.marks(shown) || discWriterTag.marks(shown);
 }
 
 } // namespace mavora

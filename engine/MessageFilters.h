@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace mavora {
 
@@ -17,5 +18,12 @@ struct FilteredLine {
 std::optional<FilteredLine> filterEncoderLine(const std::string& line);
 // A line of the disc preparation: everything but copyright lines.
 std::optional<FilteredLine> filterDiscLine(const std::string& line);
+
+// Whether a message line is a program's own words (the encoders', the authoring program's,
+// the subtitle stage's, the image builder's and the disc writer's), as against the run's
+// own lines: its warnings, errors and results. A terminal shows the programs' lines only
+// when asked to (the run log always has them); every other line, new kinds included, is
+// shown.
+bool isProgramLine(std::string_view shown);
 
 } // namespace mavora

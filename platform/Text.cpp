@@ -75,4 +75,34 @@ bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
+std::string printableText(std::string_view text) {
+    std::string printable;
+    printable.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            printable += c;
+            continue;
+        }
+        switch (c) {
+        case '\n':
+            printable += "\\n";
+            break;
+        case '\r':
+            printable += "\\r";
+            break;
+        case '\t':
+            printable += "\\t";
+            break;
+        default: {
+            static const char digits[] = "0123456789abcdef";
+            printable += "\\x";
+            printable += digits[byte >> 4];
+            printable += digits[byte & 0xF];
+        }
+        }
+    }
+    return printable;
+}
+
 } // namespace mavora

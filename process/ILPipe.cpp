@@ -1,6 +1,7 @@
 #include "process/ILPipe.h"
 
 #include "platform/ChildProcess.h"
+#include "platform/DiskRoom.h"
 #include "platform/MadeEntry.h"
 #include "platform/Paths.h"
 #include "process/PulldownRewriter.h"
@@ -183,8 +184,12 @@ void PipeFolder::remove() {
 }
 
 std::string PipeFolder::problem() const {
-    return "Cannot make the run's folder in the temporary folder " + base_ + ": " +
-           (error_.empty() ? std::string("unknown error") : error_) + ".";
+    std::string why = diskRoomProblem(base_);
+    if (why.empty())
+        why = error_.empty() ? std::string("unknown error") : error_;
+    else
+        why += "; free some room there, or set TMPDIR to a folder on a disk with room";
+    return "Cannot make the run's folder in the temporary folder " + base_ + ": " + why + ".";
 }
 
 std::string pipeLetters(std::uint64_t counter) {

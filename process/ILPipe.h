@@ -37,6 +37,8 @@ public:
     void remove();
     // Why the folder could not be made, naming the temporary folder tried.
     std::string problem() const;
+    // The temporary folder the run's folder is made in ($TMPDIR, else /tmp).
+    const std::string& base() const { return base_; }
     // False once the folder made has been removed or replaced by someone else.
     bool intact() const { return folder_.present(); }
     // The folder itself, opened anew; invalid once it is no longer the one made.

@@ -27,9 +27,14 @@ void ProcessGroupStopper::stopLocked() {
         stopped_ = true;
         stoppedAt_ = Clock::now();
     }
+    // One SIGTERM a group: a program asked again while it is ending (the encoder writing
+    // its last packets) takes the second request as "quit at once".
     for (const int pid : pids_) {
+        if (std::find(asked_.begin(), asked_.end(), pid) != asked_.end())
+            continue;
+        asked_.push_back(pid);
         interrupted_ = interrupted_ || stillRunning(pid);
-        kill(-pid, SIGTERM);
+        kill(leaderPassesStopsOn_ ? pid : -pid, SIGTERM);
     }
 }
 
@@ -66,13 +71,15 @@ void ProcessGroupStopper::attach(int pid) {
     pids_.push_back(pid);
     if (stopped_) {
         interrupted_ = true;
-        kill(-pid, SIGTERM);
+        asked_.push_back(pid);
+        kill(leaderPassesStopsOn_ ? pid : -pid, SIGTERM);
     }
 }
 
 void ProcessGroupStopper::detach(int pid) {
     std::lock_guard lock(mutex_);
     pids_.erase(std::remove(pids_.begin(), pids_.end(), pid), pids_.end());
+    asked_.erase(std::remove(asked_.begin(), asked_.end(), pid), asked_.end());
 }
 
 } // namespace mavora

@@ -26,6 +26,12 @@ public:
     // stops them once a stopAfter delay has passed.
     void killOverdue();
 
+    // For programs that pass a stop on to their children themselves (the tools folder's
+    // encoder): the SIGTERM goes to the program alone, since a child asked twice (by the
+    // group's signal and by its parent) quits without finishing its output. The SIGKILL
+    // after the grace period still goes to the whole group.
+    void setLeaderPassesStopsOn(bool passes) { leaderPassesStopsOn_ = passes; }
+
     // The running program's group: attach after starting, detach before reaping.
     void attach(int pid);
     void detach(int pid);
@@ -35,8 +41,10 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<int> pids_;
+    std::vector<int> asked_; // the groups sent their SIGTERM
     bool stopped_ = false;
     bool interrupted_ = false;
+    bool leaderPassesStopsOn_ = false;
     Clock::time_point stoppedAt_{};
     bool stopPending_ = false;
     Clock::time_point stopDue_{};

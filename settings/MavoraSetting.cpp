@@ -1,6 +1,7 @@
 #include "settings/MavoraSetting.h"
 
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "settings/ILIniFile.h"
 
 #include <algorithm>
@@ -16,6 +17,26 @@ std::string defaultWorkingFolder() {
 
 std::string settingsFilePath() {
     return withTrailingBackslash(appDataFolder()) + "pellund/Mavora/settings.ini";
+}
+
+std::string workingFolderFromText(const std::string& text) {
+    if (text.empty())
+        return defaultWorkingFolder();
+    if (text.front() == '/')
+        return text;
+    // "~/Videos" as a shell reads it; any other relative value lies in the home folder too,
+    // never in whatever folder the program happens to start in.
+    const std::string home = homeFolder();
+    if (home.empty())
+        return text;
+    std::string relative = text;
+    if (relative == "~")
+        return home;
+    if (startsWith(relative, "~/"))
+        relative.erase(0, 2);
+    while (startsWith(relative, "./"))
+        relative.erase(0, 2);
+    return relative.empty() ? home : joinPath(home, relative);
 }
 
 MavoraSetting::MavoraSetting() : workingFolder(defaultWorkingFolder()) {}
@@ -63,9 +84,7 @@ std::string MavoraSetting::load(const std::string& path) {
     filmSpeedUp = value("Format", "filmSpeedUp").readBool(true);
     menuBackground = value("Format", "menuBackground").text();
     menuMusic = value("Format", "menuMusic").text();
-    workingFolder = value("Encoding", "workingFolder").text();
-    if (workingFolder.empty())
-        workingFolder = defaultWorkingFolder();
+    workingFolder = workingFolderFromText(value("Encoding", "workingFolder").text());
     aheadBufferMegabytes =
         std::clamp(value("Encoding", "aheadBufferMegabytes").readInt(512), 0, 16384);
     burnerIndex = value("Burner", "burnerIndex").readInt(0);

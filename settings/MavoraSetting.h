@@ -49,6 +49,9 @@ public:
 
 // The documents folder followed by "/Mavora".
 std::string defaultWorkingFolder();
+// The working folder a settings value names: empty gives the default, "~" and "~/..." the
+// home folder, and any other relative value is taken against the home folder.
+std::string workingFolderFromText(const std::string& text);
 // $XDG_CONFIG_HOME/pellund/Mavora/settings.ini
 std::string settingsFilePath();
 

@@ -11,8 +11,9 @@ namespace mavora {
 QUrl logFileUrl();
 QUrl homePageUrl();
 QUrl helpPageUrl();
-// Opens the document with the desktop's handler; the outcome is not waited for. Where the
-// desktop has no program for it, a box over `parent` says where the document is.
+// Opens the document with the desktop's handler (xdg-open), without waiting for it. When
+// that cannot start or fails (a desktop without a browser or text viewer), a box over
+// `parent` says where the document is.
 void openDocument(const QUrl& url, QWidget* parent);
 // What that box says.
 QString documentNotOpenedText(const QUrl& url);

@@ -217,6 +217,8 @@ public:
     // The message list of the progress page, one entry per row.
     const std::vector<std::string>& messages() const { return messages_; }
     void appendMessage(const std::string& text);
+    // The run log's problem in the list, now and when writing it fails during the run.
+    void warnOfLogProblems();
     void clearMessages();
     // The message boxes of a run start (modal).
     void showMessage(const DiscMessage& message);

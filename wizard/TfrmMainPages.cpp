@@ -2,6 +2,7 @@
 
 #include "authoring/EncoderParameters.h"
 #include "authoring/MovieRowTexts.h"
+#include "burning/ImageWriterAddress.h"
 #include "engine/Compilation.h"
 #include "engine/DiscCheck.h"
 #include "engine/Mavora.h"
@@ -33,6 +34,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyle>
 
 namespace mavora {
 
@@ -166,8 +168,26 @@ void TfrmMain::updateControls() {
          std::initializer_list<QWidget*>{cb_burnerList, bt_eject, lb_target, cb_removeAfterBurn,
                                          cb_ejectAfterBurn, lb_diskLabel, ed_diskLabel})
         control->setEnabled(on);
-    // A writer without speeds keeps its speed list greyed.
-    cb_speeds->setEnabled(on && cb_speeds->count() > 0);
+    // A writer without speeds keeps its speed list greyed, and so does the disc image
+    // writer, which has no speed and no tray: the tooltips say why.
+    const int writer = cb_burnerList->currentIndex();
+    const bool imageWriter = writer >= 0 && writer < writerCount() &&
+                             engine_.cdRecord.burners[writer].address == imageWriterAddress;
+    const QString imageFile = QStringLiteral("The disc image writer writes an ISO image file: ");
+    cb_speeds->setEnabled(on && cb_speeds->count() > 0 && !imageWriter);
+    cb_speeds->setToolTip(imageWriter ? imageFile + QStringLiteral("it has no speed to choose "
+                                                                   "(Alt+E)")
+                                      : QStringLiteral("Burning speed (Alt+E)"));
+    bt_eject->setEnabled(on && !imageWriter);
+    bt_eject->setHint(imageWriter ? imageFile + QStringLiteral("it has no tray to open")
+                                  : QStringLiteral("Click here to open and close DVD burner"));
+    cb_ejectAfterBurn->setEnabled(on && !imageWriter);
+    cb_ejectAfterBurn->setToolTip(imageWriter ? imageFile + QStringLiteral("it has no tray to open")
+                                              : QString());
+    // The big button says what it will do.
+    lb_convert->setText(burnOnly_ ? QStringLiteral("Burn now!") : QStringLiteral("Convert now!"));
+    bt_convert->setHint(burnOnly_ ? QStringLiteral("Burn now!!!")
+                                  : QStringLiteral("Convert now!!!"));
     // A folder the user picked is never removed: the box shows it, off and greyed.
     const bool removable = !(burnOnly_ && pickedFolder_);
     cb_removeAfterBurn->setEnabled(on && removable);
@@ -237,17 +257,16 @@ void TfrmMain::fillSpeeds() {
         for (const ILBurnerSpeed& speed : engine_.cdRecord.burners[writer].speeds)
             speeds.push_back(speed.speed);
     const SpeedChoice choice = speedChoice(speeds, settings().burnerSpeed);
-    if (choice.entries.empty()) {
-        cb_speeds->setEnabled(false);
-        return;
+    if (!choice.entries.empty()) {
+        for (const SpeedEntry& entry : choice.entries)
+            cb_speeds->addItem(QString::fromStdString(entry.text), entry.speed);
+        cb_speeds->setCurrentIndex(choice.selected);
+        // The list shows what the burn will use, so a speed the medium does not offer is
+        // replaced by the one shown.
+        settings().burnerSpeed = choice.speed;
     }
-    cb_speeds->setEnabled(true);
-    for (const SpeedEntry& entry : choice.entries)
-        cb_speeds->addItem(QString::fromStdString(entry.text), entry.speed);
-    cb_speeds->setCurrentIndex(choice.selected);
-    // The list shows what the burn will use, so a speed the medium does not offer is
-    // replaced by the one shown.
-    settings().burnerSpeed = choice.speed;
+    // Whether the list and the eject controls may be used depends on the writer.
+    updateControls();
 }
 
 void TfrmMain::cb_speedsChange() {
@@ -374,6 +393,10 @@ bool TfrmMain::confirmStop() {
     box.setObjectName(QStringLiteral("stopQuestion"));
     box.button(QMessageBox::Yes)->setText(QStringLiteral("&Stop"));
     box.button(QMessageBox::No)->setText(QStringLiteral("&Go on"));
+    // The icons follow what the buttons do, not the Yes and No they are: the red one stops,
+    // the green one goes on.
+    box.button(QMessageBox::Yes)->setIcon(box.style()->standardIcon(QStyle::SP_DialogNoButton));
+    box.button(QMessageBox::No)->setIcon(box.style()->standardIcon(QStyle::SP_DialogYesButton));
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
@@ -545,6 +568,17 @@ void TfrmMain::updateListSummary() {
                              "picture rate."));
 }
 
+namespace {
+
+// "it could not be read in time: ..." as a sentence of its own.
+QString sentence(QString text) {
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text + QLatin1Char('.');
+}
+
+} // namespace
+
 void TfrmMain::onMovieAdded() {
     videoList->videoAppended();
     updateListSummary();
@@ -552,16 +586,14 @@ void TfrmMain::onMovieAdded() {
     if (count > 0 && !(engine_.movie(count - 1).videoDuration > 0)) {
         // A reader that ran short of memory says nothing about the file: that is said instead.
         const std::string& failure = engine_.movie(count - 1).probeFailure;
-        QMessageBox box(
-            QMessageBox::Critical,
-            failure.empty() ? QString::fromLatin1(invalidVideoCaption)
-                            : QStringLiteral("Video not read."),
-            QString::fromStdString(engine_.moviePath(count - 1)) + QStringLiteral(":\n") +
-                (failure.empty() ? QString::fromLatin1(invalidVideoMessage)
-                                 : QStringLiteral("It could not be read: %1. Close other "
-                                                  "programs, remove it and add it again.")
-                                       .arg(QString::fromStdString(failure))),
-            QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Critical,
+                        failure.empty() ? QString::fromLatin1(invalidVideoCaption)
+                                        : QStringLiteral("Video not read."),
+                        QString::fromStdString(engine_.moviePath(count - 1)) +
+                            QStringLiteral(":\n") +
+                            (failure.empty() ? QString::fromLatin1(invalidVideoMessage)
+                                             : sentence(QString::fromStdString(failure))),
+                        QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("invalidVideoBox"));
         box.exec();
     }

@@ -94,8 +94,7 @@ bool TfrmMain::launchConversion() {
     pb_burn->setValue(0);
     pb_burn->setEnabled(true);
     clearMessages();
-    if (!engine_.log.problem().empty())
-        appendMessage("Warning : " + engine_.log.problem());
+    warnOfLogProblems();
     lb_time->clear();
     cancelRequested_ = false;
     stopCameTooLate_ = false;
@@ -122,6 +121,7 @@ bool TfrmMain::launchBurn() {
     pb_burn->setValue(0);
     pb_burn->setEnabled(true);
     clearMessages();
+    warnOfLogProblems();
     lb_time->clear();
     stopCameTooLate_ = false;
     lastBurnSucceeded_ = false;
@@ -134,6 +134,15 @@ bool TfrmMain::launchBurn() {
 }
 
 // ---- The message list ----------------------------------------------------------------
+
+void TfrmMain::warnOfLogProblems() {
+    if (!engine_.log.problem().empty())
+        appendMessage("Warning : " + engine_.log.problem());
+    // A disk that fills up during the run: said once, in the list (the log cannot hold it).
+    engine_.log.onProblem = [this](const std::string& problem) {
+        appendMessage("Warning : " + problem);
+    };
+}
 
 void TfrmMain::appendMessage(const std::string& text) {
     messages_.push_back(text);

@@ -46,8 +46,50 @@ protected:
     std::string image() const { return dir.file("out.iso"); }
 };
 
+// The folder picked to burn: the VIDEO_TS folder itself stands for the DVD folder above it;
+// anything else that is no DVD folder, or a file that breaks the DVD's 1 GB rule, is refused
+// before the image builder starts, saying what the folder must hold.
+TEST_F(BurnCommand, APickedFolderThatIsNoDvdFolderSaysWhatItMustHold) {
+    const std::string videoTs = dvdFolder() + "/VIDEO_TS";
+    const RunResult picked = cli({"burn", "--iso", image(), videoTs + "/"});
+    ASSERT_EQ(picked.status, 0) << picked.output;
+    EXPECT_EQ(test::dvdReport(image()), test::dvdReport(dvdFolder()));
+
+    // A VIDEO_TS folder among other files, a folder without one, and a VOB over 1 GB.
+    const std::string mixed = dir.file("mixed");
+    createDirectoryTree(mixed + "/VIDEO_TS");
+    test::writeFile(mixed + "/VIDEO_TS/VIDEO_TS.IFO", test::readFile(videoTs + "/VIDEO_TS.IFO"));
+    test::writeFile(mixed + "/notes.txt", "mine");
+    createDirectoryTree(dir.file("holiday"));
+    test::writeFile(dir.file("holiday/clip.mp4"), "not a disc");
+    const std::string big = dir.file("big");
+    createDirectoryTree(big + "/VIDEO_TS");
+    test::writeFile(big + "/VIDEO_TS/VIDEO_TS.IFO", test::readFile(videoTs + "/VIDEO_TS.IFO"));
+    // Sparse: it takes no room on the disk.
+    test::writeFile(big + "/VIDEO_TS/VTS_01_1.VOB", "");
+    ASSERT_EQ(truncate((big + "/VIDEO_TS/VTS_01_1.VOB").c_str(), 1500LL * 1000 * 1000), 0);
+    struct Case {
+        std::string folder;
+        std::vector<std::string> told;
+    };
+    for (const Case& c : std::vector<Case>{
+             {mixed + "/VIDEO_TS", {"the folder above it holds other files too"}},
+             {dir.file("holiday"), {dir.file("holiday"), "must hold a VIDEO_TS folder"}},
+             {big, {"VTS_01_1.VOB holds 1.5 GB", "at most 1 GB each"}},
+         }) {
+        const RunResult run = cli({"burn", "--iso", dir.file("never.iso"), c.folder});
+        EXPECT_EQ(run.status, 1) << run.output;
+        for (const std::string& text : c.told)
+            EXPECT_TRUE(contains(run.output, text)) << text << "\n" << run.output;
+        EXPECT_FALSE(contains(run.output, "mkisofs")) << run.output;
+        EXPECT_FALSE(fileExists(dir.file("never.iso")));
+    }
+    EXPECT_EQ(test::readFile(mixed + "/notes.txt"), "mine");
+}
+
 TEST_F(BurnCommand, BurnsAFolderIntoAnImage) {
-    const RunResult run = cli({"burn", "--iso", image(), "--label", "Summer 2024", dvdFolder()});
+    const RunResult run =
+        cli({"burn", "--verbose", "--iso", image(), "--label", "Summer 2024", dvdFolder()});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(test::dvdReport(image()), test::dvdReport(dvdFolder()));
     EXPECT_EQ(test::volumeId(image()), "Summer 2024");
@@ -223,7 +265,7 @@ TEST_F(BurnCommand, DevicesAndUsage) {
              {"burn", "--device", "1,0,0", "--iso", "x.iso", "folder"},
              {"burn", "--speed", "fast", "folder"},
              {"burn", "--label", std::string(33, 'x'), "folder"},
-             {"burn", "--verbose", "folder"},
+             {"burn", "--verbose=yes", "folder"},
              {"burn", "a", "b"},
          }) {
         const RunResult run = cli(arguments);

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mavora {
@@ -257,6 +258,13 @@ TEST_F(BurnJob, FailuresEndTheBurnWithTheirReason) {
         return tools;
     };
     createDirectoryTree(dir.file("not a dvd"));
+    // A tools folder whose image builder a signal ends.
+    const std::string crashing = dir.file("tools-crashing");
+    createDirectoryTree(crashing);
+    EXPECT_EQ(
+        symlink((test::toolsFolder() + "/cdrecord").c_str(), (crashing + "/cdrecord").c_str()), 0);
+    test::writeFile(crashing + "/mkisofs", "#!/bin/sh\nkill -SEGV $$\n");
+    chmod((crashing + "/mkisofs").c_str(), 0755);
     struct Case {
         const char* what;
         std::string tools;
@@ -271,7 +279,14 @@ TEST_F(BurnJob, FailuresEndTheBurnWithTheirReason) {
         // writer waiting.
         {"builder fails", test::toolsFolder(), dvdFolder(), std::string(40, 'L'), "",
          "Volume ID string too long"},
+        // Again: whether the writer has started when the builder fails is a race.
+        {"builder fails again", test::toolsFolder(), dvdFolder(), std::string(40, 'L'), "",
+         "Volume ID string too long"},
+        {"builder fails a third time", test::toolsFolder(), dvdFolder(), std::string(40, 'L'), "",
+         "Volume ID string too long"},
         {"not a DVD folder", test::toolsFolder(), dir.file("not a dvd"), "", "", "mkisofs"},
+        {"builder killed", crashing, dvdFolder(), "", "",
+         "mkisofs failed (killed by signal 11, SIGSEGV)"},
         {"disc too small", test::toolsFolder(), dvdFolder(), "", "100", "will not fit"},
     };
     for (const Case& c : cases) {
@@ -285,6 +300,10 @@ TEST_F(BurnJob, FailuresEndTheBurnWithTheirReason) {
         // The first cause comes first, whichever program's end arrived first.
         const std::string firstLine = events.reason.substr(0, events.reason.find('\n'));
         EXPECT_NE(firstLine.find(c.reason), std::string::npos) << c.what << ": " << events.reason;
+        // A writer that the failure kept from starting is no second cause.
+        if (c.tools == test::toolsFolder()) {
+            EXPECT_FALSE(contains(events.reason, "could not be started")) << events.reason;
+        }
         EXPECT_FALSE(fileExists(dir.file("disc.iso"))) << c.what;
         EXPECT_FALSE(fileExists(dir.file("disc.iso.part"))) << c.what;
         EXPECT_EQ(leftRunFolders(), 0) << c.what;
@@ -375,8 +394,13 @@ TEST_F(DiscPreparation, UsedDvdRwIsBlankedInTheBackground) {
         std::lock_guard lock(events.mutex);
         EXPECT_EQ(events.finishedCount, 0) << "ready only when blanking has ended";
         ASSERT_FALSE(events.lines.empty());
-        for (const std::string& line : events.lines)
+        // The inspection's lines; the blanking, already under way on a fast machine, may
+        // have added its own after them.
+        for (const std::string& line : events.lines) {
+            if (startsWith(line, "Blanking"))
+                break;
             EXPECT_TRUE(startsWith(line, "[cdr] ")) << line;
+        }
     }
     ASSERT_TRUE(events.waitFinished());
     ILCommandLineProcess::waitForThreadedRuns();

@@ -131,7 +131,7 @@ TEST(WriterVerdict, JudgedFromStatusAndLines) {
 
     WriterVerdict killed(false);
     killed.exited(143);
-    EXPECT_EQ(killed.reason("cdrecord"), "cdrecord failed (exit status 143).");
+    EXPECT_EQ(killed.reason("cdrecord"), "cdrecord failed (killed by signal 15, SIGTERM).");
 }
 
 TEST(Scanbus, RecordedScans) {

@@ -165,7 +165,7 @@ TEST_F(StdioDrive, TheBurnJobWritesTheFolderThroughTheRelay) {
 TEST_F(StdioDrive, MavoraCliBurnsAndConvertsOntoIt) {
     const std::string file = dir.file("burned.img");
     const RunResult burn =
-        cli({"burn", "--device", "stdio:" + file, "--label", "From CLI", dvdFolder()});
+        cli({"burn", "--verbose", "--device", "stdio:" + file, "--label", "From CLI", dvdFolder()});
     ASSERT_EQ(burn.status, 0) << burn.output;
     EXPECT_TRUE(contains(burn.output, "Writer: File " + file + " (stdio:" + file + ")"))
         << burn.output;

@@ -215,8 +215,10 @@ TEST_F(WholeImage, TheImageBuilderWritesOnlyIntoTheFolderTheBurnHolds) {
     const std::string user = dir.file("user");
     createDirectoryTree(user);
     const std::string image = dir.file("swapped.iso");
-    auto child = ChildProcess::start(
-        {{program, "burn", "--iso", image, dvdFolder()}, environment(dir.path()), true});
+    // --verbose: the writer's own "Starting to write" line is the moment looked for.
+    auto child = ChildProcess::start({{program, "burn", "--verbose", "--iso", image, dvdFolder()},
+                                      environment(dir.path()),
+                                      true});
     ASSERT_TRUE(child);
     // Once the writer has opened its end of the relay, found among its open files.
     std::string output;

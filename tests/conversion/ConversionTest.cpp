@@ -202,6 +202,24 @@ TEST_F(Conversion, FailuresEndQuicklyWithAReasonThatNamesTheCause) {
     EXPECT_NE(reports.text.find("output folder"), std::string::npos) << reports.text;
 }
 
+// A program of the run that a signal ended is named with the signal, as the encoder is,
+// not with the exit status a shell would make of it (139).
+TEST_F(Conversion, AProgramEndedByASignalIsNamedWithTheSignal) {
+    const std::string clip = video("titled.mp4", pal43, 1);
+    writeFile(media.file("titled.srt"), "1\n00:00:00,000 --> 00:00:00,800\nHello\n");
+    engine->addMovie(clip);
+    TempDir tools;
+    for (const char* program : {"ffmpeg", "dvdauthor"})
+        symlink((toolsFolder() + "/" + program).c_str(), tools.file(program).c_str());
+    writeFile(tools.file("spumux"), "#!/bin/sh\nkill -SEGV $$\n");
+    chmod(tools.file("spumux").c_str(), 0755);
+    engine->setToolsFolder(tools.path());
+    convert(media.file("crashed"));
+    EXPECT_FALSE(reports.ok);
+    EXPECT_TRUE(contains(reports.text, "(killed by signal 11, SIGSEGV)")) << reports.text;
+    EXPECT_FALSE(contains(reports.text, "exit status 139")) << reports.text;
+}
+
 namespace {
 
 // When each encode of a video began and ended, as a wrapper around the system encoder saw

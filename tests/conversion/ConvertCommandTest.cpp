@@ -25,7 +25,7 @@ TEST_F(ConvertCommand, MakesTheFolderAndLogsTheRun) {
     const RunResult result = cli({"convert", "--output", media.file("dvd"), "--", clip});
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_NE(result.output.find("Convertion terminated"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("[Enc] Output, dvd"), std::string::npos);
+    EXPECT_EQ(result.output.find("[Enc] Output, dvd"), std::string::npos) << "only --verbose";
     EXPECT_TRUE(readDvd(media.file("dvd")).readable);
 
     const std::string log = readFile(home.file("state/pellund/Mavora/mavora-cli.log"));
@@ -47,6 +47,13 @@ TEST_F(ConvertCommand, DefaultOutputIsTheWorkingFolderAndTheFirstTitle) {
               "[Encoding]\r\nworkingFolder=" + home.file("work") + "\r\n");
     EXPECT_EQ(cli({"convert", clip}).status, 0);
     EXPECT_TRUE(fileExists(home.file("work/first/VIDEO_TS/VIDEO_TS.IFO")));
+
+    // Typed by hand: "~" is the home folder, and no folder named "~" appears here.
+    writeFile(home.file("config/pellund/Mavora/settings.ini"),
+              "[Encoding]\r\nworkingFolder=~/typed\r\n");
+    EXPECT_EQ(cli({"convert", clip}).status, 0);
+    EXPECT_TRUE(fileExists(home.file("typed/first/VIDEO_TS/VIDEO_TS.IFO")));
+    EXPECT_FALSE(fileExists(absolutePath("~")));
 }
 
 TEST_F(ConvertCommand, MenuFlagsOverrideTheSetting) {
@@ -179,7 +186,7 @@ TEST_F(ConvertCommand, InterruptCancelsCleanly) {
     const auto status = interruptAndDrain(*child, SIGINT, output);
     ASSERT_TRUE(status.has_value()) << output;
     EXPECT_EQ(*status, 130) << output;
-    EXPECT_NE(output.find("cancelled"), std::string::npos) << output;
+    EXPECT_NE(output.find("Cancelled."), std::string::npos) << output;
     // No FIFO folder is left behind.
     EXPECT_EQ(runProgram({"find", home.path(), "-name", "mavora-run-*"}).output, "");
 }

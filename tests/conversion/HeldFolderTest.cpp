@@ -85,7 +85,7 @@ TEST_F(HeldFolder, AReplacedDiscSurvivesAFailedOrCancelledRun) {
         int status;
         const char* says;
     } cases[] = {
-        {"Ctrl-C", [](ChildProcess& child) { kill(child.pid(), SIGINT); }, 130, "cancelled"},
+        {"Ctrl-C", [](ChildProcess& child) { kill(child.pid(), SIGINT); }, 130, "Cancelled."},
         {"encoder killed",
          [&](ChildProcess&) {
              // This test's video only, by its full path: other suites encode their own.

@@ -187,7 +187,8 @@ TEST_F(RunLimits, CtrlCEndsTheRunAtEveryMoment) {
          {Moment{"encoders starting", "Encoder : Input #0", false},
           Moment{"first video", "video 1/2", false}, Moment{"second video", "video 2/2", false},
           Moment{"encoder just died", "video 2/2", true}}) {
-        auto child = startConvert({first, second});
+        // --verbose shows the encoders' lines, the first moment's marker.
+        auto child = startConvert({first, second}, {"--verbose"});
         ASSERT_TRUE(child);
         std::string output;
         readOutputUntil(*child, moment.marker, output);

@@ -57,6 +57,13 @@ TEST(OutputFolderRules, DiscLabelsAreMeasuredInBytes) {
     for (int i = 0; i < 17; ++i)
         accented += "\xc3\xa9"; // 17 letters, 34 bytes
     EXPECT_NE(discLabelProblem(accented), "");
+    // Control characters are refused with the reason, shown so that the line stays whole.
+    for (const std::string label : {"SUMMER\t2024", "SUMMER\n2024", "SUMMER\x1b[2J", "A\x7f"}) {
+        const std::string problem = discLabelProblem(label);
+        EXPECT_TRUE(contains(problem, "holds a control character")) << problem;
+        EXPECT_EQ(problem.find_first_of("\t\n\x1b\x7f"), std::string::npos) << problem;
+    }
+    EXPECT_EQ(discLabelProblem("Summer 2024: \"Nice\" & more"), "");
 }
 
 // Each case builds a folder in `work/` and says whether it may be replaced.

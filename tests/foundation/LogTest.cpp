@@ -4,7 +4,11 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestSupport.h"
 
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace mavora {
@@ -96,6 +100,50 @@ TEST_F(LogTest, ALogThatCannotBeOpenedSaysWhy) {
     createDirectoryTree(other.file("pellund/Mavora/mavora.log"));
     EXPECT_NE(ILLog("pellund/Mavora", "mavora").problem().find("cannot be written: "),
               std::string::npos);
+}
+
+// What stands in the log's place is named, with the way out; the run goes on unlogged.
+TEST_F(LogTest, ALogInTheWayOfAFileSaysWhatItIs) {
+    const std::string path = folder + "/mavora.log";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* told;
+    };
+    for (const Case& c : {
+             Case{"folder", [&] { createDirectoryTree(path); }, "it is a folder, not a file"},
+             Case{"FIFO", [&] { mkfifo(path.c_str(), 0600); }, "it is a FIFO"},
+             Case{"/dev/full", [&] { symlink("/dev/full", path.c_str()); },
+                  "it is a device, not a file"},
+         }) {
+        createDirectoryTree(folder);
+        c.make();
+        const ILLog log("pellund/Mavora", "mavora");
+        EXPECT_FALSE(log.isOpen()) << c.what;
+        EXPECT_NE(log.problem().find(c.told), std::string::npos) << log.problem();
+        EXPECT_NE(log.problem().find("set XDG_STATE_HOME"), std::string::npos) << log.problem();
+        if (rmdir(path.c_str()) != 0)
+            unlink(path.c_str());
+    }
+}
+
+// A log on a disk that fills up during the run: the first line lost is told, once.
+TEST_F(LogTest, ALogThatStopsBeingWrittenTellsOnce) {
+    createDirectoryTree(folder);
+    if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+    {
+        ILLog log("pellund/Mavora", "mavora");
+        ASSERT_TRUE(log.isOpen()) << log.problem();
+        std::vector<std::string> told;
+        log.onProblem = [&](const std::string& problem) { told.push_back(problem); };
+        for (int line = 0; line < 100; ++line)
+            log.write(std::string(1000, 'x'));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("No space left on device"), std::string::npos) << told[0];
+        EXPECT_EQ(log.problem(), told[0]);
+    }
+    umount2(folder.c_str(), MNT_DETACH);
 }
 
 } // namespace

@@ -241,6 +241,27 @@ TEST_F(SettingsTest, TheWorkingFolderDefaultIsWorkedOutAtLoad) {
     EXPECT_EQ(settings.workingFolder, home.file("Papiers/Mavora"));
 }
 
+// A value typed by hand: "~" is the home folder, as in a shell, and a relative value lies in
+// the home folder rather than in whatever folder the program was started in.
+TEST_F(SettingsTest, AWorkingFolderTypedByHandIsTakenAgainstTheHomeFolder) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"~/Videos", home.file("Videos")},
+        {"~", home.path()},
+        {"~/", home.path()},
+        {"Videos/DVD", home.file("Videos/DVD")},
+        {"./DVD", home.file("DVD")},
+        {"/srv/dvd", "/srv/dvd"},
+        {"~other/dvd", home.file("~other/dvd")},
+    };
+    for (const auto& [text, folder] : cases) {
+        const MavoraSetting settings =
+            loadLines("[Encoding]\r\nworkingFolder=" + std::string(text) + "\r\n");
+        EXPECT_EQ(withoutTrailingSeparator(settings.workingFolder),
+                  withoutTrailingSeparator(folder))
+            << text;
+    }
+}
+
 TEST_F(SettingsTest, AFailedSaveIsReported) {
     writeFile(home.file(".config"), "a file where the folder should be");
     MavoraSetting settings;

@@ -616,6 +616,72 @@ TEST_F(MenuDisc, OneVideoWithChaptersOpensOnPlayAndScenes) {
     EXPECT_EQ(stop.buttons, 3);
 }
 
+TEST_F(MenuDisc, ScenesBearTheNamesOfTheFilesOwnChapters) {
+    // Three named chapters, one long enough to be shortened, and one without a name.
+    writeFile(media.file("chapters.txt"),
+              ";FFMETADATA1\n"
+              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=2000\ntitle=Opening\n"
+              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=4000\n"
+              "title=Le d\xc3\xa9part \xc3\xa0 l'aube\n"
+              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=4000\nEND=6000\n"
+              "title=The long road home over the hills, past the lake, the mill and the old stone "
+              "bridge\n"
+              "[CHAPTER]\nTIMEBASE=1/1000\nSTART=6000\nEND=8000\n");
+    const std::string film = media.file("Trip.mkv");
+    makeMedia({"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:d=8", "-i",
+               media.file("chapters.txt"), "-map", "0", "-map_metadata", "1", "-map_chapters", "1",
+               "-c:v", "mpeg2video", film});
+    engine->addMovie(film);
+    engine->settings.videoFormat = 1;
+    engine->settings.screenFormat = 2;
+    const std::string output = media.file("trip");
+    ASSERT_TRUE(convertTo(output)) << reports.text;
+    DiscWalker disc(output);
+    DiscWalker::MenuStop stop = disc.untilMenu();
+    ASSERT_TRUE(stop.reached);
+    disc.press(2);
+    stop = disc.untilMenu();
+    ASSERT_TRUE(stop.reached);
+    ASSERT_EQ(stop.buttons, 5); // four scenes and Back
+
+    // The page of scenes as the disc holds it shows each chapter's name, fitted to its
+    // button, where the numbered scenes would otherwise be.
+    const std::vector<std::string> names = {
+        "Opening", "Le d\xc3\xa9part \xc3\xa0 l'aube",
+        "The long road home over the hills, past the lake, the mill and the old stone bridge",
+        "Scene 4"};
+    const MenuFormat format{true, true};
+    const MenuLayout named = layoutMenu(names, engine->movie(0).title(), format);
+    const MenuLayout numbered =
+        layoutMenu({"Scene 1", "Scene 2", "Scene 3", "Scene 4"}, engine->movie(0).title(), format);
+    ASSERT_EQ(named.pages.size(), 1u);
+    const GreyPicture page = menuPage(output, 1, format);
+    ASSERT_GT(page.width, 0);
+    TempDir scratch;
+    int shortened = 0;
+    for (size_t b = 0; b < named.pages[0].buttons.size(); ++b) {
+        const MenuButton& button = named.pages[0].buttons[b];
+        if (button.kind != MenuButtonKind::video)
+            continue;
+        SCOPED_TRACE(button.label);
+        shortened += button.shortened ? 1 : 0;
+        MenuRect room = button.dvdArea;
+        room.y = button.labelArea.y;
+        room.h = button.labelArea.h;
+        const GreyPicture alone = textAlone(named, button, {}, scratch);
+        ASSERT_GT(alone.width, 0);
+        const double own = difference(page, alone, room);
+        EXPECT_LT(own, 6.0);
+        if (button.video < 3) {
+            const GreyPicture number =
+                textAlone(numbered, numbered.pages[0].buttons[b], {}, scratch);
+            ASSERT_GT(number.width, 0);
+            EXPECT_GT(difference(page, number, room), own + 4.0);
+        }
+    }
+    EXPECT_EQ(shortened, 1);
+}
+
 TEST_F(MenuDisc, MusicLoopsUnderLiveButtonsAndAnUnreadableFileIsNamed) {
     addVideos(2, 0.5);
     const std::string music = media.file("tune.wav");

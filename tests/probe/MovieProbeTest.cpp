@@ -1,6 +1,7 @@
 // Probing real files with the tools folder's ffmpeg, checked against what ffprobe says.
 
 #include "authoring/ILDVDAuthorMovie.h"
+#include "platform/Text.h"
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
@@ -364,6 +365,10 @@ TEST(MovieProbe, AProgramThatNeverEndsIsEndedAndTheFileIsUnreadable) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(movie.videoDuration, 0.0);
     EXPECT_EQ(movie.videoWidth, 0);
+    // Named as what it is (a slow disk or share), and where, never as an invalid file.
+    EXPECT_TRUE(contains(movie.probeFailure, "could not be read in time")) << movie.probeFailure;
+    EXPECT_TRUE(contains(movie.probeFailure, "more than 0.5 s")) << movie.probeFailure;
+    EXPECT_TRUE(contains(movie.probeFailure, "share of /any answers")) << movie.probeFailure;
 }
 
 TEST(MovieProbe, ASecondProbeForgetsTheFirstFile) {

@@ -33,7 +33,7 @@ TEST(ProbeCommand, PrintsTheRowsOfEachVideoAndReportsTheInvalidOnes) {
     EXPECT_EQ(result.output, "pal clip.mkv\n"
                              "  Duration : 0 hour 0 minute 3 seconds \n"
                              "  Input video format : 352x288\n"
-                             "  Input aspect ratio : 1.77778\n"
+                             "  Input aspect ratio : 16:9 (1.78)\n"
                              "  Frame per second : 25\n"
                              "  Audio 1 : Undetermined, Vorbis mono\n"
                              "  Subtitle 1 : Undetermined, text (pal clip.srt)\n"
@@ -42,7 +42,7 @@ TEST(ProbeCommand, PrintsTheRowsOfEachVideoAndReportsTheInvalidOnes) {
                                  "-ntsc.mp4\n"
                                  "  Duration : 0 hour 1 minute 1 second \n"
                                  "  Input video format : 64x48\n"
-                                 "  Input aspect ratio :  4:3 (1.33333)\n"
+                                 "  Input aspect ratio : 4:3 (1.33)\n"
                                  "  Frame per second : 29.97\n"
                                  "mavora-cli: " +
                                  empty + invalid + "mavora-cli: " + folder.file("gone.avi") +

@@ -31,13 +31,14 @@ TEST(RowTexts, DurationCountsWholeHoursMinutesAndSeconds) {
 }
 
 TEST(RowTexts, AspectRatioShowsFourByThreeOnlyNearIt) {
-    EXPECT_EQ(aspectRatioRowText(1.3333f), "Input aspect ratio :  4:3 (1.3333)");
-    EXPECT_EQ(aspectRatioRowText(4.0f / 3.0f), "Input aspect ratio :  4:3 (1.33333)");
+    // One form: the common shapes named, every ratio with two decimals.
+    EXPECT_EQ(aspectRatioRowText(1.3333f), "Input aspect ratio : 4:3 (1.33)");
+    EXPECT_EQ(aspectRatioRowText(4.0f / 3.0f), "Input aspect ratio : 4:3 (1.33)");
     EXPECT_EQ(aspectRatioRowText(1.34f), "Input aspect ratio : 1.34");
-    EXPECT_EQ(aspectRatioRowText(1.78f), "Input aspect ratio : 1.78");
-    EXPECT_EQ(aspectRatioRowText(16.0f / 9.0f), "Input aspect ratio : 1.77778");
+    EXPECT_EQ(aspectRatioRowText(1.78f), "Input aspect ratio : 16:9 (1.78)");
+    EXPECT_EQ(aspectRatioRowText(16.0f / 9.0f), "Input aspect ratio : 16:9 (1.78)");
     EXPECT_EQ(aspectRatioRowText(2.35f), "Input aspect ratio : 2.35");
-    EXPECT_EQ(aspectRatioRowText(1.0f), "Input aspect ratio : 1");
+    EXPECT_EQ(aspectRatioRowText(1.0f), "Input aspect ratio : 1.00");
 }
 
 TEST(RowTexts, FormatAndFrameRate) {
@@ -78,7 +79,7 @@ TEST(RowTexts, AMovieGivesItsNameAndFourDetailRows) {
     EXPECT_EQ(movieDetailRowTexts(movie),
               (std::array<std::string, 4>{
                   "Duration : 0 hour 1 minute 35 seconds ", "Input video format : 1280x720",
-                  "Input aspect ratio : 1.77778", "Frame per second : 29.97"}));
+                  "Input aspect ratio : 16:9 (1.78)", "Frame per second : 29.97"}));
 }
 
 } // namespace

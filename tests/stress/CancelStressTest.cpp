@@ -117,7 +117,7 @@ TEST(CliCancel, CtrlCWhileTheVideosAreProbedStopsTheCommand) {
     const auto status = interruptAndDrain(*child, SIGINT, output);
     ASSERT_TRUE(status.has_value()) << output;
     EXPECT_EQ(*status, 130) << output;
-    EXPECT_NE(output.find("cancelled"), std::string::npos) << output;
+    EXPECT_NE(output.find("Cancelled."), std::string::npos) << output;
     EXPECT_FALSE(fileExists(media.file("dvd/VIDEO_TS/VIDEO_TS.IFO")));
     EXPECT_EQ(runFoldersIn(home.path()), 0);
 }

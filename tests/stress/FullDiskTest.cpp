@@ -1,11 +1,14 @@
 // A disc folder written onto a disk that fills up while the authoring program writes.
 
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "tests/support/EngineFixture.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 
 using namespace mavora;
 using namespace mavora::test;
@@ -15,9 +18,10 @@ namespace {
 // A small tmpfs mounted for the test, unmounted at the end of the scope.
 class SmallDisk {
 public:
-    SmallDisk(const std::string& folder, const char* size) : folder_(folder) {
+    SmallDisk(const std::string& folder, const char* size, const std::string& more = "")
+        : folder_(folder) {
         createDirectoryTree(folder_);
-        const std::string options = std::string("size=") + size + ",mode=0755";
+        const std::string options = std::string("size=") + size + ",mode=0755" + more;
         if (mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0)
             mounted_ = true;
         else
@@ -70,4 +74,39 @@ TEST_F(FullDisk, AuthoringOntoAFullDiskEndsWithAFailureReport) {
     EXPECT_EQ(reports.finished, 2);
     EXPECT_TRUE(reports.ok) << reports.text;
     EXPECT_TRUE(readDvd(media.file("roomy")).readable);
+}
+
+// The temporary folder, where a run keeps its FIFOs and the menu's pictures: a full disk and
+// one out of inodes (a small tmpfs has few) are named as such, with the way out.
+TEST_F(FullDisk, AFullTemporaryFolderIsNamedWithWhatIsWrong) {
+    for (const char* name : {"first.mp4", "second.mp4"}) {
+        makeVideo(media.file(name), "testsrc2=size=160x120:rate=25", 1);
+        engine->addMovie(media.file(name));
+    }
+    struct Case {
+        const char* what;
+        std::string options;
+        bool fill; // leave two pages free
+        const char* told;
+    };
+    for (const Case& c : {Case{"no space", "", true, " is full ("},
+                          Case{"no inodes", ",nr_inodes=5", false, "inodes"}}) {
+        SCOPED_TRACE(c.what);
+        SmallDisk disk(temporaryFolder(), "1m", c.options);
+        if (!disk.mounted())
+            GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.error() << ")";
+        if (c.fill) {
+            struct statvfs facts {};
+            ASSERT_EQ(statvfs(temporaryFolder().c_str(), &facts), 0);
+            writeFile(temporaryFolder() + "/filler",
+                      std::string((facts.f_bavail - 2) * facts.f_frsize, 'x'));
+        }
+        convert(media.file(std::string("dvd ") + c.what));
+        EXPECT_FALSE(reports.ok);
+        EXPECT_TRUE(contains(reports.text, "the disk of " + temporaryFolder() + " "))
+            << reports.text;
+        EXPECT_TRUE(contains(reports.text, c.told)) << reports.text;
+        EXPECT_TRUE(contains(reports.text, "set TMPDIR")) << reports.text;
+        std::remove((temporaryFolder() + "/filler").c_str());
+    }
 }

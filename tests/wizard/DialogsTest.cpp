@@ -1,5 +1,6 @@
 // The small dialogs: About, Files infos, Properties and the new-version reminder.
 
+#include "platform/Paths.h"
 #include "settings/MavoraSetting.h"
 #include "tests/wizard/WizardTestSupport.h"
 #include "wizard/ShellOpen.h"
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace mavora {
 namespace {
@@ -33,6 +35,14 @@ TEST(AboutDialog, ShowsTheProgramsOwnVersion) {
     EXPECT_EQ(about.versionText(), QStringLiteral("Version 0.6.0.0"));
     EXPECT_EQ(TFrmAbout::versionLine(1, 12, 0, 65535), QStringLiteral("Version 1.12.0.65535"));
     EXPECT_FALSE(about.lookHolder()->ResizeEnabled());
+    // Opened, twice, the box has the focus on OK, and Enter closes it.
+    for (int opened = 0; opened < 2; ++opened) {
+        about.show();
+        ASSERT_EQ(about.focusWidget(), about.okButton());
+        QTest::keyClick(about.focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(about.isVisible());
+        EXPECT_EQ(about.result(), QDialog::Accepted);
+    }
 }
 
 TEST(InfoDialog, KeepsLongLinesWholeAndGrowsWithItsMemo) {
@@ -174,15 +184,20 @@ TEST_F(WizardForms, ShowLogOpensTheEnginesLogFile) {
     EXPECT_EQ(helpPageUrl().toString(), QStringLiteral(MAVORA_HELP_URL));
 }
 
-// Where the desktop has no program to open a document (no xdg-open on the path, no browser
-// named), Help and "Show log" say where the document is instead of doing nothing.
+// Where the desktop has no program to open a document (no xdg-open on the path, or one that
+// starts and then finds no browser or text viewer), Help and "Show log" say where the
+// document is instead of doing nothing.
 TEST_F(WizardForms, WithoutADesktopOpenerHelpAndShowLogSayWhereTheDocumentIs) {
     makeWindow();
     const QByteArray path = qgetenv("PATH");
     const QByteArray browser = qgetenv("BROWSER");
-    qputenv("PATH", temp.path().c_str());
     qunsetenv("BROWSER");
     qunsetenv("DEFAULT_BROWSER");
+    const std::string failingOpener = temp.file("failing");
+    createDirectoryTree(failingOpener);
+    // xdg-open's own status for "no program for it".
+    test::writeFile(failingOpener + "/xdg-open", "#!/bin/sh\nexit 3\n");
+    chmod((failingOpener + "/xdg-open").c_str(), 0755);
     struct Case {
         void (TfrmMain::*click)();
         QString where;
@@ -191,11 +206,18 @@ TEST_F(WizardForms, WithoutADesktopOpenerHelpAndShowLogSayWhereTheDocumentIs) {
         {&TfrmMain::Showlog1Click, QString::fromStdString(engine->log.path())},
         {&TfrmMain::mi_helpClick, QStringLiteral(MAVORA_HELP_URL)},
     };
-    for (const Case& c : cases) {
-        QString text;
-        test::acceptNextBox(nullptr, &text);
-        (window.get()->*c.click)();
-        EXPECT_TRUE(text.endsWith(QStringLiteral("\n") + c.where)) << text.toStdString();
+    for (const std::string& searched : {temp.file("empty"), failingOpener}) {
+        createDirectoryTree(searched);
+        qputenv("PATH", searched.c_str());
+        for (const Case& c : cases) {
+            QString text;
+            test::acceptNextBox(nullptr, &text);
+            (window.get()->*c.click)();
+            for (int wait = 0; wait < 1000 && text.isEmpty(); ++wait)
+                QTest::qWait(10);
+            EXPECT_TRUE(text.endsWith(QStringLiteral("\n") + c.where))
+                << searched << ": " << text.toStdString();
+        }
     }
     qputenv("PATH", path);
     if (!browser.isEmpty())

@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTest>
 #include <algorithm>
 #include <csignal>
@@ -587,6 +588,7 @@ TEST_F(RunWindow, BurningAFolderTooBigForTheDiscIsRefused) {
     environment.set("MAVORA_VIRTUAL_CAPACITY", "1"); // one sector
     startProgram();
     std::filesystem::create_directories(temp.file("old/VIDEO_TS"));
+    test::writeFile(temp.file("old/VIDEO_TS/VIDEO_TS.IFO"), "ifo");
     test::writeFile(temp.file("old/VIDEO_TS/VTS_01_1.VOB"), std::string(4096, 'v'));
     engine->setOutputFolder(temp.file("old"));
     window->setBurnOnly(true);
@@ -650,6 +652,32 @@ TEST_F(RunWindow, StoppingAConversionThatRunsAWhileAsksFirst) {
            clock.elapsed() < 120000)
         QTest::qWait(10);
     ASSERT_TRUE(engine->conversionRunning());
+
+    // The red icon on "Stop", the green one on "Go on": the colour most of each icon has.
+    bool iconsChecked = false;
+    test::onNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        const auto redOverGreen = [](QAbstractButton* button) {
+            const QImage image =
+                button->icon().pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+            long red = 0, green = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor colour = image.pixelColor(x, y);
+                    red += colour.red() * colour.alpha();
+                    green += colour.green() * colour.alpha();
+                }
+            return red - green;
+        };
+        EXPECT_EQ(test::shownText(box->button(QMessageBox::Yes)->text()), QStringLiteral("Stop"));
+        EXPECT_GT(redOverGreen(box->button(QMessageBox::Yes)), 0);
+        EXPECT_LT(redOverGreen(box->button(QMessageBox::No)), 0);
+        iconsChecked = true;
+        box->button(QMessageBox::No)->click();
+    });
+    window->bt_prev->click();
+    EXPECT_TRUE(iconsChecked);
 
     const std::pair<const char*, std::function<void()>> ways[] = {
         {"< Prev", [&] { window->bt_prev->click(); }},

@@ -74,7 +74,7 @@ TEST_F(VideoList, RowsShowTheFileAndFourDetails) {
     ASSERT_EQ(window->videoList->rowCount(row(0)), 4);
     EXPECT_EQ(text(detail(0, 0)), QStringLiteral("Duration : 1 hour 2 minutes 5 seconds "));
     EXPECT_EQ(text(detail(0, 1)), QStringLiteral("Input video format : 720x576"));
-    EXPECT_EQ(text(detail(0, 2)), QStringLiteral("Input aspect ratio : 1.78"));
+    EXPECT_EQ(text(detail(0, 2)), QStringLiteral("Input aspect ratio : 16:9 (1.78)"));
     EXPECT_EQ(text(detail(0, 3)), QStringLiteral("Frame per second : 29.97"));
     EXPECT_EQ(window->videoList->rowCount(detail(0, 0)), 0);
     const auto image = [](const QModelIndex& index) {
@@ -144,11 +144,11 @@ TEST_F(VideoList, DetailTextsFollowTheProbedValues) {
     };
     const Case cases[] = {
         {3725.4, 1.3333f, 30000, 1001, "Duration : 1 hour 2 minutes 5 seconds ",
-         "Input aspect ratio :  4:3 (1.3333)", "Frame per second : 29.97"},
+         "Input aspect ratio : 4:3 (1.33)", "Frame per second : 29.97"},
         {60, 1.34f, 25, 1, "Duration : 0 hour 1 minute 0 second ", "Input aspect ratio : 1.34",
          "Frame per second : 25"},
-        {7322, 1.78f, 24, 0, "Duration : 2 hours 2 minutes 2 seconds ", "Input aspect ratio : 1.78",
-         "Frame per second : 24"},
+        {7322, 1.78f, 24, 0, "Duration : 2 hours 2 minutes 2 seconds ",
+         "Input aspect ratio : 16:9 (1.78)", "Frame per second : 24"},
     };
     for (const Case& c : cases)
         addRecord(videoRecord("/v/x.avi", c.duration, 720, 480, c.aspect, c.rateNum, c.rateDen));
@@ -236,7 +236,7 @@ TEST_F(VideoList, ADroppedVideoIsProbedByTheEngine) {
     EXPECT_EQ(text(row(0)), QStringLiteral("clip.mkv  (0:02)"));
     EXPECT_EQ(text(detail(0, 0)), QStringLiteral("Duration : 0 hour 0 minute 2 seconds "));
     EXPECT_EQ(text(detail(0, 1)), QStringLiteral("Input video format : 160x120"));
-    EXPECT_EQ(text(detail(0, 2)), QStringLiteral("Input aspect ratio : 1.77778"));
+    EXPECT_EQ(text(detail(0, 2)), QStringLiteral("Input aspect ratio : 16:9 (1.78)"));
     EXPECT_EQ(text(detail(0, 3)), QStringLiteral("Frame per second : 25"));
     EXPECT_FALSE(engine->isTotalDurationZero());
 }

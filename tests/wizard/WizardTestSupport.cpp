@@ -115,9 +115,11 @@ void WizardFixture::TearDown() {
     engine.reset();
 }
 
-void WizardFixture::addWriter(const std::string& name, const std::vector<int>& speeds) {
+void WizardFixture::addWriter(const std::string& name, const std::vector<int>& speeds,
+                              const std::string& address) {
     ILBurner writer(engine->toolsFolder());
     writer.displayName = name;
+    writer.address = address;
     for (int speed : speeds)
         writer.speeds.push_back({speed});
     engine->cdRecord.burners.push_back(writer);

@@ -51,7 +51,8 @@ protected:
     void TearDown() override;
     void makeWindow();
     // Lists a writer with these speeds, as discovery would.
-    void addWriter(const std::string& name, const std::vector<int>& speeds);
+    void addWriter(const std::string& name, const std::vector<int>& speeds,
+                   const std::string& address = {});
     // Appends a record to the engine and tells the window, as an add does.
     void addRecord(const ILDVDAuthorMovie& movie);
     std::vector<std::string> enginePaths() const;

@@ -1,5 +1,6 @@
 // The wizard window: pages, the caption of Next, burn-only mode, speeds and enabling.
 
+#include "burning/ImageWriterAddress.h"
 #include "platform/Paths.h"
 #include "tests/wizard/WizardTestSupport.h"
 #include "wizard/MenuPreview.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -403,6 +405,9 @@ TEST_F(WizardWindow, LastPageChoices) {
     EXPECT_TRUE(fileExists(folder));
     window->setPage(3);
     EXPECT_EQ(next(), QStringLiteral("Burn"));
+    // The big button says what it will do.
+    EXPECT_EQ(window->lb_convert->text(), QStringLiteral("Burn now!"));
+    EXPECT_TRUE(window->bt_convert->toolTip().startsWith(QStringLiteral("Burn now!!! (")));
 
     window->setPage(5);
     window->rb_new->setChecked(true);
@@ -413,6 +418,28 @@ TEST_F(WizardWindow, LastPageChoices) {
     EXPECT_TRUE(fileExists(folder)) << "no burn succeeded, so the folder stays";
     window->setPage(3);
     EXPECT_EQ(next(), QStringLiteral("Convert"));
+    EXPECT_EQ(window->lb_convert->text(), QStringLiteral("Convert now!"));
+}
+
+// The disc image writer writes a file: its speeds and the eject controls are greyed, and
+// their tooltips say why; a drive gets them back.
+TEST_F(WizardWindow, TheDiscImageWriterOffersNoSpeedAndNoTray) {
+    addWriter("Disc image writer", {16}, imageWriterAddress);
+    window->applySettings();
+    window->setPage(2);
+    const std::vector<QWidget*> driveOnly = {window->cb_speeds, window->bt_eject,
+                                             window->cb_ejectAfterBurn};
+    for (const int writer : {2, 0}) {
+        window->cb_burnerList->setCurrentIndex(writer);
+        emit window->cb_burnerList->activated(writer);
+        const bool image = writer == 2;
+        for (QWidget* control : driveOnly) {
+            EXPECT_EQ(control->isEnabled(), !image) << control->metaObject()->className();
+            EXPECT_EQ(control->toolTip().contains(QStringLiteral("disc image writer")), image)
+                << control->toolTip().toStdString();
+        }
+    }
+    EXPECT_TRUE(window->bt_eject->toolTip().endsWith(QStringLiteral("(Alt+J)")));
 }
 
 TEST_F(WizardWindow, CloseAfterASuccessfulBurnRemovesTheAuthoredFolder) {

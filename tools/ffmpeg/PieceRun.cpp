@@ -163,7 +163,10 @@ void PieceJoin::fail(int status, const std::string& reason) {
     failure_ = status != 0 ? status : 1;
     if (!reason.empty())
         say("ffmpeg: " + reason);
-    signalChildren(SIGTERM);
+    // A stop that came to us has reached every child already, through the handler: asked
+    // again, they would quit without finishing their output ("Immediate exit requested").
+    if (endingSignal() == 0)
+        signalChildren(SIGTERM);
     closeFd(multiplexInput_);
 }
 

@@ -61,6 +61,11 @@ QString TFrmAbout::versionText() const {
     return lb_version->text();
 }
 
+void TFrmAbout::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    bt_OK->setFocus(Qt::OtherFocusReason);
+}
+
 void TFrmAbout::bt_OKClick() {
     done(QDialog::Accepted);
 }

@@ -21,9 +21,15 @@ public:
     void applyLook(const MavoraSetting& settings);
     QString versionText() const;
     TVistaManifest* lookHolder() const { return VistaTheme; }
+    QPushButton* okButton() const { return bt_OK; }
 
     // "Version " and the four parts joined by dots.
     static QString versionLine(unsigned major, unsigned minor, unsigned release, unsigned build);
+
+protected:
+    // Each showing starts on OK, so that Enter closes the box (the logo, first in the
+    // tab order, would take Enter as a click of its own).
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();

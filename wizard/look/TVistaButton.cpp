@@ -41,8 +41,14 @@ void TVistaButton::setKey(QChar letter) {
         emit mouseDown();
         emit clicked();
     });
+    setHint(toolTip());
+}
+
+void TVistaButton::setHint(const QString& hint) {
     const QString keyName = key_.toString(QKeySequence::NativeText);
-    setToolTip(toolTip().isEmpty() ? keyName : toolTip() + QStringLiteral(" (") + keyName + u')');
+    setToolTip(keyName.isEmpty() ? hint
+               : hint.isEmpty()  ? keyName
+                                 : hint + QStringLiteral(" (") + keyName + u')');
 }
 
 bool TVistaButton::BasicPick(int x, int y) const {

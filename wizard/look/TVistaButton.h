@@ -31,6 +31,8 @@ public:
     bool isPolling() const { return poll_.isActive(); }
     // Alt+letter presses the button; its tooltip names the key.
     void setKey(QChar letter);
+    // The tooltip, with the key named after it once there is one.
+    void setHint(const QString& hint);
     QKeySequence key() const { return key_; }
 
     // One poll step; the timer calls it every 10 ms.
