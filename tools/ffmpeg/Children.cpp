@@ -42,6 +42,8 @@ void forget(pid_t pid) {
             children[i] = 0;
 }
 
+} // namespace
+
 void writeText(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = write(fd, text.data(), text.size());
@@ -52,8 +54,6 @@ void writeText(int fd, std::string_view text) {
         text.remove_prefix(static_cast<size_t>(written));
     }
 }
-
-} // namespace
 
 void forwardEndingSignals() {
     struct sigaction action = {};

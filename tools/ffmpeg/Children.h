@@ -3,6 +3,7 @@
 // and reached by every signal that ends us, however many run at once.
 
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -21,6 +22,9 @@ pid_t startChild(const std::vector<std::string>& arguments, int input, int outpu
 
 // Waits for a child: its exit status, 128 + the signal that ended it, or 127.
 int finishChild(pid_t pid);
+
+// Writes all of `text` to `fd`, as far as it takes it.
+void writeText(int fd, std::string_view text);
 
 // Sends `signalNumber` to every child that runs.
 void signalChildren(int signalNumber);

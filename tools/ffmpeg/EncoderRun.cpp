@@ -23,17 +23,6 @@ namespace mavora::tool {
 
 namespace {
 
-void writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        text.remove_prefix(static_cast<size_t>(written));
-    }
-}
-
 // The banner's first line carries "Copyright", which the message list hides; the indented
 // lines under it (build, configuration, library versions) are dropped here so that they do
 // not fill the list either.
@@ -53,7 +42,7 @@ void passLine(const std::string& line) {
         inBanner = false;
     }
     if (const auto rewritten = rewriteStatsLine(line, playbackSpeedOfRun))
-        writeAll(STDERR_FILENO, *rewritten + "\n");
+        writeText(STDERR_FILENO, *rewritten + "\n");
 }
 
 // The encoder redraws its status line with bare carriage returns: each redraw becomes a
@@ -231,7 +220,7 @@ int printSubtitleText(const std::string& input, int index) {
                      printableName(reason).c_str());
         return 1;
     }
-    writeAll(STDOUT_FILENO, text);
+    writeText(STDOUT_FILENO, text);
     return 0;
 }
 

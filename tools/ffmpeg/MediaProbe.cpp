@@ -1,5 +1,7 @@
 #include "tools/ffmpeg/MediaProbe.h"
 
+#include "platform/Text.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -229,33 +231,7 @@ std::string fixed(double value, int decimals) {
 } // namespace
 
 std::string printableName(const std::string& name) {
-    std::string printable;
-    printable.reserve(name.size());
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            printable.push_back(c);
-            continue;
-        }
-        switch (c) {
-        case '\n':
-            printable += "\\n";
-            break;
-        case '\r':
-            printable += "\\r";
-            break;
-        case '\t':
-            printable += "\\t";
-            break;
-        default: {
-            static const char digits[] = "0123456789abcdef";
-            printable += "\\x";
-            printable.push_back(digits[byte >> 4]);
-            printable.push_back(digits[byte & 15]);
-        }
-        }
-    }
-    return printable;
+    return printableText(name);
 }
 
 std::string notARegularFile(const std::string& path) {
