@@ -52,7 +52,8 @@ struct KeptAudio {
 // How a kept subtitle stream reaches the disc.
 enum class SubtitleSource {
     bitmapCopy,    // DVD subtitles of the disc's picture, copied
-    bitmapConvert, // other pictures of the disc's size (DVB, PGS) made DVD subtitles: four colours
+    bitmapConvert, // other pictures (DVB, PGS, DVD of another size) made DVD subtitles of the
+                   // disc's picture, scaled from their canvas when it is another size
     textStream,    // text in the file, drawn by the subtitle stage
     textFile,      // a subtitle file beside the video, drawn by the subtitle stage
 };

@@ -224,24 +224,15 @@ KeptStreams keepStreams(const ILDVDAuthorMovie& movie, const StreamChoice& choic
             if (isTextSubtitle(track.codec)) {
                 subtitle.source = SubtitleSource::textStream;
             } else if (track.bitmap && isConvertibleBitmap(track.codec)) {
-                // The pictures are placed on their canvas as they stand: only a canvas of
-                // the disc's picture puts them where they belong. DVD and DVB subtitles
-                // that do not say have the DVD's; PGS (made for HD) must say.
+                // DVD subtitles made for the disc's picture (or that do not say) are copied;
+                // every other picture subtitle is made a DVD subtitle, scaled from its canvas
+                // onto the disc's picture when that is another size.
                 const bool known = track.width > 0 && track.height > 0;
-                const bool fits =
-                    known ? track.width == 720 && track.height == discHeight
-                          : track.codec == "dvd_subtitle" || track.codec == "dvb_subtitle";
-                if (!fits) {
-                    kept.warnings.push_back(
-                        "Warning : " + name + " is left out: its pictures are made for a " +
-                        (known ? std::to_string(track.width) + "x" + std::to_string(track.height)
-                               : std::string("larger")) +
-                        " picture, and the disc's subtitles cannot be scaled to its " +
-                        std::to_string(720) + "x" + std::to_string(discHeight) + ".");
-                    continue;
-                }
-                subtitle.source = track.codec == "dvd_subtitle" ? SubtitleSource::bitmapCopy
-                                                                : SubtitleSource::bitmapConvert;
+                const bool fits = known ? track.width == 720 && track.height == discHeight
+                                        : track.codec == "dvd_subtitle";
+                subtitle.source = track.codec == "dvd_subtitle" && fits
+                                      ? SubtitleSource::bitmapCopy
+                                      : SubtitleSource::bitmapConvert;
             } else {
                 kept.warnings.push_back("Warning : " + name +
                                         " is left out: a DVD cannot carry subtitles of this kind.");

@@ -67,7 +67,8 @@ int endingSignal() {
     return pendingSignal;
 }
 
-pid_t startChild(const std::vector<std::string>& arguments, int input, int output, int error) {
+pid_t startChild(const std::vector<std::string>& arguments, int input, int output, int error,
+                 const std::vector<int>& passed) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -93,6 +94,12 @@ pid_t startChild(const std::vector<std::string>& arguments, int input, int outpu
         for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
             sigaction(signalNumber, &standard, nullptr);
         sigprocmask(SIG_SETMASK, &previous, nullptr);
+        // The passed descriptors go out of the way first, so that placing one does not
+        // overwrite another.
+        const int firstFree = STDERR_FILENO + 1 + static_cast<int>(passed.size());
+        std::vector<int> moved;
+        for (const int fd : passed)
+            moved.push_back(fcntl(fd, F_DUPFD_CLOEXEC, firstFree));
         if (input < 0)
             input = open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (input >= 0 && input != STDIN_FILENO)
@@ -101,8 +108,11 @@ pid_t startChild(const std::vector<std::string>& arguments, int input, int outpu
             dup2(output, STDOUT_FILENO);
         if (error >= 0 && error != STDERR_FILENO)
             dup2(error, STDERR_FILENO);
+        for (size_t i = 0; i < moved.size(); ++i)
+            if (moved[i] < 0 || dup2(moved[i], STDERR_FILENO + 1 + static_cast<int>(i)) < 0)
+                _exit(127);
         // The descriptors of the other children's pipes must not keep them open.
-        for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd)
+        for (int fd = firstFree; fd < 1024; ++fd)
             close(fd);
         execve(arguments[0].c_str(), argv.data(), environ);
         const int failure = errno;

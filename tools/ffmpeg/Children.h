@@ -17,8 +17,10 @@ int endingSignal();
 
 // Starts `arguments` (the program first) with its standard input, output and error on the
 // given descriptors (-1: /dev/null for input, ours for output and error); -1 when it cannot
-// start (said on our standard error). Every descriptor we hold is closed in the child.
-pid_t startChild(const std::vector<std::string>& arguments, int input, int output, int error);
+// start (said on our standard error). Every descriptor we hold is closed in the child, but
+// `passed`, which become its descriptors 3, 4, ... in their order.
+pid_t startChild(const std::vector<std::string>& arguments, int input, int output, int error,
+                 const std::vector<int>& passed = {});
 
 // Waits for a child: its exit status, 128 + the signal that ended it, or 127.
 int finishChild(pid_t pid);

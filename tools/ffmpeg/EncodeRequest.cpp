@@ -1,6 +1,7 @@
 #include "tools/ffmpeg/EncodeRequest.h"
 
 #include "tools/ffmpeg/MediaProbe.h"
+#include "tools/ffmpeg/SubtitleConverter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -346,16 +347,22 @@ namespace {
 
 // The kept streams of -streams, each mapped from input `inputIndex`, with what each becomes.
 // A track played at another `speed` gets its speed filter and is encoded even where the
-// list says copy: a filtered stream cannot be copied.
+// list says copy: a filtered stream cannot be copied. Subtitles that our converter makes come
+// from its pipe, input `subtitleInputIndex`, in their order, and are copied.
 std::vector<std::string> keptStreamArguments(const EncodeRequest& request, int inputIndex,
-                                             double speed) {
+                                             double speed, int subtitleInputIndex) {
     std::vector<std::string> arguments;
     const std::string input = std::to_string(inputIndex) + ":";
     const std::string speedFilter = speedSoundFilter(speed);
     int audio = 0;
     int subtitle = 0;
+    int converted = 0;
     for (const StreamPick& pick : request.streams)
-        arguments.insert(arguments.end(), {"-map", input + std::to_string(pick.index)});
+        arguments.insert(arguments.end(),
+                         {"-map", convertedByUs(pick, request)
+                                      ? std::to_string(subtitleInputIndex) + ":" +
+                                            std::to_string(converted++)
+                                      : input + std::to_string(pick.index)});
     // Each kept stream's own settings come after the target's, which they override.
     for (const StreamPick& pick : request.streams) {
         if (pick.kind == StreamPick::Kind::audio) {
@@ -379,9 +386,9 @@ std::vector<std::string> keptStreamArguments(const EncodeRequest& request, int i
                 arguments.insert(arguments.end(), {"-filter:a:" + stream, speedFilter});
         } else {
             const std::string stream = std::to_string(subtitle++);
-            arguments.insert(
-                arguments.end(),
-                {"-c:s:" + stream, pick.action == StreamPick::Action::copy ? "copy" : "dvdsub"});
+            const bool copied =
+                pick.action == StreamPick::Action::copy || convertedByUs(pick, request);
+            arguments.insert(arguments.end(), {"-c:s:" + stream, copied ? "copy" : "dvdsub"});
         }
     }
     return arguments;
@@ -582,7 +589,7 @@ std::vector<std::string> pictureArguments(const EncodeRequest& request,
 }
 
 std::vector<std::string> soundArguments(const EncodeRequest& request, int sourceInputIndex,
-                                        double speed) {
+                                        double speed, int subtitleInputIndex) {
     std::vector<std::string> arguments;
     // A whole encode without a stream list takes the encoder's own pick of the sound; beside
     // a picture from another input the source's first sound track is named (none is no
@@ -593,7 +600,7 @@ std::vector<std::string> soundArguments(const EncodeRequest& request, int source
         arguments.insert(arguments.end(), {"-b:a", request.audioRate});
     // Each kept stream's own settings follow the general ones, which they override.
     if (request.streamsGiven) {
-        const std::vector<std::string> kept = keptStreamArguments(request, sourceInputIndex, speed);
+        const std::vector<std::string> kept = keptStreamArguments(request, sourceInputIndex, speed, subtitleInputIndex);
         arguments.insert(arguments.end(), kept.begin(), kept.end());
     } else if (const std::string filter = speedSoundFilter(speed); !filter.empty()) {
         arguments.insert(arguments.end(), {"-af", filter});
@@ -619,10 +626,14 @@ std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
     add("-filter_threads", threads);
     add("-threads", threads);
     add("-i", localFileUrl(request.input));
+    const double speed = playbackSpeed(request, source);
+    const bool converted = !subtitleConversion(request, speed).streams.empty();
+    if (converted)
+        append(convertedSubtitlesInput());
     append(pictureMapArguments(request, 0));
     append(pictureArguments(request, source));
     add("-muxrate", request.muxRate);
-    append(soundArguments(request, 0, playbackSpeed(request, source)));
+    append(soundArguments(request, 0, speed, converted ? 1 : -1));
     add("-threads", threads);
     arguments.push_back(localFileUrl(request.output));
     return arguments;

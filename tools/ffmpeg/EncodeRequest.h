@@ -155,11 +155,13 @@ std::vector<std::string> pictureArguments(const EncodeRequest& request,
 // its codec and settings), in the disc's order. An encode whose picture comes from another
 // input maps the sound explicitly.
 // `speed` above or below 1 plays every kept track that much faster, as a film's picture
-// (playbackSpeed); each is then encoded, never copied.
+// (playbackSpeed); each is then encoded, never copied. Bitmap subtitles that our own
+// converter scales (convertedByUs) are copied from its pipe, input `subtitleInputIndex`.
 std::vector<std::string> soundArguments(const EncodeRequest& request, int sourceInputIndex,
-                                        double speed = 1.0);
+                                        double speed = 1.0, int subtitleInputIndex = -1);
 
-// The system encoder's arguments, the program first.
+// The system encoder's arguments, the program first; when our converter makes subtitles, it
+// reads them as its second input, from descriptor 3 (convertedSubtitlesInput).
 std::vector<std::string> systemEncoderArguments(const EncodeRequest& request,
                                                 const std::string& systemEncoder,
                                                 const SourcePicture& source = {});

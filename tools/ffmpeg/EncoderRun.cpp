@@ -1,6 +1,7 @@
 #include "tools/ffmpeg/EncoderRun.h"
 
 #include "tools/ffmpeg/Children.h"
+#include "tools/ffmpeg/ConverterRun.h"
 #include "tools/ffmpeg/FieldDetection.h"
 #include "tools/ffmpeg/PiecePlan.h"
 #include "tools/ffmpeg/PieceRun.h"
@@ -92,13 +93,14 @@ std::string systemEncoderPath() {
 
 // Starts the system encoder with its output and standard error on a pipe; -1 when it
 // cannot start.
-pid_t startEncoder(const std::vector<std::string>& arguments, int& outputFd) {
+pid_t startEncoder(const std::vector<std::string>& arguments, int& outputFd,
+                   const std::vector<int>& passed = {}) {
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) {
         std::perror("ffmpeg: pipe");
         return -1;
     }
-    const pid_t pid = startChild(arguments, -1, output[1], output[1]);
+    const pid_t pid = startChild(arguments, -1, output[1], output[1], passed);
     close(output[1]);
     if (pid < 0) {
         close(output[0]);
@@ -170,6 +172,22 @@ std::string lastLine(const std::string& text) {
 }
 
 } // namespace
+
+int convertedSubtitlesStatus(const EncodeRequest& request, int encoderStatus,
+                             int converterStatus) {
+    if (encoderStatus != 0)
+        return encoderStatus;
+    // The encoder may stop reading once the picture has ended: the subtitles after it are
+    // lost with it, which is no failure.
+    if (converterStatus == 0 || converterStatus == 128 + SIGPIPE)
+        return 0;
+    // A converter that failed has said why; one that a signal ended has not.
+    if (converterStatus > 128)
+        std::fprintf(stderr,
+                     "ffmpeg: the subtitle converter of %s ended with signal %d\n",
+                     printableName(request.input).c_str(), converterStatus - 128);
+    return converterStatus;
+}
 
 int printSubtitleText(const std::string& input, int index) {
     const std::string encoder = systemEncoderPath();
@@ -263,13 +281,19 @@ int runSystemEncoder(const EncodeRequest& request) {
     }
 
     playbackSpeedOfRun = playbackSpeed(request, source);
+    ConverterRun converter;
+    if (!converter.start(request, playbackSpeedOfRun))
+        return 1;
     int outputFd = -1;
-    const pid_t pid = startEncoder(systemEncoderArguments(request, encoder, source), outputFd);
+    const pid_t pid = startEncoder(systemEncoderArguments(request, encoder, source), outputFd,
+                                   converter.passed());
+    converter.encoderStarted();
     if (pid < 0)
         return 127;
     passOutput(outputFd);
     close(outputFd);
-    return finishEncoder(pid);
+    const int status = finishEncoder(pid);
+    return convertedSubtitlesStatus(request, status, converter.finish());
 }
 
 } // namespace mavora::tool

@@ -15,4 +15,8 @@ int runSystemEncoder(const EncodeRequest& request);
 // Returns 0, or 1 with the reason on standard error.
 int printSubtitleText(const std::string& input, int index);
 
+// The status of an encode that our subtitle converter fed: the encoder's when it failed,
+// else the converter's (said on standard error when a signal ended it).
+int convertedSubtitlesStatus(const EncodeRequest& request, int encoderStatus, int converterStatus);
+
 } // namespace mavora::tool

@@ -1,6 +1,7 @@
 #include "tools/ffmpeg/PiecePlan.h"
 
 #include "tools/ffmpeg/MediaProbe.h"
+#include "tools/ffmpeg/SubtitleConverter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,10 +150,14 @@ std::vector<std::string> multiplexArguments(const EncodeRequest& request,
                                           "-i",
                                           "pipe:0",
                                           "-i",
-                                          localFileUrl(request.input),
-                                          "-map",
-                                          "0:v:0"};
-    const std::vector<std::string> sound = soundArguments(request, 1);
+                                          localFileUrl(request.input)};
+    const bool converted = !subtitleConversion(request, 1.0).streams.empty();
+    if (converted) {
+        const std::vector<std::string> subtitles = convertedSubtitlesInput();
+        arguments.insert(arguments.end(), subtitles.begin(), subtitles.end());
+    }
+    arguments.insert(arguments.end(), {"-map", "0:v:0"});
+    const std::vector<std::string> sound = soundArguments(request, 1, 1.0, converted ? 2 : -1);
     if (!request.target.empty())
         arguments.insert(arguments.end(), {"-target", request.target});
     // After -target, which would encode the picture again.

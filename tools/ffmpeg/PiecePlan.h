@@ -60,7 +60,8 @@ std::vector<std::string> pieceEncoderArguments(const EncodeRequest& request,
                                                FrameRate rate);
 
 // The system encoder's arguments for the run that reads the joined picture on its standard
-// input, encodes the source's sound whole and multiplexes both onto the output.
+// input, encodes the source's sound whole and multiplexes both onto the output (with the
+// subtitles our converter makes, from descriptor 3, when it makes any).
 std::vector<std::string> multiplexArguments(const EncodeRequest& request,
                                             const std::string& systemEncoder, FrameRate rate);
 

@@ -1,6 +1,8 @@
 #include "tools/ffmpeg/PieceRun.h"
 
 #include "tools/ffmpeg/Children.h"
+#include "tools/ffmpeg/ConverterRun.h"
+#include "tools/ffmpeg/EncoderRun.h"
 #include "tools/ffmpeg/MediaProbe.h"
 #include "tools/ffmpeg/PieceCutter.h"
 
@@ -141,6 +143,7 @@ private:
     std::int64_t joined_ = 0;      // pictures handed on
     bool shortPiece_ = false;      // a piece ended before its pictures: the video's end
     pid_t multiplex_ = -1;
+    ConverterRun converter_; // the subtitles the multiplex copies from our converter
     int multiplexInput_ = -1;
     int multiplexError_ = -1;
     LineReader multiplexLines_;
@@ -181,8 +184,16 @@ bool PieceJoin::startMultiplex() {
     }
     // A large pipe wakes the multiplex once per large block.
     fcntl(input[1], F_SETPIPE_SZ, 1 << 20);
-    multiplex_ =
-        startChild(multiplexArguments(request_, encoder_, rate_), input[0], error[1], error[1]);
+    if (!converter_.start(request_, 1.0)) {
+        close(input[0]);
+        close(input[1]);
+        close(error[0]);
+        close(error[1]);
+        return false;
+    }
+    multiplex_ = startChild(multiplexArguments(request_, encoder_, rate_), input[0], error[1],
+                            error[1], converter_.passed());
+    converter_.encoderStarted();
     close(input[0]);
     close(error[1]);
     multiplexInput_ = input[1];
@@ -465,6 +476,7 @@ int PieceJoin::run() {
         }
     closeFd(multiplexInput_);
     const int multiplexStatus = finishChild(multiplex_);
+    const int converterStatus = converter_.finish();
     if (failure_ != 0)
         return failure_;
     if (multiplexStatus != 0) {
@@ -473,6 +485,8 @@ int PieceJoin::run() {
             (multiplexLastLine_.empty() ? "" : ": " + multiplexLastLine_));
         return multiplexStatus;
     }
+    if (const int status = convertedSubtitlesStatus(request_, 0, converterStatus); status != 0)
+        return status;
     reported_ = -1.0;
     reportProgress();
     return 0;

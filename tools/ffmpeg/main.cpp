@@ -5,6 +5,7 @@
 #include "tools/ffmpeg/EncodeRequest.h"
 #include "tools/ffmpeg/EncoderRun.h"
 #include "tools/ffmpeg/MediaProbe.h"
+#include "tools/ffmpeg/SubtitleConverter.h"
 
 #include <csignal>
 #include <cstdio>
@@ -44,6 +45,15 @@ int run(const std::vector<std::string>& arguments) {
             return 1;
         }
         return mavora::tool::printSubtitleText(arguments[1], std::stoi(number));
+    }
+    // The encode's own subtitle converter, which it starts as its child (not for users).
+    if (arguments.size() > 2 && arguments[2] == "-subtitle_pictures") {
+        const auto conversion = mavora::tool::readConverterArguments(arguments);
+        if (!conversion) {
+            std::fputs("ffmpeg: bad subtitle conversion\n", stderr);
+            return 1;
+        }
+        return mavora::tool::convertSubtitles(*conversion);
     }
     if (arguments.empty()) {
         std::fputs("usage: ffmpeg -i FILE                  describe a video\n"

@@ -1,0 +1,55 @@
+#pragma once
+// Picture subtitles made for another picture than the disc's (Blu-ray PGS for 1920x1080, DVB
+// subtitles of another size, PAL DVD subtitles on NTSC), which the system encoder cannot
+// scale: read from the source by our own child process, decoded, scaled onto the disc's
+// frame as the video is, reduced to four colours, encoded as DVD subtitles and written as
+// NUT into a pipe that the system encoder reads as one more input and copies.
+
+#include "tools/ffmpeg/EncodeRequest.h"
+#include "tools/ffmpeg/SubtitlePictures.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mavora::tool {
+
+struct SubtitleConversion {
+    struct Stream {
+        int index = 0;        // in the source
+        int canvasWidth = 0;  // 0: as the decoder says
+        int canvasHeight = 0;
+    };
+    std::string input;
+    PictureArea area;
+    double speed = 1.0; // the disc plays this much faster than the source (a sped-up film)
+    std::vector<Stream> streams; // in the order of the pipe's streams
+};
+
+// Whether our converter makes this kept stream: converted pictures whose canvas is not the
+// disc's frame, or not known (the decoder then tells).
+bool convertedByUs(const StreamPick& pick, const EncodeRequest& request);
+
+// The conversion of `request`'s streams that convertedByUs, in the stream list's order;
+// no streams when there are none.
+SubtitleConversion subtitleConversion(const EncodeRequest& request, double speed);
+
+// The descriptor on which the system encoder reads the converted subtitles, and its input
+// options.
+constexpr int convertedSubtitlesDescriptor = 3;
+std::vector<std::string> convertedSubtitlesInput();
+
+// Our tool's hidden command that runs a conversion, writing to its standard output: the
+// program first, and the reading of it back (nullopt when it is not such a command).
+std::vector<std::string> converterArguments(const std::string& program,
+                                            const SubtitleConversion& conversion);
+std::optional<SubtitleConversion> readConverterArguments(const std::vector<std::string>& arguments);
+
+// Runs the conversion onto standard output: 0, or 1 after a message naming the video and
+// the stream.
+int convertSubtitles(const SubtitleConversion& conversion);
+
+// The DVD subtitle encoder's 16 colours, which the disc's title must carry as its palette.
+const std::vector<std::uint32_t>& subpicturePalette();
+
+} // namespace mavora::tool
