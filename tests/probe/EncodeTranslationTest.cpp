@@ -2,7 +2,10 @@
 
 #include "tools/ffmpeg/EncodeRequest.h"
 #include "tools/ffmpeg/FieldDetection.h"
+#include "tools/ffmpeg/PiecePlan.h"
 #include "tools/ffmpeg/StatsLine.h"
+#include "tools/ffmpeg/SubtitleConverter.h"
+#include "tools/ffmpeg/SubtitlePictures.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -369,31 +372,46 @@ TEST(FieldDetection, IdetsSummaryGivesTheFieldOrder) {
         EXPECT_EQ(readFieldDetection(c.output), c.order) << c.output;
 }
 
-// The kept streams in the disc's order: each mapped from the input, copied or encoded.
+// The kept streams in the disc's order: each mapped from the input, copied or encoded; the
+// subtitles made for another picture come scaled from our converter's pipe and are copied.
 TEST(EncodeTranslation, EveryKeptStreamIsMappedWithWhatItBecomes) {
-    const ParsedRequest parsed =
-        parseEncodeRequest({"-i", "film.mkv", "-target", "pal-dvd", "-ab", "320k", "-streams",
-                            "v1,a3=ac3:2:320000,a2=copy,s5=copy,s4=dvdsub:1920x1080", "/fifo"});
+    const ParsedRequest parsed = parseEncodeRequest(
+        {"-i", "film.mkv", "-target", "pal-dvd", "-ab", "320k", "-streams",
+         "v1,a3=ac3:2:320000,a2=copy,s5=copy,s4=dvdsub:1920x1080,s6=dvdsub:720x576", "/fifo"});
     ASSERT_TRUE(parsed.request) << parsed.error;
-    const Arguments sound = {"-b:a",    "320k", "-map",   "0:3",    "-map",    "0:2",
-                             "-map",    "0:5",  "-map",   "0:4",    "-c:a:0",  "ac3",
-                             "-ac:a:0", "2",    "-b:a:0", "320000", "-ar:a:0", "48000",
-                             "-c:a:1",  "copy", "-c:s:0", "copy",   "-c:s:1",  "dvdsub"};
-    EXPECT_EQ(soundArguments(*parsed.request, 0), sound);
+    const Arguments sound = {"-b:a",    "320k",  "-map",    "0:3",   "-map",   "0:2",
+                             "-map",    "0:5",   "-map",    "1:0",   "-map",   "0:6",
+                             "-c:a:0",  "ac3",   "-ac:a:0", "2",     "-b:a:0", "320000",
+                             "-ar:a:0", "48000", "-c:a:1",  "copy",  "-c:s:0", "copy",
+                             "-c:s:1",  "copy",  "-c:s:2",  "dvdsub"};
+    EXPECT_EQ(soundArguments(*parsed.request, 0, 1.0, 1), sound);
     // The same streams of another input, for the multiplex of a picture made in pieces.
-    EXPECT_EQ(soundArguments(*parsed.request, 1)[3], "1:3");
+    EXPECT_EQ(soundArguments(*parsed.request, 1, 1.0, 2)[3], "1:3");
+    EXPECT_EQ(soundArguments(*parsed.request, 1, 1.0, 2)[9], "2:0");
     EXPECT_EQ(pictureMapArguments(*parsed.request, 0), (Arguments{"-map", "0:1"}));
 
-    // In the whole command the picture is mapped after the input and the stream settings
-    // follow the target's, which they override.
+    // In the whole command the picture is mapped after the inputs (the source, then the
+    // converter's pipe on descriptor 3) and the stream settings follow the target's, which
+    // they override.
     const Arguments all = systemEncoderArguments(*parsed.request, "ffmpeg");
     const auto at = [&](const std::string& argument) {
         return std::find(all.begin(), all.end(), argument) - all.begin();
     };
-    EXPECT_EQ(all[static_cast<size_t>(at("-i")) + 2], "-map");
-    EXPECT_EQ(all[static_cast<size_t>(at("-i")) + 3], "0:1");
+    const auto input = static_cast<size_t>(at("-i"));
+    EXPECT_EQ(Arguments(all.begin() + input + 2, all.begin() + input + 8),
+              (Arguments{"-f", "nut", "-i", "pipe:3", "-map", "0:1"}));
     EXPECT_LT(at("-target"), at("-c:a:0"));
     EXPECT_NE(std::search(all.begin(), all.end(), sound.begin(), sound.end()), all.end());
+    const Arguments multiplex = multiplexArguments(*parsed.request, "ffmpeg", {25, 1});
+    EXPECT_NE(std::find(multiplex.begin(), multiplex.end(), "pipe:3"), multiplex.end());
+    EXPECT_NE(std::find(multiplex.begin(), multiplex.end(), "2:0"), multiplex.end());
+
+    // Without streams of another size there is no pipe.
+    const ParsedRequest fitting = parseEncodeRequest(
+        {"-i", "film.mkv", "-target", "pal-dvd", "-streams", "v1,s6=dvdsub:720x576", "/fifo"});
+    ASSERT_TRUE(fitting.request);
+    const Arguments plainCommand = systemEncoderArguments(*fitting.request, "ffmpeg");
+    EXPECT_EQ(std::find(plainCommand.begin(), plainCommand.end(), "pipe:3"), plainCommand.end());
 
     // Without a list the encoder picks its own picture and sound, as before.
     const ParsedRequest plain = parseEncodeRequest({"-i", "film.mkv", "/fifo"});
@@ -507,6 +525,120 @@ TEST(StatsLine, APositionOfASpedUpFilmIsTheSources) {
     EXPECT_EQ(rewriteStatsLine("frame= 250 fps=90 time=00:00:10.00 speed=3x", 25.0 / 24),
               "frame= 250 fps=90 time=10.42 speed=3x");
     EXPECT_EQ(rewriteStatsLine("frame= 250 fps=90 time=N/A speed=3x", 25.0 / 24), std::nullopt);
+}
+
+// Which converted streams our converter scales: those whose canvas is not the disc's frame,
+// or not known (the decoder tells); the hidden command carries the conversion whole.
+TEST(EncodeTranslation, PictureSubtitlesOfAnotherSizeGoToOurConverter) {
+    struct Case {
+        const char* target;
+        const char* stream;
+        bool ours;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"pal-dvd", "s4=dvdsub:1920x1080", true},
+             {"pal-dvd", "s4=dvdsub:720x576", false},
+             {"pal-dvd", "s4=dvdsub", true},
+             {"pal-dvd", "s4=copy", false},
+             {"ntsc-dvd", "s4=dvdsub:720x576", true},
+             {"ntsc-dvd", "s4=dvdsub:720x480", false},
+         }) {
+        SCOPED_TRACE(std::string(c.target) + " " + c.stream);
+        const ParsedRequest parsed = parseEncodeRequest(
+            {"-i", "f.mkv", "-target", c.target, "-s", "720x432", "-padtop", "24", "-padbottom",
+             "24", "-streams", std::string("v0,") + c.stream, "/fifo"});
+        ASSERT_TRUE(parsed.request) << parsed.error;
+        EXPECT_EQ(convertedByUs(parsed.request->streams[0], *parsed.request), c.ours);
+    }
+
+    const ParsedRequest parsed = parseEncodeRequest(
+        {"-i", "a, b.mkv", "-target", "ntsc-dvd", "-s", "720x360", "-padtop", "60", "-padbottom",
+         "60", "-streams", "v0,s3=dvdsub:1920x1080,s5=dvdsub", "/fifo"});
+    ASSERT_TRUE(parsed.request);
+    const SubtitleConversion conversion = subtitleConversion(*parsed.request, 1.25);
+    const Arguments command = converterArguments("/proc/self/exe", conversion);
+    EXPECT_EQ(command, (Arguments{"/proc/self/exe", "-i", "a, b.mkv", "-subtitle_pictures",
+                                  "720x480", "0,60,720x360", "1.250000000", "3=1920x1080,5=0x0"}));
+    const auto read = readConverterArguments(Arguments(command.begin() + 1, command.end()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(converterArguments("/proc/self/exe", *read), command);
+    for (const char* bad : {"3=1920", "x=1920x1080", "", "3=1920x1080,", "-3=1x1"}) {
+        Arguments wrong(command.begin() + 1, command.end());
+        wrong.back() = bad;
+        EXPECT_FALSE(readConverterArguments(wrong)) << bad;
+    }
+}
+
+// The picture lands where the video's does: a 1920x1080 canvas letterboxed onto PAL, or
+// pillarboxed onto a 4:3 picture; what falls off the frame is cut.
+TEST(SubtitlePictures, ScaledOntoTheVideosPlaceAndClipped) {
+    struct Case {
+        PictureArea area;
+        RgbaPicture picture; // on a 1920x1080 canvas
+        int x, y, width, height;
+    };
+    const auto box = [](int x, int y, int width, int height) {
+        return RgbaPicture{
+            x, y, width, height,
+            std::vector<std::uint32_t>(static_cast<size_t>(width) * height, 0xffffffff)};
+    };
+    for (const Case& c : std::vector<Case>{
+             // 16:9 letterboxed on PAL: 720x432 at y 72; 400x100 at (760, 900).
+             {pictureArea(720, 576, 720, 432, 0, 72, 0, 72), box(760, 900, 400, 100), 285, 432, 150,
+              40},
+             // The same on NTSC: 720x360 at y 60.
+             {pictureArea(720, 480, 720, 360, 0, 60, 0, 60), box(760, 900, 400, 100), 285, 360, 150,
+              34},
+             // Pillarboxed: 540x576 at x 90.
+             {pictureArea(720, 576, 540, 576, 90, 0, 90, 0), box(0, 0, 1920, 1080), 90, 0, 540,
+              576},
+             // Half of it below the frame's bottom: cut there.
+             {pictureArea(720, 576, 720, 576, 0, 0, 0, 0), box(0, 1000, 100, 160), 0, 533, 38, 43},
+         }) {
+        const RgbaPicture scaled = scaleOntoFrame(c.picture, 1920, 1080, c.area);
+        EXPECT_EQ((std::vector<int>{scaled.x, scaled.y, scaled.width, scaled.height}),
+                  (std::vector<int>{c.x, c.y, c.width, c.height}));
+        EXPECT_EQ(scaled.pixels.size(), static_cast<size_t>(scaled.width) * scaled.height);
+    }
+    // Entirely off the frame: nothing.
+    EXPECT_EQ(scaleOntoFrame(box(0, 0, 10, 10), 1920, 1080, {720, 576, 800, 0, 720, 576}).width, 0);
+}
+
+// Area averaging keeps the share of what a frame pixel covers: a one-pixel white line of a
+// 1920-wide canvas is a faint line on 720, not lost nor a full one.
+TEST(SubtitlePictures, EachPixelIsTheAverageOfWhatItCovers) {
+    RgbaPicture picture{0,
+                        0,
+                        8,
+                        1,
+                        {0xffffffff, 0xffffffff, 0xffffffff, 0xff000000, 0xff000000, 0xff000000,
+                         0x00000000, 0x00000000}};
+    // 8 canvas pixels onto 3: each frame pixel covers 8/3 of them.
+    const RgbaPicture scaled = scaleOntoFrame(picture, 8, 1, {3, 1, 0, 0, 3, 1});
+    ASSERT_EQ(scaled.width, 3);
+    EXPECT_EQ(scaled.pixels[0], 0xffffffffu);          // white alone
+    EXPECT_EQ(scaled.pixels[1], 0xff202020u);          // 1/8 white, 7/8 black (by area)
+    EXPECT_EQ(scaled.pixels[2] >> 24, 0x40u);          // a quarter black, the rest nothing
+    EXPECT_EQ(scaled.pixels[2] & 0xffffff, 0x000000u); // ... still black, not darkened white
+}
+
+// Text, outline, and shade: the three most used visible colours, alike entries counted as
+// one; each pixel then takes the nearest of them or the background as drawn.
+TEST(SubtitlePictures, ReducedToTheSubtitlesOwnThreeColours) {
+    const std::vector<std::uint32_t> palette = {0x00000000, 0xffffffff, 0xfffafafa, 0xff000000,
+                                                0xffffff00, 0x40ffffff, 0xff808080};
+    const std::vector<std::uint64_t> uses = {900, 300, 200, 400, 10, 50, 100};
+    // White (300 + 200 of near white) before black; the faint entry is no colour of its own.
+    EXPECT_EQ(chooseColours(palette, uses),
+              (std::vector<std::uint32_t>{0xffffffff, 0xff000000, 0xff808080}));
+    EXPECT_TRUE(chooseColours({0x00000000, 0x10ffffff}, {10, 10}).empty());
+
+    const RgbaPicture scaled{
+        0, 0, 5, 1, {0x00000000, 0xfff0f0f0, 0xff101010, 0x20ffffff, 0xc0ffffff}};
+    const IndexedPicture reduced = reduceColours(scaled, {0xffffffff, 0xff000000, 0xff808080});
+    EXPECT_EQ(reduced.palette,
+              (std::vector<std::uint32_t>{0x00000000, 0xffffffff, 0xff000000, 0xff808080}));
+    EXPECT_EQ(reduced.indices, (std::vector<std::uint8_t>{0, 1, 2, 0, 1}));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "authoring/Languages.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace mavora {
 namespace {
@@ -197,7 +198,7 @@ TEST(StreamChoice, ListsThatAreNoTracksAreRefused) {
     EXPECT_TRUE(readTrackSelection("none", error)->picks.empty());
 }
 
-TEST(StreamChoice, BitmapSubtitlesComeFirstAndOnlyThoseOfTheDiscsPictureAreKept) {
+TEST(StreamChoice, BitmapSubtitlesComeFirstCopiedWhenTheyFitAndConvertedOtherwise) {
     ILDVDAuthorMovie movie =
         movieWith({"subtitleStream=2 subrip text eng none 0x0",
                    "subtitleStream=3 dvd_subtitle bitmap fre none 720x576",
@@ -207,42 +208,40 @@ TEST(StreamChoice, BitmapSubtitlesComeFirstAndOnlyThoseOfTheDiscsPictureAreKept)
                    "subtitleStream=7 dvb_teletext bitmap ita none 0x0",
                    "subtitleStream=8 mov_text text spa forced 0x0"});
     movie.subtitleFiles = {{"/videos/film.srt", ""}, {"/videos/film.nl.srt", "nl"}};
-    // PAL: the DVD subtitles of 720x576 are copied, the DVB ones (of the DVD's size, as they
-    // do not say otherwise) become DVD subtitles; the PGS pictures would sit off the picture.
+    // PAL: the DVD subtitles of 720x576 are copied; DVB and PGS pictures become DVD
+    // subtitles, each with its canvas (0x0 when the file does not say) for the scaling.
+    using Stream = std::tuple<SubtitleSource, std::string, int, int>;
+    const auto streamsOf = [](const KeptStreams& kept) {
+        std::vector<Stream> streams;
+        for (const KeptSubtitle& subtitle : kept.subpictures)
+            streams.emplace_back(subtitle.source, subtitle.language, subtitle.width,
+                                 subtitle.height);
+        return streams;
+    };
     KeptStreams kept = keepStreams(movie, {}, true);
-    std::vector<std::pair<SubtitleSource, std::string>> streams;
-    for (const KeptSubtitle& subtitle : kept.subpictures)
-        streams.emplace_back(subtitle.source, subtitle.language);
-    EXPECT_EQ(streams, (std::vector<std::pair<SubtitleSource, std::string>>{
-                           {SubtitleSource::bitmapCopy, "fr"},
-                           {SubtitleSource::bitmapConvert, "de"},
-                           {SubtitleSource::textStream, "en"},
-                           {SubtitleSource::textStream, "es"},
-                           {SubtitleSource::textFile, ""},
-                           {SubtitleSource::textFile, "nl"}}));
-    EXPECT_TRUE(kept.subpictures[3].forced);
-    EXPECT_EQ(kept.subpictures[5].path, "/videos/film.nl.srt");
-    EXPECT_EQ(kept.subpictures[5].trackNumber, 9);
-    ASSERT_EQ(kept.warnings.size(), 3u) << allWarnings(kept);
-    EXPECT_NE(kept.warnings[0].find("subtitle 4 (German, pictures, hdmv_pgs_subtitle) of "
-                                    "\"film.mkv\" is left out: its pictures are made for a "
-                                    "1920x1080 picture"),
-              std::string::npos)
-        << kept.warnings[0];
-    EXPECT_NE(kept.warnings[1].find("subtitle 5 ("), std::string::npos) << kept.warnings[1];
-    EXPECT_NE(kept.warnings[2].find("subtitle 6 (Italian, pictures, dvb_teletext) of "
+    EXPECT_EQ(streamsOf(kept),
+              (std::vector<Stream>{{SubtitleSource::bitmapCopy, "fr", 720, 576},
+                                   {SubtitleSource::bitmapConvert, "de", 0, 0},
+                                   {SubtitleSource::bitmapConvert, "de", 1920, 1080},
+                                   {SubtitleSource::bitmapConvert, "de", 0, 0},
+                                   {SubtitleSource::textStream, "en", 0, 0},
+                                   {SubtitleSource::textStream, "es", 0, 0},
+                                   {SubtitleSource::textFile, "", 0, 0},
+                                   {SubtitleSource::textFile, "nl", 0, 0}}));
+    EXPECT_TRUE(kept.subpictures[5].forced);
+    EXPECT_EQ(kept.subpictures[7].path, "/videos/film.nl.srt");
+    EXPECT_EQ(kept.subpictures[7].trackNumber, 9);
+    ASSERT_EQ(kept.warnings.size(), 1u) << allWarnings(kept);
+    EXPECT_NE(kept.warnings[0].find("subtitle 6 (Italian, pictures, dvb_teletext) of "
                                     "\"film.mkv\" is left out: a DVD cannot carry"),
               std::string::npos)
-        << kept.warnings[2];
+        << kept.warnings[0];
 
-    // NTSC: the PAL-sized DVD subtitles do not fit either.
+    // NTSC: the PAL-sized DVD subtitles are scaled to its picture as well.
     kept = keepStreams(movie, {}, false);
-    EXPECT_EQ(kept.subpictures.size(), 5u);
-    EXPECT_EQ(kept.warnings.size(), 4u) << allWarnings(kept);
-    EXPECT_NE(allWarnings(kept).find("subtitle 2 (French, pictures, dvd_subtitle) of \"film.mkv\" "
-                                     "is left out: its pictures are made for a 720x576 picture"),
-              std::string::npos)
-        << allWarnings(kept);
+    ASSERT_EQ(kept.subpictures.size(), 8u);
+    EXPECT_EQ(streamsOf(kept)[0], (Stream{SubtitleSource::bitmapConvert, "fr", 720, 576}));
+    EXPECT_EQ(kept.warnings.size(), 1u) << allWarnings(kept);
     // The streams' numbers are the video's: files beside it come after its own streams.
     EXPECT_EQ(trackRowTexts(movie).back(), "Subtitle 9 : Dutch, text (film.nl.srt)");
 }

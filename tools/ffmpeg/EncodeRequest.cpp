@@ -358,11 +358,10 @@ std::vector<std::string> keptStreamArguments(const EncodeRequest& request, int i
     int subtitle = 0;
     int converted = 0;
     for (const StreamPick& pick : request.streams)
-        arguments.insert(arguments.end(),
-                         {"-map", convertedByUs(pick, request)
-                                      ? std::to_string(subtitleInputIndex) + ":" +
-                                            std::to_string(converted++)
-                                      : input + std::to_string(pick.index)});
+        arguments.insert(arguments.end(), {"-map", convertedByUs(pick, request)
+                                                       ? std::to_string(subtitleInputIndex) + ":" +
+                                                             std::to_string(converted++)
+                                                       : input + std::to_string(pick.index)});
     // Each kept stream's own settings come after the target's, which they override.
     for (const StreamPick& pick : request.streams) {
         if (pick.kind == StreamPick::Kind::audio) {
@@ -600,7 +599,8 @@ std::vector<std::string> soundArguments(const EncodeRequest& request, int source
         arguments.insert(arguments.end(), {"-b:a", request.audioRate});
     // Each kept stream's own settings follow the general ones, which they override.
     if (request.streamsGiven) {
-        const std::vector<std::string> kept = keptStreamArguments(request, sourceInputIndex, speed, subtitleInputIndex);
+        const std::vector<std::string> kept =
+            keptStreamArguments(request, sourceInputIndex, speed, subtitleInputIndex);
         arguments.insert(arguments.end(), kept.begin(), kept.end());
     } else if (const std::string filter = speedSoundFilter(speed); !filter.empty()) {
         arguments.insert(arguments.end(), {"-af", filter});

@@ -173,8 +173,7 @@ std::string lastLine(const std::string& text) {
 
 } // namespace
 
-int convertedSubtitlesStatus(const EncodeRequest& request, int encoderStatus,
-                             int converterStatus) {
+int convertedSubtitlesStatus(const EncodeRequest& request, int encoderStatus, int converterStatus) {
     if (encoderStatus != 0)
         return encoderStatus;
     // The encoder may stop reading once the picture has ended: the subtitles after it are
@@ -183,8 +182,7 @@ int convertedSubtitlesStatus(const EncodeRequest& request, int encoderStatus,
         return 0;
     // A converter that failed has said why; one that a signal ended has not.
     if (converterStatus > 128)
-        std::fprintf(stderr,
-                     "ffmpeg: the subtitle converter of %s ended with signal %d\n",
+        std::fprintf(stderr, "ffmpeg: the subtitle converter of %s ended with signal %d\n",
                      printableName(request.input).c_str(), converterStatus - 128);
     return converterStatus;
 }

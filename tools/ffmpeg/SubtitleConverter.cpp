@@ -53,9 +53,9 @@ SubtitleConversion subtitleConversion(const EncodeRequest& request, double speed
     int width = 0;
     int height = 0;
     frameSize(request.target, width, height);
-    conversion.area = pictureArea(width, height, request.scaledWidth, request.scaledHeight,
-                                  request.padLeft, request.padTop, request.padRight,
-                                  request.padBottom);
+    conversion.area =
+        pictureArea(width, height, request.scaledWidth, request.scaledHeight, request.padLeft,
+                    request.padTop, request.padRight, request.padBottom);
     conversion.speed = speed;
     for (const StreamPick& pick : request.streams)
         if (convertedByUs(pick, request))
@@ -87,7 +87,8 @@ std::vector<std::string> converterArguments(const std::string& program,
             streams};
 }
 
-std::optional<SubtitleConversion> readConverterArguments(const std::vector<std::string>& arguments) {
+std::optional<SubtitleConversion>
+readConverterArguments(const std::vector<std::string>& arguments) {
     if (arguments.size() != 7 || arguments[0] != "-i" || arguments[2] != "-subtitle_pictures")
         return std::nullopt;
     SubtitleConversion conversion;
@@ -105,14 +106,13 @@ std::optional<SubtitleConversion> readConverterArguments(const std::vector<std::
     conversion.speed = std::strtod(arguments[5].c_str(), &end);
     if (*end != 0 || !(conversion.speed > 0.5 && conversion.speed < 2.0))
         return std::nullopt;
-    size_t start = 0;
     const std::string& list = arguments[6];
-    while (start < list.size()) {
+    for (size_t start = 0; start <= list.size();) {
         const size_t comma = std::min(list.find(',', start), list.size());
         const std::string item = list.substr(start, comma - start);
         const size_t equals = item.find('=');
         SubtitleConversion::Stream stream;
-        if (equals == std::string::npos || equals == 0 ||
+        if (equals == std::string::npos || equals == 0 || equals > 4 ||
             item.find_first_not_of("0123456789") != equals ||
             !readSizeText(item.substr(equals + 1), stream.canvasWidth, stream.canvasHeight))
             return std::nullopt;
@@ -216,8 +216,8 @@ private:
 
     bool open() {
         AVFormatContext* input = nullptr;
-        int status = avformat_open_input(&input, localFileUrl(conversion_.input).c_str(),
-                                         nullptr, nullptr);
+        int status =
+            avformat_open_input(&input, localFileUrl(conversion_.input).c_str(), nullptr, nullptr);
         if (status < 0)
             return fail(nullptr, "cannot open it: " + errorText(status)), false;
         input_.reset(input);
@@ -344,8 +344,7 @@ private:
             (canvasWidth == frame.frameWidth && canvasHeight == frame.frameHeight)) {
             canvasWidth = frame.frameWidth;
             canvasHeight = frame.frameHeight;
-            area = {frame.frameWidth, frame.frameHeight, 0, 0, frame.frameWidth,
-                    frame.frameHeight};
+            area = {frame.frameWidth, frame.frameHeight, 0, 0, frame.frameWidth, frame.frameHeight};
         }
         std::vector<std::uint32_t> palette;
         std::vector<std::uint64_t> uses;
@@ -407,8 +406,7 @@ private:
         const double speed = conversion_.speed;
         const std::int64_t discStart =
             start_ + static_cast<std::int64_t>(std::llround((start - start_) / speed));
-        const std::int64_t discLength =
-            std::max<std::int64_t>(1000, std::llround(length / speed));
+        const std::int64_t discLength = std::max<std::int64_t>(1000, std::llround(length / speed));
         std::vector<AVSubtitleRect> rects(pictures.size());
         std::vector<AVSubtitleRect*> pointers;
         std::vector<std::vector<std::uint32_t>> palettes;

@@ -16,13 +16,13 @@ namespace mavora::tool {
 
 struct SubtitleConversion {
     struct Stream {
-        int index = 0;        // in the source
-        int canvasWidth = 0;  // 0: as the decoder says
+        int index = 0;       // in the source
+        int canvasWidth = 0; // 0: as the decoder says
         int canvasHeight = 0;
     };
     std::string input;
     PictureArea area;
-    double speed = 1.0; // the disc plays this much faster than the source (a sped-up film)
+    double speed = 1.0;          // the disc plays this much faster than the source (a sped-up film)
     std::vector<Stream> streams; // in the order of the pipe's streams
 };
 

@@ -23,7 +23,8 @@ std::uint32_t straight(const Premultiplied& pixel) {
     if (alpha <= 0.5f)
         return 0;
     auto channel = [&](float value) {
-        return static_cast<std::uint32_t>(std::clamp(std::lround(value * 255.0f / alpha), 0L, 255L));
+        return static_cast<std::uint32_t>(
+            std::clamp(std::lround(value * 255.0f / alpha), 0L, 255L));
     };
     const auto a = static_cast<std::uint32_t>(std::clamp(std::lround(alpha), 0L, 255L));
     return a << 24 | channel(pixel[0]) << 16 | channel(pixel[1]) << 8 | channel(pixel[2]);
@@ -42,7 +43,7 @@ struct Tap {
     float weight = 0.0f;
 };
 struct Axis {
-    int first = 0; // the first frame pixel the picture touches
+    int first = 0;                      // the first frame pixel the picture touches
     std::vector<std::vector<Tap>> taps; // per frame pixel from `first`
 };
 
@@ -55,8 +56,7 @@ Axis scaleAxis(int start, int length, int canvasLength, int areaStart, int areaL
     if (length <= 0 || canvasLength <= 0 || areaLength <= 0)
         return axis;
     const double scale = static_cast<double>(areaLength) / canvasLength;
-    const int first =
-        std::max(0, static_cast<int>(std::floor(areaStart + start * scale + 1e-9)));
+    const int first = std::max(0, static_cast<int>(std::floor(areaStart + start * scale + 1e-9)));
     const int last = std::min(
         frameLength, static_cast<int>(std::ceil(areaStart + (start + length) * scale - 1e-9)));
     axis.first = first;
@@ -67,7 +67,8 @@ Axis scaleAxis(int start, int length, int canvasLength, int areaStart, int areaL
         std::vector<Tap> taps;
         for (int source = std::max(0, static_cast<int>(std::floor(from)));
              source < std::min(length, static_cast<int>(std::ceil(to))); ++source) {
-            const double covered = std::min<double>(to, source + 1) - std::max<double>(from, source);
+            const double covered =
+                std::min<double>(to, source + 1) - std::max<double>(from, source);
             if (covered > 0.0)
                 taps.push_back({source, static_cast<float>(covered / (to - from))});
         }
@@ -93,10 +94,10 @@ PictureArea pictureArea(int frameWidth, int frameHeight, int scaledWidth, int sc
 
 RgbaPicture scaleOntoFrame(const RgbaPicture& picture, int canvasWidth, int canvasHeight,
                            const PictureArea& area) {
-    const Axis across = scaleAxis(picture.x, picture.width, canvasWidth, area.x, area.width,
-                                  area.frameWidth);
-    const Axis down = scaleAxis(picture.y, picture.height, canvasHeight, area.y, area.height,
-                                area.frameHeight);
+    const Axis across =
+        scaleAxis(picture.x, picture.width, canvasWidth, area.x, area.width, area.frameWidth);
+    const Axis down =
+        scaleAxis(picture.y, picture.height, canvasHeight, area.y, area.height, area.frameHeight);
     RgbaPicture scaled;
     if (across.taps.empty() || down.taps.empty() ||
         picture.pixels.size() < static_cast<size_t>(picture.width) * picture.height)
@@ -109,8 +110,8 @@ RgbaPicture scaleOntoFrame(const RgbaPicture& picture, int canvasWidth, int canv
         for (int x = 0; x < width; ++x) {
             Premultiplied sum{};
             for (const Tap& tap : across.taps[x]) {
-                const Premultiplied pixel =
-                    premultiplied(picture.pixels[static_cast<size_t>(y) * picture.width + tap.source]);
+                const Premultiplied pixel = premultiplied(
+                    picture.pixels[static_cast<size_t>(y) * picture.width + tap.source]);
                 for (size_t c = 0; c < 4; ++c)
                     sum[c] += pixel[c] * tap.weight;
             }
