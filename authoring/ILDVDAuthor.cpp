@@ -15,6 +15,7 @@
 #include "platform/CommandLine.h"
 #include "platform/DiskRoom.h"
 #include "platform/Paths.h"
+#include "platform/SubpicturePalette.h"
 #include "platform/Text.h"
 #include "process/EncoderTurns.h"
 #include "process/ILPipe.h"
@@ -96,7 +97,8 @@ ILDVDAuthor::~ILDVDAuthor() {
 std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inputNames,
                                             const std::vector<std::string>& chapterLists,
                                             const std::vector<std::string>& subtitleLanguages,
-                                            bool widescreen, const std::string& streamElements) {
+                                            bool widescreen, const std::string& streamElements,
+                                            const std::string& paletteFile) {
     std::string description = "<dvdauthor><vmgm></vmgm><titleset><titles>";
     // A 16:9 title carries no pan-and-scan vectors: a 4:3 television letterboxes it.
     if (widescreen)
@@ -110,8 +112,10 @@ std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inpu
     std::vector<size_t> starts = titleStarts(inputNames.size());
     starts.push_back(inputNames.size());
     const size_t titles = starts.size() - 1;
+    const std::string pgc =
+        paletteFile.empty() ? "<pgc>" : "<pgc palette=\"" + paletteFile + "\">";
     for (size_t title = 0; title < titles; ++title) {
-        description += "<pgc>";
+        description += pgc;
         for (size_t i = starts[title]; i < starts[title + 1]; ++i) {
             const bool chapters = i < chapterLists.size() && !chapterLists[i].empty();
             description += "<vob file=\"" + inputNames[i] + "\" " +
@@ -630,6 +634,23 @@ std::string ILDVDAuthor::formatEnvironment() const {
     return std::string("VIDEO_FORMAT=") + (videoFormat == videoFormatPal ? "PAL" : "NTSC");
 }
 
+namespace {
+
+// The titles' subpicture palette as a file of the run's folder, for the authoring program:
+// without it every colour of a picture subtitle that the subtitle stage did not make is
+// black. Its path, or empty when it cannot be written (the subtitles then come out black).
+std::string writeSubpicturePalette(const std::string& runFolder) {
+    const std::string path = joinPath(runFolder, "subpictures.rgb");
+    std::FILE* file = std::fopen(path.c_str(), "wx");
+    if (!file)
+        return {};
+    const std::string text = subpicturePaletteText('\n') + "\n";
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written ? path : std::string();
+}
+
+} // namespace
+
 void ILDVDAuthor::sendProjectDescription(Run& run) {
     // The authoring program opens its description first; if it never comes, its runner
     // releases the pipe when it ends.
@@ -637,10 +658,11 @@ void ILDVDAuthor::sendProjectDescription(Run& run) {
         std::vector<std::string> inputs;
         for (const auto& relay : run.relays)
             inputs.push_back(relay->out.name());
+        const std::string palette = writeSubpicturePalette(run.folder.path());
         if (run.plan && run.menu) {
             std::vector<DiscVideo> videos;
             for (size_t i = 0; i < inputs.size(); ++i)
-                videos.push_back({inputs[i], run.chapterLists[i]});
+                videos.push_back({inputs[i], run.chapterLists[i], palette});
             run.projectPipe->writeAll(menuDiscDescription(*run.plan, videos, *run.menu));
         } else {
             std::vector<const KeptStreams*> streams;
@@ -648,7 +670,7 @@ void ILDVDAuthor::sendProjectDescription(Run& run) {
                 streams.push_back(&movie.kept);
             run.projectPipe->writeAll(projectDescription(inputs, run.chapterLists, {},
                                                          screenFormat != screen4x3,
-                                                         titleSetStreamsXml(streams)));
+                                                         titleSetStreamsXml(streams), palette));
         }
     }
     run.projectPipe->close();

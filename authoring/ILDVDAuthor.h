@@ -70,12 +70,14 @@ public:
     // these input names: the videos one after the other in one title (in further titles past
     // 99 chapters), playing over again. A video with a chapter list ("0,5:00") gets it as its
     // chapter starts; each subtitle stream gets its language ("de", or empty when unknown);
-    // a widescreen title is marked letterbox-only.
+    // a widescreen title is marked letterbox-only. A palette file (".rgb") gives every title
+    // its subpicture colours.
     static std::string projectDescription(const std::vector<std::string>& inputNames,
                                           const std::vector<std::string>& chapterLists = {},
                                           const std::vector<std::string>& subtitleLanguages = {},
                                           bool widescreen = false,
-                                          const std::string& streamElements = {});
+                                          const std::string& streamElements = {},
+                                          const std::string& paletteFile = {});
 
     // The kept sound's bits per second, averaged over the disc's length (what the videos'
     // choices keep): the room the picture leaves to it.

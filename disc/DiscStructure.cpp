@@ -206,7 +206,8 @@ std::string menuDiscDescription(const DiscPlan& plan, const std::vector<DiscVide
         const std::string choices = streamChoices(streams, audioLanguages, subtitleLanguages);
         for (const std::size_t video : plan.titleSets[s]) {
             const DiscVideo& disc = videos.at(video);
-            xml += "<pgc><pre>g4=0;" + choices + "</pre><vob file=\"" + disc.input + "\"" +
+            xml += (disc.palette.empty() ? "<pgc>" : "<pgc palette=\"" + disc.palette + "\">") +
+                   "<pre>g4=0;" + choices + "</pre><vob file=\"" + disc.input + "\"" +
                    (disc.chapterList.empty() ? "" : " chapters=\"" + disc.chapterList + "\"") +
                    "/><post>";
             // At its end the menu comes back after a video played alone or the last one;

@@ -54,6 +54,7 @@ std::vector<std::string> discSubtitleLanguages(const DiscPlan& plan);
 struct DiscVideo {
     std::string input;       // the stream the authoring program reads (a FIFO's name)
     std::string chapterList; // "0,5:00" or empty: one chapter
+    std::string palette;     // the title's subpicture palette file (".rgb"), or empty
 };
 
 // The authoring program's whole project description of a disc with a menu: the video

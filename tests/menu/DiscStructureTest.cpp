@@ -108,7 +108,8 @@ TEST(DiscStructure, EachTitleSetsTheChosenLanguageInItsOwnStreamNumbers) {
     menu.blankInputs = {"/b1", "/b2"};
     for (std::size_t p = 0; p < menu.pages.size(); ++p)
         menu.pages[p].input = "/p" + std::to_string(p);
-    const std::string xml = menuDiscDescription(plan, {{"/v1", ""}, {"/v2", ""}}, menu);
+    const std::string xml =
+        menuDiscDescription(plan, {{"/v1", "", "/r/s.rgb"}, {"/v2", "", "/r/s.rgb"}}, menu);
     const std::size_t second = xml.find("<titleset>", xml.find("<titleset>") + 1);
     ASSERT_NE(second, std::string::npos);
     const std::string first = xml.substr(0, second), other = xml.substr(second);
@@ -122,6 +123,9 @@ TEST(DiscStructure, EachTitleSetsTheChosenLanguageInItsOwnStreamNumbers) {
     // Play all goes from the first set's title to the second set's through the manager.
     EXPECT_NE(first.find("if (g1 eq 0) g4=2;call vmgm menu entry title;"), std::string::npos);
     EXPECT_NE(xml.find("if (g4 eq 2) jump title 2;"), std::string::npos);
+    // Each title carries the subpicture palette.
+    EXPECT_NE(first.find("<pgc palette=\"/r/s.rgb\"><pre>g4=0;"), std::string::npos);
+    EXPECT_NE(other.find("<pgc palette=\"/r/s.rgb\"><pre>g4=0;"), std::string::npos);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The tools folder's ffmpeg: reading the older encoder's options, and its status lines.
 
+#include "platform/SubpicturePalette.h"
 #include "tools/ffmpeg/EncodeRequest.h"
 #include "tools/ffmpeg/FieldDetection.h"
 #include "tools/ffmpeg/PiecePlan.h"

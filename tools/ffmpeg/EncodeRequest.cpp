@@ -3,6 +3,8 @@
 #include "tools/ffmpeg/MediaProbe.h"
 #include "tools/ffmpeg/SubtitleConverter.h"
 
+#include "platform/SubpicturePalette.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -388,6 +390,10 @@ std::vector<std::string> keptStreamArguments(const EncodeRequest& request, int i
             const bool copied =
                 pick.action == StreamPick::Action::copy || convertedByUs(pick, request);
             arguments.insert(arguments.end(), {"-c:s:" + stream, copied ? "copy" : "dvdsub"});
+            // The encoder's colours are the disc's palette, which the title carries.
+            if (!copied)
+                arguments.insert(arguments.end(),
+                                 {"-palette:s:" + stream, subpicturePaletteText(',')});
         }
     }
     return arguments;

@@ -2,8 +2,9 @@
 
 #include "tools/ffmpeg/MediaProbe.h"
 
+#include "platform/SubpicturePalette.h"
+
 #include <algorithm>
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -123,14 +124,6 @@ readConverterArguments(const std::vector<std::string>& arguments) {
     if (conversion.streams.empty())
         return std::nullopt;
     return conversion;
-}
-
-const std::vector<std::uint32_t>& subpicturePalette() {
-    static const std::vector<std::uint32_t> palette = {
-        0x000000, 0x0000ff, 0x00ff00, 0xff0000, 0xffff00, 0xff00ff, 0x00ffff, 0xffffff,
-        0x808000, 0x8080ff, 0x800080, 0x80ff80, 0x008080, 0xff8080, 0x555555, 0xaaaaaa,
-    };
-    return palette;
 }
 
 namespace {
@@ -254,13 +247,7 @@ private:
             track.encoder->height = conversion_.area.frameHeight;
             track.encoder->time_base = {1, 90000};
             AVDictionary* options = nullptr;
-            std::string palette;
-            for (const std::uint32_t colour : subpicturePalette()) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "%06" PRIx32, colour);
-                palette += (palette.empty() ? "" : ",") + std::string(hex);
-            }
-            av_dict_set(&options, "palette", palette.c_str(), 0);
+            av_dict_set(&options, "palette", subpicturePaletteText(',').c_str(), 0);
             av_dict_set(&options, "even_rows_fix", "1", 0);
             status = avcodec_open2(track.encoder.get(), dvdEncoder, &options);
             av_dict_free(&options);

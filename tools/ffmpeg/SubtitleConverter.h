@@ -49,7 +49,4 @@ std::optional<SubtitleConversion> readConverterArguments(const std::vector<std::
 // the stream.
 int convertSubtitles(const SubtitleConversion& conversion);
 
-// The DVD subtitle encoder's 16 colours, which the disc's title must carry as its palette.
-const std::vector<std::uint32_t>& subpicturePalette();
-
 } // namespace mavora::tool
