@@ -112,8 +112,7 @@ std::string ILDVDAuthor::projectDescription(const std::vector<std::string>& inpu
     std::vector<size_t> starts = titleStarts(inputNames.size());
     starts.push_back(inputNames.size());
     const size_t titles = starts.size() - 1;
-    const std::string pgc =
-        paletteFile.empty() ? "<pgc>" : "<pgc palette=\"" + paletteFile + "\">";
+    const std::string pgc = paletteFile.empty() ? "<pgc>" : "<pgc palette=\"" + paletteFile + "\">";
     for (size_t title = 0; title < titles; ++title) {
         description += pgc;
         for (size_t i = starts[title]; i < starts[title + 1]; ++i) {

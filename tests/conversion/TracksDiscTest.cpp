@@ -4,7 +4,9 @@
 // which source track it is.
 
 #include "tests/support/CliFixture.h"
+#include "tests/support/PgsWriter.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -409,6 +411,116 @@ TEST_F(TracksDisc, ACompilationMixesThem) {
     EXPECT_EQ(streams.audio[1].language, "en");
     EXPECT_EQ(streams.subtitles, std::vector<std::string>{"en"});
     EXPECT_EQ(streams.chapters, 3);
+}
+
+// What the disc shows in one row or column of its picture (width x height at x, y), frame
+// after frame: the title's picture with its first subtitle stream drawn on it in the title's
+// own palette (from its IFO), as RGB pixels.
+std::vector<std::string> discLines(const std::string& folder, int width, int height, int x, int y) {
+    const std::string crop = std::to_string(width) + ":" + std::to_string(height) + ":" +
+                             std::to_string(x) + ":" + std::to_string(y);
+    const RunResult drawn = test::runProgram({"ffmpeg", "-nostdin", "-v", "error", "-ifo_palette",
+                                              folder + "/VIDEO_TS/VTS_01_0.IFO", "-i",
+                                              folder + "/VIDEO_TS/VTS_01_1.VOB", "-filter_complex",
+                                              "[0:v][0:s:0]overlay,format=rgb24,crop=" + crop, "-f",
+                                              "rawvideo", "-pix_fmt", "rgb24", "-"});
+    EXPECT_EQ(drawn.status, 0);
+    const auto frameBytes = static_cast<size_t>(width) * height * 3;
+    std::vector<std::string> lines;
+    for (size_t at = 0; at + frameBytes <= drawn.output.size(); at += frameBytes)
+        lines.push_back(drawn.output.substr(at, frameBytes));
+    return lines;
+}
+
+// The first and last pixel of a line that is near `colour` (0xRRGGBB); -1, -1 when none is.
+std::pair<int, int> spanOf(const std::string& line, std::uint32_t colour) {
+    int first = -1;
+    int last = -1;
+    for (size_t pixel = 0; pixel + 2 < line.size(); pixel += 3) {
+        int distance = 0;
+        for (int c = 0; c < 3; ++c)
+            distance += std::abs(static_cast<unsigned char>(line[pixel + c]) -
+                                 static_cast<int>((colour >> (16 - 8 * c)) & 0xff));
+        if (distance < 60) {
+            if (first < 0)
+                first = static_cast<int>(pixel / 3);
+            last = static_cast<int>(pixel / 3);
+        }
+    }
+    return {first, last};
+}
+
+// A Blu-ray subtitle of a 1920x1080 film, a white box with a black outline near the bottom
+// centre from 0.5 s to 2.5 s, sits on the disc where it sat on the film's picture, in its
+// colours, at its times: on a 16:9 PAL disc and letterboxed on a 4:3 NTSC one.
+TEST_F(TracksDisc, PictureSubtitlesOfAnotherSizeAreScaledOntoTheDiscsPicture) {
+    const std::string sup = media.file("box.sup");
+    const std::array<std::uint8_t, 4> white = {235, 128, 128, 255}, black = {16, 128, 128, 255};
+    test::writeFile(
+        sup, test::pgsStream(1920, 1080,
+                             {{0.5, 2.5, test::outlinedBox(760, 900, 400, 100, 8, white, black)}}));
+    const std::string film = media.file("film.mkv");
+    std::vector<std::string> arguments = {"-f", "lavfi", "-i",
+                                          "color=c=gray:size=1920x1080:rate=25:d=3"};
+    const std::vector<std::string> sound = tone(440);
+    arguments.insert(arguments.end(), sound.begin(), sound.end());
+    // The subtitles keep their own times (the remux would start them at the film's start).
+    arguments.insert(arguments.end(), {"-i", sup, "-map", "0", "-map", "1", "-map", "2", "-c:v",
+                                       "mpeg2video", "-c:a", "ac3", "-c:s", "copy", "-copyts",
+                                       "-metadata:s:s:0", "language=eng", film});
+    test::makeMedia(arguments);
+
+    struct Case {
+        const char* standard;
+        const char* shape;
+        int left, top, right, bottom; // the box on the disc's frame, its last pixels included
+    };
+    for (const Case& c : std::vector<Case>{
+             {"pal", "16:9", 285, 480, 434, 533}, // the whole frame: x * 0.375, y * 0.533
+             {"ntsc", "4:3", 285, 360, 434, 393}, // 720x360 between borders of 60
+         }) {
+        SCOPED_TRACE(c.standard);
+        const RunResult run = cli({"convert", "--force", "--no-menu", "--standard", c.standard,
+                                   "--shape", c.shape, "--output", disc(), "--", film});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output.find("left out"), std::string::npos) << run.output;
+        EXPECT_EQ(readStreams(disc()).subtitles, std::vector<std::string>{"en"});
+
+        // Along the box's middle row: its white inside within its black outline, from the
+        // frame of 0.5 s to that of 2.5 s (within a frame), on the film's grey.
+        const int row = (c.top + c.bottom) / 2;
+        const std::vector<std::string> lines = discLines(disc(), 720, 1, 0, row);
+        ASSERT_GT(lines.size(), 70u);
+        const double rate = std::string(c.standard) == "pal" ? 25.0 : 30000.0 / 1001.0;
+        int firstShown = -1;
+        int lastShown = -1;
+        for (size_t frame = 0; frame < lines.size(); ++frame)
+            if (spanOf(lines[frame], 0xffffff).first >= 0) {
+                if (firstShown < 0)
+                    firstShown = static_cast<int>(frame);
+                lastShown = static_cast<int>(frame);
+            }
+        EXPECT_NEAR(firstShown / rate, 0.5, 1.5 / rate);
+        EXPECT_NEAR((lastShown + 1) / rate, 2.5, 1.5 / rate);
+        ASSERT_GE(firstShown, 0);
+        const std::string& shown = lines[static_cast<size_t>(firstShown + 10)];
+        const auto outline = spanOf(shown, 0x000000);
+        const auto inside = spanOf(shown, 0xffffff);
+        EXPECT_NEAR(outline.first, c.left, 2);
+        EXPECT_NEAR(outline.second, c.right, 2);
+        EXPECT_GT(inside.first, outline.first);
+        EXPECT_LT(inside.second, outline.second);
+        EXPECT_NEAR(inside.first, c.left + 3, 2); // the outline is 8 / 1920 * 720 = 3 wide
+        EXPECT_NE(spanOf(shown, 0x808080).first, -1);
+
+        // Down its middle column: the inside between the outline's top and bottom.
+        const int frameHeight = std::string(c.standard) == "pal" ? 576 : 480;
+        const std::vector<std::string> columns = discLines(disc(), 1, frameHeight, 360, 0);
+        ASSERT_GT(columns.size(), static_cast<size_t>(firstShown + 10));
+        const auto down = spanOf(columns[static_cast<size_t>(firstShown + 10)], 0xffffff);
+        EXPECT_NEAR(down.first, c.top + 3, 3);
+        EXPECT_NEAR(down.second, c.bottom - 3, 3);
+    }
 }
 
 } // namespace
