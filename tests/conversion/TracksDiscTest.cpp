@@ -471,20 +471,35 @@ TEST_F(TracksDisc, PictureSubtitlesOfAnotherSizeAreScaledOntoTheDiscsPicture) {
     test::makeMedia(arguments);
 
     struct Case {
+        const char* name;
+        const std::string& video;
         const char* standard;
         const char* shape;
+        bool inPieces;
         int left, top, right, bottom; // the box on the disc's frame, its last pixels included
     };
     for (const Case& c : std::vector<Case>{
-             {"pal", "16:9", 285, 480, 434, 533}, // the whole frame: x * 0.375, y * 0.533
-             {"ntsc", "4:3", 285, 360, 434, 393}, // 720x360 between borders of 60
+             // The whole frame: x * 0.375, y * 0.533.
+             {"PAL", film, "pal", "16:9", false, 285, 480, 434, 533},
+             // 720x360 between borders of 60.
+             {"NTSC letterboxed", film, "ntsc", "4:3", false, 285, 360, 434, 393},
+             // The cut encode's multiplex takes them as the whole one does.
+             {"PAL in pieces", film, "pal", "16:9", true, 285, 480, 434, 533},
          }) {
-        SCOPED_TRACE(c.standard);
-        const RunResult run = cli({"convert", "--force", "--no-menu", "--standard", c.standard,
-                                   "--shape", c.shape, "--output", disc(), "--", film});
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> environment = this->environment();
+        if (c.inPieces)
+            environment.insert(environment.end(),
+                               {"MAVORA_PIECE_SECONDS=0.5", "MAVORA_PROCESSORS=24"});
+        const RunResult run = test::runProgram(
+            {test::binFolder() + "/mavora-cli", "convert", "--force", "--no-menu", "--standard",
+             c.standard, "--shape", c.shape, "--output", disc(), "--", c.video},
+            environment);
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.output.find("left out"), std::string::npos) << run.output;
         EXPECT_EQ(readStreams(disc()).subtitles, std::vector<std::string>{"en"});
+        const std::string log = test::readFile(home.file("state/pellund/Mavora/mavora-cli.log"));
+        EXPECT_EQ(log.find(" is encoded in ") != std::string::npos, c.inPieces);
 
         // Along the box's middle row: its white inside within its black outline, from the
         // frame of 0.5 s to that of 2.5 s (within a frame), on the film's grey.

@@ -5,6 +5,7 @@
 #include "authoring/ILProcessChain.h"
 #include "platform/ChildProcess.h"
 #include "platform/CommandLine.h"
+#include "tests/support/PgsWriter.h"
 #include "tests/support/TestSupport.h"
 
 #include <cctype>
@@ -359,6 +360,65 @@ TEST(EncoderTool, AnUnknownOptionIsRefusedBeforeAnythingRuns) {
         {test::toolsFolder() + "/ffmpeg", "-i", "in.avi", "-vcodec", "h264", "out.mpg"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.output, "ffmpeg: unknown option -vcodec\n");
+}
+
+// The times of the first subtitle stream's packets after the picture's start, in seconds.
+std::vector<double> subtitleTimes(const std::string& path) {
+    const auto first = [&](const char* stream, const char* entries) {
+        return test::runProgram({"ffprobe", "-v", "error", "-select_streams", stream,
+                                 "-show_entries", entries, "-of", "csv=p=0", path})
+            .output;
+    };
+    const double pictureStart = std::atof(first("v:0", "stream=start_time").c_str());
+    std::vector<double> times;
+    for (const std::string& line : lines(first("s:0", "packet=pts_time")))
+        times.push_back(std::atof(line.c_str()) - pictureStart);
+    return times;
+}
+
+// Picture subtitles that our converter scales keep the source's clock, however late the
+// source starts (a recording), and a converter that fails fails the encode, naming the video
+// and the stream.
+TEST(EncoderTool, ScaledPictureSubtitlesKeepTheSourcesClock) {
+    TempDir folder;
+    const std::string sup = folder.file("box.sup");
+    test::writeFile(sup,
+                    test::pgsStream(1920, 1080,
+                                    {{0.5, 1.5,
+                                      test::outlinedBox(760, 900, 400, 100, 8, {235, 128, 128, 255},
+                                                        {16, 128, 128, 255})}}));
+    const std::string film = folder.file("film.mkv");
+    test::makeMedia({"-f",   "lavfi",      "-i",      "color=c=gray:size=320x180:rate=25:d=2",
+                     "-f",   "lavfi",      "-i",      "sine=r=48000:d=2",
+                     "-i",   sup,          "-map",    "0",
+                     "-map", "1",          "-map",    "2",
+                     "-c:v", "mpeg2video", "-c:a",    "ac3",
+                     "-c:s", "copy",       "-copyts", film});
+    const std::string late = folder.file("late.mkv");
+    test::makeMedia({"-i", film, "-map", "0", "-c", "copy", "-output_ts_offset", "10", late});
+    for (const std::string& source : {film, late}) {
+        SCOPED_TRACE(source);
+        const std::string output = folder.file("out.mpg");
+        const test::RunResult run =
+            test::runProgram({test::toolsFolder() + "/ffmpeg", "-i", source, "-target", "pal-dvd",
+                              "-s", "720x432", "-padtop", "72", "-padbottom", "72", "-aspect",
+                              "16:9", "-streams", "v0,a1=copy,s2=dvdsub:1920x1080", output});
+        ASSERT_EQ(run.status, 0) << run.output;
+        // The empty picture that sets the clock, then the box at 0.5 s.
+        const std::vector<double> times = subtitleTimes(output);
+        ASSERT_EQ(times.size(), 2u) << run.output;
+        EXPECT_NEAR(times[0], 0.0, 0.05);
+        EXPECT_NEAR(times[1], 0.5, 0.05);
+    }
+
+    const test::RunResult wrong =
+        test::runProgram({test::toolsFolder() + "/ffmpeg", "-i", film, "-target", "pal-dvd",
+                          "-streams", "v0,a1=copy,s1=dvdsub:1920x1080", folder.file("wrong.mpg")});
+    EXPECT_NE(wrong.status, 0);
+    EXPECT_NE(wrong.output.find("ffmpeg: cannot convert subtitle stream 1 of " + film +
+                                ": no such subtitle stream"),
+              std::string::npos)
+        << wrong.output;
 }
 
 } // namespace

@@ -260,8 +260,10 @@ private:
         }
         if ((status = avformat_write_header(output, nullptr)) < 0)
             return fail(nullptr, "cannot write the subtitles: " + errorText(status)), false;
-        // The system encoder dates each input from its own start: each stream starts with an
-        // empty picture at the source's start, so that its clock is the source's.
+        // The system encoder dates the source from its start, and a pipe from its own first
+        // packet when it finds one (from a pipe it may not): the pipe's times are the source's
+        // less its start, and each stream starts with an empty picture at 0, so that both
+        // clocks agree either way.
         for (Track& track : tracks_) {
             IndexedPicture nothing;
             nothing.width = 2;
@@ -387,12 +389,18 @@ private:
         return write(track, shown.start, end - shown.start, shown.pictures);
     }
 
-    // Encodes pictures shown from `start` for `length` (microseconds, the source's clock).
+    // Encodes pictures shown from `start` for `length` (microseconds, the source's clock), at
+    // the disc's time from the source's start. What ends before the source starts is dropped.
     bool write(Track& track, std::int64_t start, std::int64_t length,
                const std::vector<IndexedPicture>& pictures) {
+        if (start + length <= start_)
+            return true;
+        if (start < start_) {
+            length -= start_ - start;
+            start = start_;
+        }
         const double speed = conversion_.speed;
-        const std::int64_t discStart =
-            start_ + static_cast<std::int64_t>(std::llround((start - start_) / speed));
+        const auto discStart = static_cast<std::int64_t>(std::llround((start - start_) / speed));
         const std::int64_t discLength = std::max<std::int64_t>(1000, std::llround(length / speed));
         std::vector<AVSubtitleRect> rects(pictures.size());
         std::vector<AVSubtitleRect*> pointers;
