@@ -377,16 +377,14 @@ std::vector<double> subtitleTimes(const std::string& path) {
 }
 
 // Picture subtitles that our converter scales keep the source's clock, however late the
-// source starts (a recording), and a converter that fails fails the encode, naming the video
-// and the stream.
+// source starts (a recording) and however early the first comes, and a converter that fails
+// fails the encode, naming the video and the stream.
 TEST(EncoderTool, ScaledPictureSubtitlesKeepTheSourcesClock) {
     TempDir folder;
     const std::string sup = folder.file("box.sup");
-    test::writeFile(sup,
-                    test::pgsStream(1920, 1080,
-                                    {{0.5, 1.5,
-                                      test::outlinedBox(760, 900, 400, 100, 8, {235, 128, 128, 255},
-                                                        {16, 128, 128, 255})}}));
+    const test::PgsPicture box =
+        test::outlinedBox(760, 900, 400, 100, 8, {235, 128, 128, 255}, {16, 128, 128, 255});
+    test::writeFile(sup, test::pgsStream(1920, 1080, {{0.2, 0.7, box}, {1.0, 1.5, box}}));
     const std::string film = folder.file("film.mkv");
     test::makeMedia({"-f",   "lavfi",      "-i",      "color=c=gray:size=320x180:rate=25:d=2",
                      "-f",   "lavfi",      "-i",      "sine=r=48000:d=2",
@@ -404,11 +402,10 @@ TEST(EncoderTool, ScaledPictureSubtitlesKeepTheSourcesClock) {
                               "-s", "720x432", "-padtop", "72", "-padbottom", "72", "-aspect",
                               "16:9", "-streams", "v0,a1=copy,s2=dvdsub:1920x1080", output});
         ASSERT_EQ(run.status, 0) << run.output;
-        // The empty picture that sets the clock, then the box at 0.5 s.
         const std::vector<double> times = subtitleTimes(output);
         ASSERT_EQ(times.size(), 2u) << run.output;
-        EXPECT_NEAR(times[0], 0.0, 0.05);
-        EXPECT_NEAR(times[1], 0.5, 0.05);
+        EXPECT_NEAR(times[0], 0.2, 0.05);
+        EXPECT_NEAR(times[1], 1.0, 0.05);
     }
 
     const test::RunResult wrong =

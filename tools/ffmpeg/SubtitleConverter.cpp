@@ -156,6 +156,7 @@ struct Shown {
     std::int64_t start = 0; // microseconds, on the source's clock
     std::int64_t end = -1;  // -1: not known yet
     std::vector<IndexedPicture> pictures;
+    bool forced = false; // shown even with subtitles off
 };
 
 // One converted stream: its decoder, its encoder and the subtitle it shows.
@@ -258,21 +259,26 @@ private:
             track.output->time_base = {1, 90000};
             av_dict_copy(&track.output->metadata, source->metadata, 0);
         }
+        clock_ = avformat_new_stream(output, nullptr);
+        if (!clock_ || tracks_.empty())
+            return fail(nullptr, "out of memory"), false;
+        avcodec_parameters_from_context(clock_->codecpar, tracks_.front().encoder.get());
+        clock_->time_base = {1, 90000};
         if ((status = avformat_write_header(output, nullptr)) < 0)
             return fail(nullptr, "cannot write the subtitles: " + errorText(status)), false;
         // The system encoder dates the source from its start, and a pipe from its own first
         // packet when it finds one (from a pipe it may not): the pipe's times are the source's
-        // less its start, and each stream starts with an empty picture at 0, so that both
-        // clocks agree either way.
-        for (Track& track : tracks_) {
-            IndexedPicture nothing;
-            nothing.width = 2;
-            nothing.height = 2;
-            nothing.indices.assign(4, 0);
-            nothing.palette = {0, 0xff000000u};
-            if (!write(track, start_, 1, {nothing}))
-                return false;
-        }
+        // less its start, and its last stream (which nobody maps) holds an empty picture at 0,
+        // so that both clocks agree either way. In a stream of its own it cannot share the
+        // multiplexer's first subpicture packet with an early subtitle, which would then be
+        // shown at 0.
+        IndexedPicture nothing;
+        nothing.width = 2;
+        nothing.height = 2;
+        nothing.indices.assign(4, 0);
+        nothing.palette = {0, 0xff000000u};
+        if (!tracks_.empty() && !write(tracks_.front(), start_, 1, {nothing}, false, clock_))
+            return false;
         return true;
     }
 
@@ -313,6 +319,8 @@ private:
             subtitle.end_display_time > subtitle.start_display_time)
             shown.end = pts + std::int64_t{subtitle.end_display_time} * 1000;
         shown.pictures = discPictures(track, subtitle);
+        for (unsigned r = 0; r < subtitle.num_rects; ++r)
+            shown.forced = shown.forced || (subtitle.rects[r]->flags & AV_SUBTITLE_FLAG_FORCED);
         if (!shown.pictures.empty())
             track.shown = std::move(shown);
         return true;
@@ -386,13 +394,16 @@ private:
             end = shown.start + unendedMicroseconds;
         if (end <= shown.start)
             return true;
-        return write(track, shown.start, end - shown.start, shown.pictures);
+        return write(track, shown.start, end - shown.start, shown.pictures, shown.forced);
     }
 
     // Encodes pictures shown from `start` for `length` (microseconds, the source's clock), at
     // the disc's time from the source's start. What ends before the source starts is dropped.
     bool write(Track& track, std::int64_t start, std::int64_t length,
-               const std::vector<IndexedPicture>& pictures) {
+               const std::vector<IndexedPicture>& pictures, bool forced = false,
+               AVStream* into = nullptr) {
+        if (!into)
+            into = track.output;
         if (start + length <= start_)
             return true;
         if (start < start_) {
@@ -413,6 +424,7 @@ private:
             rect.w = picture.width;
             rect.h = picture.height;
             rect.type = SUBTITLE_BITMAP;
+            rect.flags = forced ? AV_SUBTITLE_FLAG_FORCED : 0;
             rect.nb_colors = static_cast<int>(picture.palette.size());
             rect.data[0] = const_cast<std::uint8_t*>(picture.indices.data());
             rect.linesize[0] = picture.width;
@@ -438,10 +450,10 @@ private:
         if (av_new_packet(packet.get(), size) < 0)
             return fail(&track, "out of memory"), false;
         std::memcpy(packet->data, buffer.data(), static_cast<size_t>(size));
-        packet->stream_index = track.output->index;
-        packet->pts = av_rescale_q(discStart, AV_TIME_BASE_Q, track.output->time_base);
+        packet->stream_index = into->index;
+        packet->pts = av_rescale_q(discStart, AV_TIME_BASE_Q, into->time_base);
         packet->dts = packet->pts;
-        packet->duration = av_rescale_q(discLength, AV_TIME_BASE_Q, track.output->time_base);
+        packet->duration = av_rescale_q(discLength, AV_TIME_BASE_Q, into->time_base);
         const int status = av_interleaved_write_frame(output_.get(), packet.get());
         if (status < 0)
             return fail(&track, "cannot write to the encoder: " + errorText(status)), false;
@@ -452,7 +464,8 @@ private:
     std::unique_ptr<AVFormatContext, FormatCloser> input_;
     std::unique_ptr<AVFormatContext, OutputCloser> output_;
     std::vector<Track> tracks_;
-    std::int64_t start_ = 0; // the source's start, microseconds
+    AVStream* clock_ = nullptr; // the stream that dates the pipe
+    std::int64_t start_ = 0;    // the source's start, microseconds
 };
 
 } // namespace
