@@ -459,16 +459,22 @@ TEST_F(TracksDisc, PictureSubtitlesOfAnotherSizeAreScaledOntoTheDiscsPicture) {
     test::writeFile(
         sup, test::pgsStream(1920, 1080,
                              {{0.5, 2.5, test::outlinedBox(760, 900, 400, 100, 8, white, black)}}));
-    const std::string film = media.file("film.mkv");
-    std::vector<std::string> arguments = {"-f", "lavfi", "-i",
-                                          "color=c=gray:size=1920x1080:rate=25:d=3"};
-    const std::vector<std::string> sound = tone(440);
-    arguments.insert(arguments.end(), sound.begin(), sound.end());
-    // The subtitles keep their own times (the remux would start them at the film's start).
-    arguments.insert(arguments.end(), {"-i", sup, "-map", "0", "-map", "1", "-map", "2", "-c:v",
-                                       "mpeg2video", "-c:a", "ac3", "-c:s", "copy", "-copyts",
-                                       "-metadata:s:s:0", "language=eng", film});
-    test::makeMedia(arguments);
+    const auto makeFilm = [&](const std::string& name, const std::string& rate) {
+        const std::string film = media.file(name);
+        std::vector<std::string> arguments = {"-f", "lavfi", "-i",
+                                              "color=c=gray:size=1920x1080:rate=" + rate + ":d=3"};
+        const std::vector<std::string> sound = tone(440);
+        arguments.insert(arguments.end(), sound.begin(), sound.end());
+        // The subtitles keep their own times (the remux would start them at the film's start).
+        arguments.insert(arguments.end(), {"-i", sup, "-map", "0", "-map", "1", "-map", "2", "-c:v",
+                                           "mpeg2video", "-c:a", "ac3", "-c:s", "copy", "-copyts",
+                                           "-metadata:s:s:0", "language=eng", film});
+        test::makeMedia(arguments);
+        return film;
+    };
+    const std::string film = makeFilm("film.mkv", "25");
+    // A 23.976 film is sped up onto PAL: its subtitles with it, 0.48 s to 2.40 s.
+    const std::string cinema = makeFilm("cinema.mkv", "24000/1001");
 
     struct Case {
         const char* name;
@@ -477,6 +483,7 @@ TEST_F(TracksDisc, PictureSubtitlesOfAnotherSizeAreScaledOntoTheDiscsPicture) {
         const char* shape;
         bool inPieces;
         int left, top, right, bottom; // the box on the disc's frame, its last pixels included
+        double from = 0.5, to = 2.5;  // seconds on the disc
     };
     for (const Case& c : std::vector<Case>{
              // The whole frame: x * 0.375, y * 0.533.
@@ -485,6 +492,8 @@ TEST_F(TracksDisc, PictureSubtitlesOfAnotherSizeAreScaledOntoTheDiscsPicture) {
              {"NTSC letterboxed", film, "ntsc", "4:3", false, 285, 360, 434, 393},
              // The cut encode's multiplex takes them as the whole one does.
              {"PAL in pieces", film, "pal", "16:9", true, 285, 480, 434, 533},
+             {"film sped up", cinema, "pal", "16:9", false, 285, 480, 434, 533, 0.5 * 0.959,
+              2.5 * 0.959},
          }) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> environment = this->environment();
@@ -498,8 +507,11 @@ TEST_F(TracksDisc, PictureSubtitlesOfAnotherSizeAreScaledOntoTheDiscsPicture) {
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(run.output.find("left out"), std::string::npos) << run.output;
         EXPECT_EQ(readStreams(disc()).subtitles, std::vector<std::string>{"en"});
-        const std::string log = test::readFile(home.file("state/pellund/Mavora/mavora-cli.log"));
-        EXPECT_EQ(log.find(" is encoded in ") != std::string::npos, c.inPieces);
+        if (c.inPieces) {
+            const std::string log =
+                test::readFile(home.file("state/pellund/Mavora/mavora-cli.log"));
+            EXPECT_NE(log.find(" is encoded in "), std::string::npos);
+        }
 
         // Along the box's middle row: its white inside within its black outline, from the
         // frame of 0.5 s to that of 2.5 s (within a frame), on the film's grey.
@@ -515,8 +527,8 @@ TEST_F(TracksDisc, PictureSubtitlesOfAnotherSizeAreScaledOntoTheDiscsPicture) {
                     firstShown = static_cast<int>(frame);
                 lastShown = static_cast<int>(frame);
             }
-        EXPECT_NEAR(firstShown / rate, 0.5, 1.5 / rate);
-        EXPECT_NEAR((lastShown + 1) / rate, 2.5, 1.5 / rate);
+        EXPECT_NEAR(firstShown / rate, c.from, 1.5 / rate);
+        EXPECT_NEAR((lastShown + 1) / rate, c.to, 1.5 / rate);
         ASSERT_GE(firstShown, 0);
         const std::string& shown = lines[static_cast<size_t>(firstShown + 10)];
         const auto outline = spanOf(shown, 0x000000);

@@ -380,11 +380,12 @@ TEST(EncodeTranslation, EveryKeptStreamIsMappedWithWhatItBecomes) {
         {"-i", "film.mkv", "-target", "pal-dvd", "-ab", "320k", "-streams",
          "v1,a3=ac3:2:320000,a2=copy,s5=copy,s4=dvdsub:1920x1080,s6=dvdsub:720x576", "/fifo"});
     ASSERT_TRUE(parsed.request) << parsed.error;
-    const Arguments sound = {"-b:a",    "320k",  "-map",    "0:3",   "-map",   "0:2",
-                             "-map",    "0:5",   "-map",    "1:0",   "-map",   "0:6",
-                             "-c:a:0",  "ac3",   "-ac:a:0", "2",     "-b:a:0", "320000",
-                             "-ar:a:0", "48000", "-c:a:1",  "copy",  "-c:s:0", "copy",
-                             "-c:s:1",  "copy",  "-c:s:2",  "dvdsub"};
+    const Arguments sound = {
+        "-b:a",    "320k",  "-map",    "0:3",    "-map",         "0:2",
+        "-map",    "0:5",   "-map",    "1:0",    "-map",         "0:6",
+        "-c:a:0",  "ac3",   "-ac:a:0", "2",      "-b:a:0",       "320000",
+        "-ar:a:0", "48000", "-c:a:1",  "copy",   "-c:s:0",       "copy",
+        "-c:s:1",  "copy",  "-c:s:2",  "dvdsub", "-palette:s:2", subpicturePaletteText(',')};
     EXPECT_EQ(soundArguments(*parsed.request, 0, 1.0, 1), sound);
     // The same streams of another input, for the multiplex of a picture made in pieces.
     EXPECT_EQ(soundArguments(*parsed.request, 1, 1.0, 2)[3], "1:3");
@@ -438,13 +439,15 @@ TEST(EncodeTranslation, EveryKeptTrackOfAFilmIsSpedUp) {
     const double speed = playbackSpeed(*parsed.request, film);
     const std::string filter = speedSoundFilter(speed);
     ASSERT_FALSE(filter.empty());
-    const Arguments sound = {"-map",        "0:1",    "-map",    "0:2",    "-map",        "0:3",
+    // The picture subtitles come from our converter, which brings them to the film's times.
+    const Arguments sound = {"-map",        "0:1",    "-map",    "0:2",    "-map",        "1:0",
                              "-c:a:0",      "ac3",    "-b:a:0",  "448000", "-ar:a:0",     "48000",
                              "-filter:a:0", filter,   "-c:a:1",  "ac3",    "-ac:a:1",     "6",
                              "-b:a:1",      "448000", "-ar:a:1", "48000",  "-filter:a:1", filter,
                              "-c:s:0",      "copy"};
-    EXPECT_EQ(soundArguments(*parsed.request, 0, speed), sound);
+    EXPECT_EQ(soundArguments(*parsed.request, 0, speed, 1), sound);
     const Arguments all = systemEncoderArguments(*parsed.request, "ffmpeg", film);
+    EXPECT_NE(std::find(all.begin(), all.end(), "pipe:3"), all.end());
     EXPECT_NE(std::search(all.begin(), all.end(), sound.begin(), sound.end()), all.end());
     // No filter over every stream, which a copied subtitle would refuse.
     EXPECT_EQ(std::find(all.begin(), all.end(), "-af"), all.end());
@@ -529,12 +532,14 @@ TEST(StatsLine, APositionOfASpedUpFilmIsTheSources) {
 }
 
 // Which converted streams our converter scales: those whose canvas is not the disc's frame,
-// or not known (the decoder tells); the hidden command carries the conversion whole.
+// or not known (the decoder tells), and all of a sped-up film; the hidden command carries the
+// conversion whole.
 TEST(EncodeTranslation, PictureSubtitlesOfAnotherSizeGoToOurConverter) {
     struct Case {
         const char* target;
         const char* stream;
         bool ours;
+        double speed = 1.0;
     };
     for (const Case& c : std::vector<Case>{
              {"pal-dvd", "s4=dvdsub:1920x1080", true},
@@ -543,13 +548,16 @@ TEST(EncodeTranslation, PictureSubtitlesOfAnotherSizeGoToOurConverter) {
              {"pal-dvd", "s4=copy", false},
              {"ntsc-dvd", "s4=dvdsub:720x576", true},
              {"ntsc-dvd", "s4=dvdsub:720x480", false},
+             // A film sped up onto PAL: only ours brings the pictures to its times.
+             {"pal-dvd", "s4=copy", true, 25.0 / (24000.0 / 1001)},
+             {"pal-dvd", "s4=dvdsub:720x576", true, 25.0 / 24.0},
          }) {
         SCOPED_TRACE(std::string(c.target) + " " + c.stream);
         const ParsedRequest parsed = parseEncodeRequest(
             {"-i", "f.mkv", "-target", c.target, "-s", "720x432", "-padtop", "24", "-padbottom",
              "24", "-streams", std::string("v0,") + c.stream, "/fifo"});
         ASSERT_TRUE(parsed.request) << parsed.error;
-        EXPECT_EQ(convertedByUs(parsed.request->streams[0], *parsed.request), c.ours);
+        EXPECT_EQ(convertedByUs(parsed.request->streams[0], *parsed.request, c.speed), c.ours);
     }
 
     const ParsedRequest parsed = parseEncodeRequest(

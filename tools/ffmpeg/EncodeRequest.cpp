@@ -350,20 +350,24 @@ namespace {
 // The kept streams of -streams, each mapped from input `inputIndex`, with what each becomes.
 // A track played at another `speed` gets its speed filter and is encoded even where the
 // list says copy: a filtered stream cannot be copied. Subtitles that our converter makes come
-// from its pipe, input `subtitleInputIndex`, in their order, and are copied.
+// from its pipe, input `subtitleInputIndex`, in their order, and are copied; without a pipe
+// (-1) the system encoder makes them as it can.
 std::vector<std::string> keptStreamArguments(const EncodeRequest& request, int inputIndex,
                                              double speed, int subtitleInputIndex) {
     std::vector<std::string> arguments;
     const std::string input = std::to_string(inputIndex) + ":";
     const std::string speedFilter = speedSoundFilter(speed);
+    const auto fromPipe = [&](const StreamPick& pick) {
+        return subtitleInputIndex >= 0 && convertedByUs(pick, request, speed);
+    };
     int audio = 0;
     int subtitle = 0;
     int converted = 0;
     for (const StreamPick& pick : request.streams)
-        arguments.insert(arguments.end(), {"-map", convertedByUs(pick, request)
-                                                       ? std::to_string(subtitleInputIndex) + ":" +
-                                                             std::to_string(converted++)
-                                                       : input + std::to_string(pick.index)});
+        arguments.insert(arguments.end(),
+                         {"-map", fromPipe(pick) ? std::to_string(subtitleInputIndex) + ":" +
+                                                       std::to_string(converted++)
+                                                 : input + std::to_string(pick.index)});
     // Each kept stream's own settings come after the target's, which they override.
     for (const StreamPick& pick : request.streams) {
         if (pick.kind == StreamPick::Kind::audio) {
@@ -387,8 +391,7 @@ std::vector<std::string> keptStreamArguments(const EncodeRequest& request, int i
                 arguments.insert(arguments.end(), {"-filter:a:" + stream, speedFilter});
         } else {
             const std::string stream = std::to_string(subtitle++);
-            const bool copied =
-                pick.action == StreamPick::Action::copy || convertedByUs(pick, request);
+            const bool copied = pick.action == StreamPick::Action::copy || fromPipe(pick);
             arguments.insert(arguments.end(), {"-c:s:" + stream, copied ? "copy" : "dvdsub"});
             // The encoder's colours are the disc's palette, which the title carries.
             if (!copied)

@@ -39,13 +39,15 @@ constexpr std::int64_t unendedMicroseconds = 5'000'000;
 
 } // namespace
 
-bool convertedByUs(const StreamPick& pick, const EncodeRequest& request) {
+bool convertedByUs(const StreamPick& pick, const EncodeRequest& request, double speed) {
     int width = 0;
     int height = 0;
-    if (pick.kind != StreamPick::Kind::subtitle || pick.action != StreamPick::Action::convert ||
-        !frameSize(request.target, width, height))
+    if (pick.kind != StreamPick::Kind::subtitle || !frameSize(request.target, width, height))
         return false;
-    return pick.canvasWidth != width || pick.canvasHeight != height;
+    if (soundMustBeEncoded(speed))
+        return true;
+    return pick.action == StreamPick::Action::convert &&
+           (pick.canvasWidth != width || pick.canvasHeight != height);
 }
 
 SubtitleConversion subtitleConversion(const EncodeRequest& request, double speed) {
@@ -59,7 +61,7 @@ SubtitleConversion subtitleConversion(const EncodeRequest& request, double speed
                     request.padTop, request.padRight, request.padBottom);
     conversion.speed = speed;
     for (const StreamPick& pick : request.streams)
-        if (convertedByUs(pick, request))
+        if (convertedByUs(pick, request, speed))
             conversion.streams.push_back({pick.index, pick.canvasWidth, pick.canvasHeight});
     return conversion;
 }

@@ -27,8 +27,9 @@ struct SubtitleConversion {
 };
 
 // Whether our converter makes this kept stream: converted pictures whose canvas is not the
-// disc's frame, or not known (the decoder then tells).
-bool convertedByUs(const StreamPick& pick, const EncodeRequest& request);
+// disc's frame, or not known (the decoder then tells); and every picture subtitle of a film
+// played `speed` times as fast, as only ours brings their times to the disc's.
+bool convertedByUs(const StreamPick& pick, const EncodeRequest& request, double speed = 1.0);
 
 // The conversion of `request`'s streams that convertedByUs, in the stream list's order;
 // no streams when there are none.
