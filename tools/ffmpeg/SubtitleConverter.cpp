@@ -266,6 +266,10 @@ private:
             return fail(nullptr, "out of memory"), false;
         avcodec_parameters_from_context(clock_->codecpar, tracks_.front().encoder.get());
         clock_->time_base = {1, 90000};
+        // Only the converted streams are read: the others' packets are skipped unread.
+        for (unsigned i = 0; i < input->nb_streams; ++i)
+            if (!trackOf(static_cast<int>(i)))
+                input->streams[i]->discard = AVDISCARD_ALL;
         if ((status = avformat_write_header(output, nullptr)) < 0)
             return fail(nullptr, "cannot write the subtitles: " + errorText(status)), false;
         // The system encoder dates the source from its start, and a pipe from its own first
