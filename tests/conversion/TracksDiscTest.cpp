@@ -475,6 +475,40 @@ TEST_F(TracksDisc, PictureSubtitlesOfAnotherSizeAreScaledOntoTheDiscsPicture) {
     const std::string film = makeFilm("film.mkv", "25");
     // A 23.976 film is sped up onto PAL: its subtitles with it, 0.48 s to 2.40 s.
     const std::string cinema = makeFilm("cinema.mkv", "24000/1001");
+    // DVD subtitles of the disc's size, made by ffmpeg in its own palette (white is its
+    // colour 7, which is another colour in the disc's): drawn in their own colours. Each
+    // subtitle lasts until the next packet (the clearing one) rather than for ever.
+    const std::string small = media.file("small.sup");
+    test::writeFile(
+        small, test::pgsStream(
+                   720, 576, {{0.5, 2.5, test::outlinedBox(285, 480, 150, 54, 3, white, black)}}));
+    const std::string dvd = media.file("dvd.mkv");
+    std::vector<std::string> arguments = {"-f", "lavfi", "-i",
+                                          "color=c=gray:size=720x576:rate=25:d=3"};
+    const std::vector<std::string> sound = tone(440);
+    arguments.insert(arguments.end(), sound.begin(), sound.end());
+    arguments.insert(arguments.end(), {"-fix_sub_duration",
+                                       "-i",
+                                       small,
+                                       "-map",
+                                       "0",
+                                       "-map",
+                                       "1",
+                                       "-map",
+                                       "2",
+                                       "-c:v",
+                                       "mpeg2video",
+                                       "-aspect",
+                                       "16:9",
+                                       "-c:a",
+                                       "ac3",
+                                       "-c:s",
+                                       "dvdsub",
+                                       "-copyts",
+                                       "-metadata:s:s:0",
+                                       "language=eng",
+                                       dvd});
+    test::makeMedia(arguments);
 
     struct Case {
         const char* name;
@@ -494,6 +528,7 @@ TEST_F(TracksDisc, PictureSubtitlesOfAnotherSizeAreScaledOntoTheDiscsPicture) {
              {"PAL in pieces", film, "pal", "16:9", true, 285, 480, 434, 533},
              {"film sped up", cinema, "pal", "16:9", false, 285, 480, 434, 533, 0.5 * 0.959,
               2.5 * 0.959},
+             {"DVD subtitles in their own palette", dvd, "pal", "16:9", false, 285, 480, 434, 533},
          }) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> environment = this->environment();

@@ -650,5 +650,20 @@ TEST(SubtitlePictures, ReducedToTheSubtitlesOwnThreeColours) {
     EXPECT_EQ(reduced.indices, (std::vector<std::uint8_t>{0, 1, 2, 0, 1}));
 }
 
+// A VobSub index's palette, as DVD subtitles in Matroska carry it; anything else is none.
+TEST(SubtitlePictures, AVobSubPaletteIsReadFromItsIndex) {
+    const std::string sixteen = "000000, 0000ff, 00ff00, ff0000, ffff00, ff00ff, 00ffff, ffffff, "
+                                "808000, 8080ff, 800080, 80ff80, 008080, ff8080, 555555, aaaaaa";
+    const std::vector<std::uint32_t> palette =
+        vobSubPalette("size: 720x576\npalette: " + sixteen + "\n");
+    ASSERT_EQ(palette.size(), 16u);
+    EXPECT_EQ(palette[7], 0xffffffu);
+    EXPECT_EQ(palette[15], 0xaaaaaau);
+    for (const std::string& none : std::vector<std::string>{
+             "size: 720x576\n", "palette: 000000, ffffff\n", "palette: " + sixteen + ", 123456\n",
+             "palette: " + sixteen.substr(0, sixteen.size() - 1) + "g\n"})
+        EXPECT_TRUE(vobSubPalette(none).empty()) << none;
+}
+
 } // namespace
 } // namespace mavora::tool

@@ -26,6 +26,9 @@ struct StreamPick {
     int bitRate = 0;     // bits/s
     int canvasWidth = 0; // a converted subtitle's canvas (0: the disc's picture)
     int canvasHeight = 0;
+    // A copied DVD subtitle stream whose own palette is not the disc's: its colour numbers
+    // would show other colours there (see markOtherColours).
+    bool otherColours = false;
 };
 
 struct EncodeRequest {

@@ -6,6 +6,7 @@
 #include "tools/ffmpeg/PiecePlan.h"
 #include "tools/ffmpeg/PieceRun.h"
 #include "tools/ffmpeg/StatsLine.h"
+#include "tools/ffmpeg/SubtitleConverter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -240,7 +241,8 @@ int printSubtitleText(const std::string& input, int index) {
     return 0;
 }
 
-int runSystemEncoder(const EncodeRequest& request) {
+int runSystemEncoder(const EncodeRequest& given) {
+    EncodeRequest request = given;
     const std::string encoder = systemEncoderPath();
     if (access(encoder.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "ffmpeg: cannot run the system encoder %s: %s\n", encoder.c_str(),
@@ -253,6 +255,7 @@ int runSystemEncoder(const EncodeRequest& request) {
         return 1;
     }
     forwardEndingSignals();
+    markOtherColours(request);
     const SourcePicture source = inspectSource(encoder, request.input, request.sourcePicture);
     if (endingSignal() != 0)
         return 128 + endingSignal();

@@ -44,7 +44,7 @@ bool convertedByUs(const StreamPick& pick, const EncodeRequest& request, double 
     int height = 0;
     if (pick.kind != StreamPick::Kind::subtitle || !frameSize(request.target, width, height))
         return false;
-    if (soundMustBeEncoded(speed))
+    if (soundMustBeEncoded(speed) || pick.otherColours)
         return true;
     return pick.action == StreamPick::Action::convert &&
            (pick.canvasWidth != width || pick.canvasHeight != height);
@@ -64,6 +64,57 @@ SubtitleConversion subtitleConversion(const EncodeRequest& request, double speed
         if (convertedByUs(pick, request, speed))
             conversion.streams.push_back({pick.index, pick.canvasWidth, pick.canvasHeight});
     return conversion;
+}
+
+std::vector<std::uint32_t> vobSubPalette(const std::string& codecData) {
+    std::vector<std::uint32_t> palette;
+    size_t at = codecData.find("palette:");
+    if (at == std::string::npos)
+        return palette;
+    at += 8;
+    const size_t end = std::min(codecData.find('\n', at), codecData.size());
+    const std::string line = codecData.substr(at, end - at);
+    for (size_t start = 0; start < line.size() && palette.size() <= 16;) {
+        const size_t comma = std::min(line.find(',', start), line.size());
+        const std::string item = line.substr(start, comma - start);
+        const size_t first = item.find_first_not_of(" \t\r");
+        const size_t last = item.find_last_not_of(" \t\r");
+        if (first == std::string::npos)
+            return {};
+        const std::string hex = item.substr(first, last - first + 1);
+        if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return {};
+        palette.push_back(static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16)));
+        start = comma + 1;
+    }
+    return palette.size() == 16 ? palette : std::vector<std::uint32_t>{};
+}
+
+void markOtherColours(EncodeRequest& request) {
+    const bool copiesDvdSubtitles =
+        std::any_of(request.streams.begin(), request.streams.end(), [](const StreamPick& pick) {
+            return pick.kind == StreamPick::Kind::subtitle &&
+                   pick.action == StreamPick::Action::copy;
+        });
+    if (!copiesDvdSubtitles)
+        return;
+    AVFormatContext* input = nullptr;
+    if (avformat_open_input(&input, localFileUrl(request.input).c_str(), nullptr, nullptr) < 0)
+        return; // the encode says what is wrong with the file
+    const std::vector<std::uint32_t> disc(subpicturePalette.begin(), subpicturePalette.end());
+    for (StreamPick& pick : request.streams) {
+        if (pick.kind != StreamPick::Kind::subtitle || pick.action != StreamPick::Action::copy ||
+            pick.index < 0 || pick.index >= static_cast<int>(input->nb_streams))
+            continue;
+        const AVCodecParameters& codec = *input->streams[pick.index]->codecpar;
+        if (codec.codec_id != AV_CODEC_ID_DVD_SUBTITLE || !codec.extradata)
+            continue;
+        const std::vector<std::uint32_t> own =
+            vobSubPalette(std::string(reinterpret_cast<const char*>(codec.extradata),
+                                      static_cast<size_t>(codec.extradata_size)));
+        pick.otherColours = !own.empty() && own != disc;
+    }
+    avformat_close_input(&input);
 }
 
 std::vector<std::string> convertedSubtitlesInput() {

@@ -28,8 +28,16 @@ struct SubtitleConversion {
 
 // Whether our converter makes this kept stream: converted pictures whose canvas is not the
 // disc's frame, or not known (the decoder then tells); and every picture subtitle of a film
-// played `speed` times as fast, as only ours brings their times to the disc's.
+// played `speed` times as fast, as only ours brings their times to the disc's; and copied
+// DVD subtitles in other colours than the disc's, which ours draws in their own.
 bool convertedByUs(const StreamPick& pick, const EncodeRequest& request, double speed = 1.0);
+
+// Marks the copied DVD subtitle streams of the request whose palette (in the file's codec
+// data, "palette: ..." as a VobSub index gives it) is not the disc's.
+void markOtherColours(EncodeRequest& request);
+
+// The 16 colours of a VobSub index's "palette:" line; empty when there is none.
+std::vector<std::uint32_t> vobSubPalette(const std::string& codecData);
 
 // The conversion of `request`'s streams that convertedByUs, in the stream list's order;
 // no streams when there are none.
