@@ -150,7 +150,8 @@ for name in "${cases[@]}"; do
   ) &
   watcher=$!
   mapfile -t files < <(paths "$name")
-  "$cli" convert --no-menu --force --output "$work/dvd-$name" -- "${files[@]}" >"$work/convert.log" 2>&1 &
+  # --verbose: the encoders say how they cut the videos.
+  "$cli" convert --verbose --no-menu --force --output "$work/dvd-$name" -- "${files[@]}" >"$work/convert.log" 2>&1 &
   converter=$!
   sample_memory "$converter" "$work/memory-$name" &
   sampler=$!
