@@ -207,7 +207,7 @@ std::size_t encodersAtOnce(unsigned processors, std::size_t videos, std::size_t 
                            bool encodeAhead) {
     if (!encodeAhead || processors < 2 || videos < 2)
         return 1;
-    std::size_t atOnce = std::max<std::size_t>(2, (std::size_t{processors} * 2 + 1) / 3);
+    std::size_t atOnce = processors;
     if (memoryBytes > 0)
         atOnce = std::min(atOnce, std::max<std::size_t>(1, memoryBytes / encoderMemoryBytes));
     return std::min(atOnce, videos);
@@ -226,7 +226,7 @@ int encoderProcessors(std::size_t index, std::size_t count, std::size_t atOnce, 
 }
 
 int encoderThreads(std::size_t index, std::size_t count, std::size_t atOnce, unsigned processors) {
-    if (atOnce < 2 || index + 1 >= count)
+    if (atOnce < 2 || count < 2 || (index + 1 >= count && count > atOnce))
         return 0;
     return std::max(1, static_cast<int>(processors / atOnce));
 }

@@ -110,8 +110,9 @@ std::string sourcePictureOption(const ILDVDAuthorMovie& movie);
 unsigned usableProcessors();
 
 // How many encoders run at once on `processors` processors for `videos` videos, with
-// `memoryBytes` of memory to spare for them (0: unknown, no limit). An encode keeps about one
-// processor and a half busy, so a machine holds one per 1.5 processors, each needing about
+// `memoryBytes` of memory to spare for them (0: unknown, no limit). Encoders side by side
+// get a share of the processors each (encoderThreads), one at the least, and one thread
+// keeps one processor busy: a machine holds one encoder per processor, each needing about
 // encoderMemoryBytes; without an ahead buffer (`encodeAhead` false) the encoders cannot run
 // ahead of the authoring program and go one at a time.
 constexpr std::size_t encoderMemoryBytes = std::size_t{200} << 20;
@@ -130,7 +131,7 @@ int encoderProcessors(std::size_t index, std::size_t count, std::size_t atOnce, 
 // by side on `processors` processors; 0 leaves the choice to the encoder. An encoder with
 // another beside it gets its share of the processors: its own choice would take them all,
 // and the two would spend time handing work between threads. The last to start keeps its
-// own choice, as it ends the run alone.
+// own choice when it starts after the others, as it ends the run alone.
 int encoderThreads(std::size_t index, std::size_t count, std::size_t atOnce, unsigned processors);
 
 // " -streams v0,a1=copy,a2=ac3:6:448000,s3=dvdsub" for the movie's kept streams; empty

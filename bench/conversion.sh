@@ -14,9 +14,9 @@
 # encode at a time (the video 1.05x, the four 0.85x of one after the other). The processors
 # are those the run may use (nproc: run it under `taskset -c 0,1` for two).
 # A first, untimed run of each case watches that the conversion writes no intermediate file
-# and samples the memory of the run's processes: its peak is held against the ahead buffer's
-# bound (512 MB) plus a piece's worth (20 s at the 8 Mbit/s peak) per encoder at once, and the
-# encoders' own memory beside it. The machine's load average is printed with each case: the
+# and samples the memory of the run's processes: its peak (shared pages counted once) is held
+# against the ahead buffer's bound (512 MB) plus a piece's worth (20 s at the 8 Mbit/s peak)
+# per encoder at once. The machine's load average is printed with each case: the
 # machine may be shared.
 # Then, with JOB=1, the whole job, four videos to an ISO image (mavora-cli convert --burn
 # --iso), is timed against the same job done the usual way: encode each video into an MPEG
@@ -105,28 +105,34 @@ all_at_once() { # CASE
   rm -f "$work"/plain-*.mpg
 }
 
-# Peak memory of a process tree: its root's own high-water mark and the largest sum of the
-# resident memory of all its processes, sampled every 0.1 s until the root has gone.
+# Peak memory of a process tree, sampled every 0.1 s until the root has gone: its root's own
+# high-water mark; the largest sum over all its processes of their proportional memory (a
+# page shared by several processes, as the encoder's libraries are, counted once in all:
+# what the run takes from the machine) and of their resident memory (each process counting
+# its shared pages in full); and the most system encoders that ran at once.
 sample_memory() { # ROOT_PID OUTPUT
-  local root=$1 own=0 total=0 sum high
+  local root=$1 own=0 proportional=0 resident=0 encoders=0 sums high
   while [ -e "/proc/$root" ]; do
     # A process that has ended but is not yet reaped has no memory figures left.
     high=$(awk '/^VmHWM:/ { print $2 * 1024 }' "/proc/$root/status" 2>/dev/null || true)
     [ -n "$high" ] && own=$high
-    sum=$(ps -eo pid=,ppid=,rss= | awk -v root="$root" '
-      { parent[$1] = $2; rss[$1] = $3 }
+    sums=$(ps -eo pid=,ppid=,pss=,rss=,args= | awk -v root="$root" -v encoder="$system_encoder" '
+      { parent[$1] = $2; pss[$1] = $3; rss[$1] = $4; isEncoder[$1] = ($5 == encoder) }
       END {
         for (p in parent) {
           q = p
           for (depth = 0; depth < 10 && q != root && q > 1; depth++) q = parent[q]
-          if (q == root) total += rss[p] * 1024
+          if (q == root) { proportional += pss[p] * 1024; resident += rss[p] * 1024; encoders += isEncoder[p] }
         }
-        print total + 0
+        print proportional + 0, resident + 0, encoders + 0
       }')
-    ((sum > total)) && total=$sum
+    read -r -a now_sums <<<"$sums"
+    ((now_sums[0] > proportional)) && proportional=${now_sums[0]}
+    ((now_sums[1] > resident)) && resident=${now_sums[1]}
+    ((now_sums[2] > encoders)) && encoders=${now_sums[2]}
     sleep 0.1
   done
-  echo "${own:-0} $total" >"$2"
+  echo "${own:-0} $proportional $resident $encoders" >"$2"
 }
 
 intermediate=
@@ -144,7 +150,8 @@ for name in "${cases[@]}"; do
   ) &
   watcher=$!
   mapfile -t files < <(paths "$name")
-  "$cli" convert --no-menu --force --output "$work/dvd-$name" -- "${files[@]}" >"$work/convert.log" 2>&1 &
+  # --verbose: the encoders say how they cut the videos.
+  "$cli" convert --verbose --no-menu --force --output "$work/dvd-$name" -- "${files[@]}" >"$work/convert.log" 2>&1 &
   converter=$!
   sample_memory "$converter" "$work/memory-$name" &
   sampler=$!
@@ -206,14 +213,20 @@ for name in "${cases[@]}"; do
   r=$(ratio "${ours_best[$name]}" "$reference")
   verdict=$(awk -v r="$r" -v g="$goal" 'BEGIN { print (r <= g) ? "met" : "missed" }')
   [ -z "$intermediate" ] || verdict=missed
-  read -r own total <<<"${memory[$name]}"
+  read -r own proportional resident encoders <<<"${memory[$name]}"
+  # What may wait in memory: the ahead buffer's bound and a piece (20 s at 8 Mbit/s) per
+  # system encoder at once.
+  bound=$(((512 + 20 * encoders) * 1048576))
+  held=$( ((proportional <= bound)) && echo held || echo "not held")
   echo "$processors processors, ${titles[$name]}: $(s "${ours_best[$name]}") s with mavora-cli convert" \
     "(${pieces[$name]}) vs $(s "${after_best[$name]}") s with the plain encoder one after the other" \
     "($(ratio "${ours_best[$name]}" "${after_best[$name]}")x) and $(s "${once_best[$name]}") s with the" \
     "plain encodes all at once ($(ratio "${ours_best[$name]}" "${once_best[$name]}")x), best of $rounds;" \
     "goal <= ${goal}x of the plain encodes $([ "$against" = once ] && echo "all at once" || echo "one after the other"):" \
-    "${r}x ($verdict); peak memory $(mb "$own") MB in mavora-cli, $(mb "$total") MB in all the" \
-    "run's processes together; $leftovers; load average at the rounds' starts: ${loads[$name]% }"
+    "${r}x ($verdict); peak memory $(mb "$own") MB in mavora-cli, $(mb "$proportional") MB in all the" \
+    "run's processes together (shared pages counted once; $(mb "$resident") MB counting them in each)," \
+    "bound 512 MB + 20 MB for each of $encoders encoders at once = $(mb "$bound") MB: $held;" \
+    "$leftovers; load average at the rounds' starts: ${loads[$name]% }"
 done
 
 [ "${JOB:-}" = 1 ] || exit "$status"

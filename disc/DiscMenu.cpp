@@ -17,6 +17,8 @@ namespace {
 
 // Colours of the page (ffmpeg colour syntax) and of the button pictures (RGB).
 constexpr const char* backgroundColour = "0x13202f";
+// A name's lines under its picture: two, or three at the smallest size rather than lose a word.
+constexpr std::size_t mostLabelLines = 3;
 constexpr const char* pictureFrameColour = "0x40607f";
 constexpr const char* boxColour = "0x2b4866";
 constexpr const char* emptyPictureColour = "0x26384b";
@@ -323,6 +325,8 @@ MenuLayout layoutMenu(const std::vector<std::string>& names, const std::string& 
         page.videoCount = std::min(videosPerMenuPage, names.size() - page.firstVideo);
         // The names first: whether one needs two lines decides the pictures' size.
         const int labelWidth = menuGridLabelWidth(page.videoCount, room, format);
+        const bool threeAcross4x3 =
+            !format.wide && menuGridRows(page.videoCount).front() == menuColumns;
         std::vector<FittedLabel> labels;
         std::vector<std::string> pageNames;
         std::vector<MenuFont> fonts;
@@ -342,6 +346,24 @@ MenuLayout layoutMenu(const std::vector<std::string>& names, const std::string& 
                 if (!narrow.shortened) {
                     labels.back() = narrow;
                     fontFiles.back() = menuNarrowFontPath();
+                }
+            }
+            // Else, where three names go across a 4:3 screen and leave little room on a line, a
+            // third line at the smallest size, in either cut, before any word is lost.
+            std::vector<std::string> cuts;
+            if (threeAcross4x3)
+                cuts.push_back(fonts.back().file);
+            if (threeAcross4x3 && fonts.back().file == menuFontPath() &&
+                !menuNarrowFontPath().empty())
+                cuts.push_back(menuNarrowFontPath());
+            for (const std::string& font : cuts) {
+                if (!labels.back().shortened)
+                    break;
+                FittedLabel three = fitMenuLabel(pageNames.back(), labelWidth, layout.floorFontSize,
+                                                 layout.floorFontSize, mostLabelLines, font);
+                if (!three.shortened) {
+                    labels.back() = three;
+                    fontFiles.back() = font;
                 }
             }
         }

@@ -177,12 +177,20 @@ std::string joined(const std::vector<Piece>& pieces, size_t from, size_t to) {
     return line;
 }
 
-// The pieces whole in at most `maxLines` lines, broken at a blank where one serves, the break
-// chosen to make the longer line the shortest; nothing when they do not fit.
-std::optional<std::vector<std::string>> wrapWhole(const std::vector<Piece>& pieces, int width,
-                                                  int size, size_t maxLines,
-                                                  const std::string& font) {
-    const std::string all = joined(pieces, 0, pieces.size());
+// The widest of `lines`.
+int widestOf(const std::vector<std::string>& lines, int size, const std::string& font) {
+    int widest = 0;
+    for (const std::string& line : lines)
+        widest = std::max(widest, menuTextWidth(line, size, font));
+    return widest;
+}
+
+// The pieces from `from` whole in at most `maxLines` lines, broken at a blank where one
+// serves, the lines as even as can be (the widest as narrow as it can be).
+std::optional<std::vector<std::string>> wrapFrom(const std::vector<Piece>& pieces, size_t from,
+                                                 int width, int size, size_t maxLines,
+                                                 const std::string& font) {
+    const std::string all = joined(pieces, from, pieces.size());
     if (menuTextWidth(all, size, font) <= width)
         return std::vector<std::string>{all};
     if (maxLines < 2)
@@ -190,15 +198,20 @@ std::optional<std::vector<std::string>> wrapWhole(const std::vector<Piece>& piec
     std::optional<std::vector<std::string>> best;
     for (const bool atBlank : {true, false}) {
         int bestWidth = 0;
-        for (size_t split = 1; split < pieces.size(); ++split) {
+        for (size_t split = from + 1; split < pieces.size(); ++split) {
+            const std::string first = joined(pieces, from, split);
+            const int firstWidth = menuTextWidth(first, size, font);
+            if (firstWidth > width)
+                break; // longer first lines only grow
             if (pieces[split].blank != atBlank)
                 continue;
-            const std::string first = joined(pieces, 0, split);
-            const std::string second = joined(pieces, split, pieces.size());
-            const int widest =
-                std::max(menuTextWidth(first, size, font), menuTextWidth(second, size, font));
-            if (widest <= width && (!best || widest < bestWidth)) {
-                best = std::vector<std::string>{first, second};
+            auto rest = wrapFrom(pieces, split, width, size, maxLines - 1, font);
+            if (!rest)
+                continue;
+            const int widest = std::max(firstWidth, widestOf(*rest, size, font));
+            if (!best || widest < bestWidth) {
+                rest->insert(rest->begin(), first);
+                best = std::move(rest);
                 bestWidth = widest;
             }
         }
@@ -206,6 +219,12 @@ std::optional<std::vector<std::string>> wrapWhole(const std::vector<Piece>& piec
             return best;
     }
     return best;
+}
+
+std::optional<std::vector<std::string>> wrapWhole(const std::vector<Piece>& pieces, int width,
+                                                  int size, size_t maxLines,
+                                                  const std::string& font) {
+    return wrapFrom(pieces, 0, width, size, maxLines, font);
 }
 
 // The longest start of `pieces` from `from` that fits on one line with `tail` after it (at
@@ -284,6 +303,23 @@ std::vector<std::string> shortened(const std::string& text, int width, int size,
     if (auto lines = cutLines(pieces, ellipsis, width, size, maxLines, font))
         return *lines;
     return {ellipsis};
+}
+
+// The pieces of display text, broken inside a word only where the word alone is wider than
+// a line at `size`: a name whose words do not fit is shortened after a word, never cut in one.
+std::vector<Piece> piecesBreakingWideWords(const std::string& text, int width, int size,
+                                           const std::string& font) {
+    std::vector<Piece> pieces;
+    for (const Piece& word : piecesOf(text, false)) {
+        if (menuTextWidth(word.text, size, font) <= width) {
+            pieces.push_back(word);
+            continue;
+        }
+        std::vector<Piece> letters = piecesOf(word.text, true);
+        letters.front().blank = word.blank;
+        pieces.insert(pieces.end(), letters.begin(), letters.end());
+    }
+    return pieces;
 }
 
 // The words of display text.
@@ -374,7 +410,8 @@ FittedLabel fitMenuLabel(const std::string& name, int width, int fontSize, int f
             return label;
         }
     label.fontSize = floorSize;
-    if (auto lines = wrapWhole(piecesOf(text, true), width, floorSize, maxLines, font)) {
+    if (auto lines = wrapWhole(piecesBreakingWideWords(text, width, floorSize, font), width,
+                               floorSize, maxLines, font)) {
         label.lines = *lines;
         return label;
     }

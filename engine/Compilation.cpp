@@ -312,12 +312,39 @@ std::string Compilation::swappedRefusal() const {
            "as it is.";
 }
 
+namespace {
+
+bool leadsTo(int parent, const std::string& name, int held) {
+    struct stat named {};
+    struct stat opened {};
+    return fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           fstat(held, &opened) == 0 && named.st_dev == opened.st_dev &&
+           named.st_ino == opened.st_ino;
+}
+
+} // namespace
+
+void Compilation::removeKilledReplacement(const std::string& name) const {
+    // A run that was killed while it wrote its replacement left it under this name; no run
+    // holds it (ours holds the folder it replaces, so no other run is at work on it). What
+    // an authoring program writes goes, and the folder if that leaves it empty.
+    FileHandle left(
+        openat(parent_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!left.valid() || flock(left.get(), LOCK_EX | LOCK_NB) != 0)
+        return;
+    if (removeFolderContents(left.get(), isAuthoredEntry, std::nullopt) &&
+        leadsTo(parent_.get(), name, left.get()))
+        unlinkat(parent_.get(), name.c_str(), AT_REMOVEDIR);
+}
+
 std::string Compilation::prepareReplacement() {
     if (const std::string refusal = replaceRefusal(); !refusal.empty())
         return refusal;
     if (const std::string refusal = swappedRefusal(); !refusal.empty())
         return refusal;
-    replacement_ = MadeEntry::makeTemporaryFolder(parent_.get(), "." + name_ + ".mavora-new", 0777);
+    const std::string replacementName = "." + name_ + ".mavora-new";
+    removeKilledReplacement(replacementName);
+    replacement_ = MadeEntry::makeTemporaryFolder(parent_.get(), replacementName, 0777);
     if (!replacement_.recorded())
         return "A new folder beside " + folder_ + " cannot be made: " + std::strerror(errno) + ".";
     replacementHandle_ = replacement_.open();
@@ -344,18 +371,6 @@ std::string Compilation::commit() {
     kept_ = true;
     return {};
 }
-
-namespace {
-
-bool leadsTo(int parent, const std::string& name, int held) {
-    struct stat named {};
-    struct stat opened {};
-    return fstatat(parent, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           fstat(held, &opened) == 0 && named.st_dev == opened.st_dev &&
-           named.st_ino == opened.st_ino;
-}
-
-} // namespace
 
 std::string Compilation::commitReplacement() {
     const std::string replaced =

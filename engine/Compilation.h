@@ -92,6 +92,7 @@ private:
     // Why the held folder may not be touched any more: its name leads elsewhere now.
     std::string swappedRefusal() const;
     std::string commitReplacement();
+    void removeKilledReplacement(const std::string& name) const;
 
     std::string folder_;
     std::vector<std::string> videos_;

@@ -266,7 +266,7 @@ TEST_F(Conversion, TheNextVideosAreEncodedAheadOfTheAuthoringProgramInBoundedMem
     chmod(wrapper.c_str(), 0755);
     ScopedEnvironment environment;
     environment.set("MAVORA_SYSTEM_FFMPEG", wrapper);
-    // Four processors hold three encoders at once (one per 1.5 processors).
+    // Four processors hold an encoder each: the three videos' encoders run at once.
     environment.set("MAVORA_PROCESSORS", "4");
     for (const char* name : {"a.mp4", "b.mp4", "c.mp4"})
         engine->addMovie(video(name, "testsrc2=size=320x240:rate=25", 3));

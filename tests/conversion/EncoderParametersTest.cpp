@@ -144,8 +144,9 @@ TEST(Resolution, AutomaticChoicesFollowTheFirstVideo) {
               screen4x3);
 }
 
-// Two encoders side by side each get their share of the processors; the last to start
-// ends the run alone and keeps the encoder's own choice, as does a run of one at a time.
+// Two encoders side by side each get their share of the processors; the last to start, when
+// it starts after the others, ends the run alone and keeps the encoder's own choice, as does
+// a run of one at a time. When all start at once the last shares like the rest.
 TEST(EncoderThreads, EachEncoderBesideAnotherGetsItsShare) {
     struct Case {
         std::size_t index, count, atOnce;
@@ -154,7 +155,8 @@ TEST(EncoderThreads, EachEncoderBesideAnotherGetsItsShare) {
     };
     for (const Case& c :
          {Case{0, 4, 2, 2, 1}, Case{2, 4, 2, 2, 1}, Case{3, 4, 2, 2, 0}, Case{0, 1, 2, 2, 0},
-          Case{0, 3, 1, 2, 0}, Case{0, 2, 2, 8, 4}, Case{0, 2, 2, 3, 1}, Case{0, 2, 2, 0, 1}})
+          Case{0, 3, 1, 2, 0}, Case{0, 2, 2, 8, 4}, Case{0, 2, 2, 3, 1}, Case{0, 2, 2, 0, 1},
+          Case{11, 12, 12, 15, 1}, Case{1, 2, 2, 8, 4}})
         EXPECT_EQ(encoderThreads(c.index, c.count, c.atOnce, c.processors), c.threads)
             << c.index << " of " << c.count << ", " << c.atOnce << " at once on " << c.processors;
     const ILDVDAuthorMovie movie = movieOf(1280, 720, 1.7778f, 25, "/clips/a.mkv");
@@ -162,7 +164,7 @@ TEST(EncoderThreads, EachEncoderBesideAnotherGetsItsShare) {
                     .ends_with(" -threads 1 /p"));
 }
 
-// As many encoders at once as the processors hold (one per 1.5) and the memory allows, never
+// As many encoders at once as the processors hold (one each) and the memory allows, never
 // more than the videos; one at a time without an ahead buffer to run ahead into.
 TEST(EncodersAtOnce, FollowTheProcessorsAndTheMemory) {
     struct Case {
@@ -173,7 +175,7 @@ TEST(EncodersAtOnce, FollowTheProcessorsAndTheMemory) {
     };
     const std::size_t encoder = encoderMemoryBytes;
     for (const Case& c :
-         {Case{15, 4, 0, true, 4}, Case{15, 12, 0, true, 10}, Case{8, 12, 0, true, 5},
+         {Case{15, 4, 0, true, 4}, Case{15, 12, 0, true, 12}, Case{8, 12, 0, true, 8},
           Case{2, 4, 0, true, 2}, Case{1, 4, 0, true, 1}, Case{15, 12, 3 * encoder, true, 3},
           Case{15, 12, encoder / 2, true, 1}, Case{15, 12, 0, false, 1}, Case{15, 1, 0, true, 1}})
         EXPECT_EQ(encodersAtOnce(c.processors, c.videos, c.memory, c.ahead), c.atOnce)

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -249,6 +250,45 @@ TEST(OutputFolderRules, ACompilationIsLockedClearedAndRemovedOnlyWhenItMadeTheFo
         EXPECT_FALSE(fileExists(dir.file("fresh work/dvd")));
     }
     EXPECT_TRUE(isDirectory(work));
+}
+
+// A replacement left beside the folder by a run that was killed goes with the next run's
+// replacement, but only what an authoring program writes, and only when no run holds it.
+TEST(OutputFolderRules, AReplacementLeftByAKilledRunGoesWithTheNextOne) {
+    TempDir dir;
+    const std::string work = dir.file("work");
+    createDirectoryTree(dir.file("work/dvd/VIDEO_TS"));
+    writeFile(dir.file("work/dvd/VIDEO_TS/VIDEO_TS.IFO"), "old");
+    const auto leave = [&](const std::string& extra) {
+        createDirectoryTree(dir.file("work/.dvd.mavora-new/VIDEO_TS"));
+        writeFile(dir.file("work/.dvd.mavora-new/VIDEO_TS/VTS_01_1.VOB"), "half");
+        if (!extra.empty())
+            writeFile(dir.file("work/.dvd.mavora-new/" + extra), "mine");
+    };
+    const auto replaceAndFail = [&] {
+        Compilation next(dir.file("work/dvd"), {}, work);
+        ASSERT_EQ(next.open(), "");
+        ASSERT_EQ(next.prepareReplacement(), "");
+        next.discard();
+    };
+    leave("");
+    replaceAndFail();
+    EXPECT_EQ(entryNames(openFolder(work).get()), std::vector<std::string>{"dvd"});
+    EXPECT_EQ(readFile(dir.file("work/dvd/VIDEO_TS/VIDEO_TS.IFO")), "old");
+
+    // Something else in it stays, and so does the folder that holds it.
+    leave("notes.txt");
+    replaceAndFail();
+    EXPECT_EQ(readFile(dir.file("work/.dvd.mavora-new/notes.txt")), "mine");
+    EXPECT_FALSE(fileExists(dir.file("work/.dvd.mavora-new/VIDEO_TS")));
+    std::remove(dir.file("work/.dvd.mavora-new/notes.txt").c_str());
+
+    // One that a run still holds is left alone.
+    leave("");
+    const FileHandle held = openFolder(dir.file("work/.dvd.mavora-new"));
+    ASSERT_EQ(flock(held.get(), LOCK_EX | LOCK_NB), 0);
+    replaceAndFail();
+    EXPECT_EQ(readFile(dir.file("work/.dvd.mavora-new/VIDEO_TS/VTS_01_1.VOB")), "half");
 }
 
 // The folder a run made is moved away and the user's own folder made under its name: neither

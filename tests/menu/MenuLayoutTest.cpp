@@ -72,7 +72,7 @@ TEST(MenuLayout, PagesHoldWholeNamesInACentredGridInsideTheSafeArea) {
                         }
                         EXPECT_EQ(button.right, (b + 1) % buttons.size());
                         // Every line of the name fits its room in the font that draws it.
-                        EXPECT_LE(button.lines.size(), 2u);
+                        EXPECT_LE(button.lines.size(), 3u);
                         EXPECT_GE(button.fontSize, layout.floorFontSize);
                         EXPECT_LE(button.fontSize, layout.fontSize);
                         for (const std::string& line : button.lines)
@@ -85,6 +85,10 @@ TEST(MenuLayout, PagesHoldWholeNamesInACentredGridInsideTheSafeArea) {
                         // Whole but for the 200 letters, three across a 4:3 screen too (in
                         // the narrow cut of our font).
                         EXPECT_EQ(button.shortened, button.video == 2) << button.name;
+                        // Broken between words, never inside one.
+                        if (button.name == familyNames[1]) {
+                            EXPECT_EQ(button.label, button.name);
+                        }
                         if (button.shortened) {
                             EXPECT_EQ(button.fontSize, layout.floorFontSize);
                             EXPECT_NE(button.label.find(ellipsis), std::string::npos);
@@ -163,6 +167,13 @@ TEST(MenuLayout, NamesAreWrittenWholeElseSmallerElseShortenedAfterAWord) {
          28,
          false},
         {"VID_20240812_153012_HDR", 200, {"VID_20240812_", "153012_HDR"}, 22, false},
+        // Words too wide for two lines even at 20 pixels are never cut inside a word, though
+        // their letters would fit: the name is shortened after a word.
+        {"Cam\xc3\xa9scope de papi (No\xc3\xabl 1998)",
+         176,
+         {"Cam\xc3\xa9scope de", "papi (No\xc3\xabl\xe2\x80\xa6"},
+         20,
+         true},
         // Not even at 20 pixels: cut after a word, a short last word kept after the mark.
         {"Vacances en Bretagne avec les enfants et les grands-parents jour 1",
          300,
