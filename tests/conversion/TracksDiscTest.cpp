@@ -482,33 +482,40 @@ TEST_F(TracksDisc, PictureSubtitlesOfAnotherSizeAreScaledOntoTheDiscsPicture) {
     test::writeFile(
         small, test::pgsStream(
                    720, 576, {{0.5, 2.5, test::outlinedBox(285, 480, 150, 54, 3, white, black)}}));
-    const std::string dvd = media.file("dvd.mkv");
-    std::vector<std::string> arguments = {"-f", "lavfi", "-i",
-                                          "color=c=gray:size=720x576:rate=25:d=3"};
-    const std::vector<std::string> sound = tone(440);
-    arguments.insert(arguments.end(), sound.begin(), sound.end());
-    arguments.insert(arguments.end(), {"-fix_sub_duration",
-                                       "-i",
-                                       small,
-                                       "-map",
-                                       "0",
-                                       "-map",
-                                       "1",
-                                       "-map",
-                                       "2",
-                                       "-c:v",
-                                       "mpeg2video",
-                                       "-aspect",
-                                       "16:9",
-                                       "-c:a",
-                                       "ac3",
-                                       "-c:s",
-                                       "dvdsub",
-                                       "-copyts",
-                                       "-metadata:s:s:0",
-                                       "language=eng",
-                                       dvd});
-    test::makeMedia(arguments);
+    // Made by ffmpeg's encoders: DVD subtitles in Matroska, DVB subtitles (which do not say
+    // their size) in a transport stream that starts at 1.4 s, as recordings start anywhere.
+    const auto makeSmall = [&](const std::string& name, const char* codec) {
+        const std::string video = media.file(name);
+        std::vector<std::string> arguments = {"-f", "lavfi", "-i",
+                                              "color=c=gray:size=720x576:rate=25:d=3"};
+        const std::vector<std::string> sound = tone(440);
+        arguments.insert(arguments.end(), sound.begin(), sound.end());
+        arguments.insert(arguments.end(), {"-fix_sub_duration",
+                                           "-i",
+                                           small,
+                                           "-map",
+                                           "0",
+                                           "-map",
+                                           "1",
+                                           "-map",
+                                           "2",
+                                           "-c:v",
+                                           "mpeg2video",
+                                           "-aspect",
+                                           "16:9",
+                                           "-c:a",
+                                           "ac3",
+                                           "-c:s",
+                                           codec,
+                                           "-copyts",
+                                           "-metadata:s:s:0",
+                                           "language=eng",
+                                           video});
+        test::makeMedia(arguments);
+        return video;
+    };
+    const std::string dvd = makeSmall("dvd.mkv", "dvdsub");
+    const std::string dvb = makeSmall("dvb.ts", "dvbsub");
 
     struct Case {
         const char* name;
