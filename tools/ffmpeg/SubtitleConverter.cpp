@@ -496,9 +496,8 @@ private:
         subtitle.pts = discStart;
         subtitle.start_display_time = 0;
         subtitle.end_display_time = static_cast<std::uint32_t>(discLength / 1000);
-        std::vector<std::uint8_t> buffer(1 << 20);
-        const int size = avcodec_encode_subtitle(track.encoder.get(), buffer.data(),
-                                                 static_cast<int>(buffer.size()), &subtitle);
+        const int size = avcodec_encode_subtitle(track.encoder.get(), encoded_.data(),
+                                                 static_cast<int>(encoded_.size()), &subtitle);
         if (size < 0)
             return fail(&track, "cannot encode a subtitle: " + errorText(size)), false;
         if (size == 0)
@@ -506,7 +505,7 @@ private:
         std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
         if (av_new_packet(packet.get(), size) < 0)
             return fail(&track, "out of memory"), false;
-        std::memcpy(packet->data, buffer.data(), static_cast<size_t>(size));
+        std::memcpy(packet->data, encoded_.data(), static_cast<size_t>(size));
         packet->stream_index = into->index;
         packet->pts = av_rescale_q(discStart, AV_TIME_BASE_Q, into->time_base);
         packet->dts = packet->pts;
@@ -522,6 +521,8 @@ private:
     std::unique_ptr<AVFormatContext, OutputCloser> output_;
     std::vector<Track> tracks_;
     AVStream* clock_ = nullptr; // the stream that dates the pipe
+    // A subpicture packet as the encoder writes it: far more than a DVD's largest (53 220).
+    std::vector<std::uint8_t> encoded_ = std::vector<std::uint8_t>(1 << 20);
     std::int64_t start_ = 0;    // the source's start, microseconds
 };
 
