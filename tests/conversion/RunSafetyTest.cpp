@@ -462,8 +462,9 @@ TEST_F(RunSafetyCommand, AVideoCutShortFailsTheRunAndItsFolderGoes) {
     EXPECT_FALSE(fileExists(media.file("dvd")));
 }
 
-// A TV recording whose time stamps jump by an hour between its two parts: all of it is
-// encoded, and that is no cut, though the span of its time stamps is an hour longer.
+// A TV recording whose time stamps jump by an hour between its two parts: it lasts what its
+// parts last, all of it is encoded, and that is no cut, though the span of its time stamps
+// is an hour longer.
 TEST_F(RunSafetyCommand, ARecordingWhoseTimeJumpsIsWhole) {
     std::string recording;
     for (const char* offset : {"0", "3600"}) {
@@ -473,6 +474,9 @@ TEST_F(RunSafetyCommand, ARecordingWhoseTimeJumpsIsWhole) {
         recording += readFile(part);
     }
     writeFile(media.file("recording.ts"), recording);
+    // It plays for its parts, not for the hour between them.
+    const RunResult probed = cli({"probe", media.file("recording.ts")});
+    EXPECT_TRUE(contains(probed.output, "Duration : 0 hour 0 minute 8 seconds")) << probed.output;
     const RunResult result =
         cli({"convert", "--output", media.file("dvd"), media.file("recording.ts")});
     EXPECT_EQ(result.status, 0) << result.output;

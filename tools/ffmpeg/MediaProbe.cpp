@@ -14,6 +14,7 @@ extern "C" {
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 
 namespace mavora::tool {
@@ -88,6 +89,60 @@ int chooseVideoStream(const AVFormatContext* context) {
         }
     }
     return best;
+}
+
+// The playing length of a file whose time stamps may jump (a TV recording spliced from
+// parts, VOBs put together): the spans of its picture's time stamps between the jumps, read
+// from its packets without decoding them. A file is read through only when its size at the
+// rate of its first seconds says that it plays for much less than its time stamps span; else
+// reading stops there, and nothing is returned (nor when the file cannot be read again).
+std::optional<double> playingSecondsAcrossJumps(AVFormatContext* context, int videoIndex,
+                                                double spanSeconds) {
+    constexpr double jumpSeconds = 2.0;   // far more than pictures lie apart, or reorder
+    constexpr double sampleSeconds = 8.0; // enough to know a file's rate
+    const std::int64_t fileBytes = avio_size(context->pb);
+    if (fileBytes <= 0 || av_seek_frame(context, -1, 0, AVSEEK_FLAG_BYTE) < 0)
+        return std::nullopt;
+    const double unit = av_q2d(context->streams[videoIndex]->time_base);
+    AVPacket* packet = av_packet_alloc();
+    if (!packet)
+        return std::nullopt;
+    bool started = false;
+    bool sampled = false;
+    std::int64_t partStart = 0;
+    std::int64_t latest = 0;
+    double played = 0.0;
+    double picture = 0.0; // one picture's duration
+    while (av_read_frame(context, packet) >= 0) {
+        const std::int64_t time = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+        if (packet->stream_index == videoIndex && time != AV_NOPTS_VALUE) {
+            if (packet->duration > 0)
+                picture = static_cast<double>(packet->duration) * unit;
+            if (!started) {
+                started = true;
+                partStart = latest = time;
+            } else if (std::abs(static_cast<double>(time - latest) * unit) > jumpSeconds) {
+                played += static_cast<double>(latest - partStart) * unit + picture;
+                partStart = latest = time;
+            } else {
+                latest = std::max(latest, time);
+            }
+            const double sofar = played + static_cast<double>(latest - partStart) * unit;
+            if (!sampled && sofar >= sampleSeconds && packet->pos > 0) {
+                sampled = true;
+                if (static_cast<double>(fileBytes) * sofar / static_cast<double>(packet->pos) >
+                    0.6 * spanSeconds) {
+                    av_packet_free(&packet);
+                    return std::nullopt;
+                }
+            }
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    if (!started)
+        return std::nullopt;
+    return played + static_cast<double>(latest - partStart) * unit + picture;
 }
 
 double durationSeconds(const AVFormatContext* context, const AVStream* stream) {
@@ -316,6 +371,12 @@ VideoFacts probeMedia(const std::string& path) {
         rate = stream->avg_frame_rate;
     facts.frameRateNum = rate.num;
     facts.frameRateDen = rate.den;
+    // A recording whose time stamps jump plays for the spans between the jumps, which the
+    // fit, the chapters and the list must go by; the span of its time stamps holds the gaps.
+    if (facts.timeMayJump)
+        if (const auto playing = playingSecondsAcrossJumps(context, index, facts.durationSeconds);
+            playing && *playing > 0.0 && *playing < facts.durationSeconds - 1.0)
+            facts.durationSeconds = *playing;
     avformat_close_input(&context);
     return facts;
 }

@@ -61,8 +61,10 @@ struct VideoFacts {
     // The container's title tag; empty when it has none.
     std::string title;
     FieldOrder fieldOrder = FieldOrder::unknown;
-    // The duration is the span of the time stamps; in a format whose time stamps may jump
-    // (MPEG transport and program streams: TV recordings, DVD VOBs) it may hold gaps.
+    // The duration is the span of the time stamps. In a format whose time stamps may jump
+    // (MPEG transport and program streams: TV recordings, DVD VOBs) that span may hold gaps:
+    // where the file's size shows that it does, the duration is the sum of the spans
+    // between the jumps, what the file plays for.
     double durationSeconds = 0.0;
     bool timeMayJump = false;
     int frameRateNum = 0;
