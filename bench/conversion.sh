@@ -141,10 +141,12 @@ for name in "${cases[@]}"; do
   touch "$work/watching"
   (
     while [ -e "$work/watching" ]; do
-      # The DVD folder comes later; a run folder's owner record (pid and start time) is no
-      # video data.
+      # The DVD folder comes later; a run folder's owner record (pid and start time) and the
+      # titles' subpicture palette for the authoring program (16 colours, which it reads
+      # once per title, so no pipe serves) are no video data.
       find "$work/tmp" "$work/home" "$work/dvd-$name" -path "$work/dvd-$name/VIDEO_TS" -prune -o \
-        -type f ! -name '*.log' ! -path '*/mavora-run-*/owner' -print 2>/dev/null || true
+        -type f ! -name '*.log' ! -path '*/mavora-run-*/owner' \
+        ! -path '*/mavora-run-*/subpictures.rgb' -print 2>/dev/null || true
       sleep 0.2
     done | sort -u >"$work/intermediate-$name"
   ) &
