@@ -336,36 +336,38 @@ MenuLayout layoutMenu(const std::vector<std::string>& names, const std::string& 
             pageNames.push_back(names[page.firstVideo + k]);
             fonts.push_back(menuFontFor(pageNames.back()));
             fontFiles.push_back(fonts.back().file);
-            labels.push_back(fitMenuLabel(pageNames.back(), labelWidth, layout.fontSize,
-                                          layout.floorFontSize, 2, fontFiles.back()));
-            // A name that our font cannot write whole may be written whole in its narrow cut.
-            if (labels.back().shortened && fontFiles.back() == menuFontPath() &&
-                !menuNarrowFontPath().empty()) {
-                FittedLabel narrow = fitMenuLabel(pageNames.back(), labelWidth, layout.fontSize,
-                                                  layout.floorFontSize, 2, menuNarrowFontPath());
-                if (!narrow.shortened) {
-                    labels.back() = narrow;
-                    fontFiles.back() = menuNarrowFontPath();
-                }
-            }
-            // Else, where three names go across a 4:3 screen and leave little room on a line, a
-            // third line at the smallest size, in either cut, before any word is lost.
-            std::vector<std::string> cuts;
+            // Whole on two lines in the name's font; else, for a name in our font, in its
+            // narrow cut; else, where three names go across a 4:3 screen and leave little
+            // room on a line, on a third line at the smallest size, in either cut, before
+            // any word is lost.
+            struct Try {
+                std::string font;
+                int fromSize;
+                std::size_t lines;
+            };
+            const bool narrowCut =
+                fonts.back().file == menuFontPath() && !menuNarrowFontPath().empty();
+            std::vector<Try> tries = {{fonts.back().file, layout.fontSize, 2}};
+            if (narrowCut)
+                tries.push_back({menuNarrowFontPath(), layout.fontSize, 2});
             if (threeAcross4x3)
-                cuts.push_back(fonts.back().file);
-            if (threeAcross4x3 && fonts.back().file == menuFontPath() &&
-                !menuNarrowFontPath().empty())
-                cuts.push_back(menuNarrowFontPath());
-            for (const std::string& font : cuts) {
-                if (!labels.back().shortened)
-                    break;
-                FittedLabel three = fitMenuLabel(pageNames.back(), labelWidth, layout.floorFontSize,
-                                                 layout.floorFontSize, mostLabelLines, font);
-                if (!three.shortened) {
-                    labels.back() = three;
-                    fontFiles.back() = font;
+                tries.push_back({fonts.back().file, layout.floorFontSize, mostLabelLines});
+            if (threeAcross4x3 && narrowCut)
+                tries.push_back({menuNarrowFontPath(), layout.floorFontSize, mostLabelLines});
+            FittedLabel chosen;
+            for (size_t t = 0; t < tries.size(); ++t) {
+                FittedLabel label =
+                    fitMenuLabel(pageNames.back(), labelWidth, tries[t].fromSize,
+                                 layout.floorFontSize, tries[t].lines, tries[t].font);
+                // The first try stands, shortened or not, unless a later one is whole.
+                if (t == 0 || !label.shortened) {
+                    chosen = std::move(label);
+                    fontFiles.back() = tries[t].font;
                 }
+                if (!chosen.shortened)
+                    break;
             }
+            labels.push_back(std::move(chosen));
         }
         keepLabelsApart(labels, pageNames, labelWidth, 2, fontFiles);
         for (const FittedLabel& label : labels)
