@@ -47,16 +47,7 @@ std::optional<int> readCount(const std::string& text) {
 
 // "720x432" into its width and height.
 bool readSize(const std::string& text, int& width, int& height) {
-    const size_t x = text.find('x');
-    if (x == std::string::npos)
-        return false;
-    const auto w = readCount(text.substr(0, x));
-    const auto h = readCount(text.substr(x + 1));
-    if (!w || !h || *w == 0 || *h == 0)
-        return false;
-    width = *w;
-    height = *h;
-    return true;
+    return readPictureSize(text, width, height) && width > 0 && height > 0;
 }
 
 ParsedRequest failure(std::string message) {
@@ -298,6 +289,19 @@ bool readSubtitleAction(const std::string& action, StreamPick& pick) {
 }
 
 } // namespace
+
+bool readPictureSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    const auto w = readCount(text.substr(0, x));
+    const auto h = readCount(text.substr(x + 1));
+    if (!w || !h)
+        return false;
+    width = *w;
+    height = *h;
+    return true;
+}
 
 std::optional<std::vector<StreamPick>> readStreamPicks(const std::string& text, int& videoIndex) {
     std::vector<StreamPick> picks;

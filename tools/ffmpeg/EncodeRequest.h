@@ -140,6 +140,10 @@ FrameRate discFrameRate(const EncodeRequest& request, const SourcePicture& sourc
 // the border options; empty when none is needed.
 std::string videoFilter(const EncodeRequest& request, const SourcePicture& source = {});
 
+// "1920x1080" into its width and height, each at most the largest picture (0 may be given:
+// not known); false when malformed.
+bool readPictureSize(const std::string& text, int& width, int& height);
+
 // Reads a -streams value; nullopt when any part of it is malformed.
 std::optional<std::vector<StreamPick>> readStreamPicks(const std::string& text, int& videoIndex);
 

@@ -26,14 +26,6 @@ bool frameSize(const std::string& target, int& width, int& height) {
     return target == "pal-dvd" || target == "ntsc-dvd";
 }
 
-// "1920x1080" into its numbers; false when malformed.
-bool readSizeText(const std::string& text, int& width, int& height) {
-    int consumed = 0;
-    return std::sscanf(text.c_str(), "%dx%d%n", &width, &height, &consumed) == 2 &&
-           consumed == static_cast<int>(text.size()) && width >= 0 && height >= 0 &&
-           width <= 16384 && height <= 16384;
-}
-
 // A subtitle with no end of its own ends this long after it starts when no other follows.
 constexpr std::int64_t unendedMicroseconds = 5'000'000;
 
@@ -148,7 +140,7 @@ readConverterArguments(const std::vector<std::string>& arguments) {
     SubtitleConversion conversion;
     conversion.input = arguments[1];
     PictureArea& area = conversion.area;
-    if (!readSizeText(arguments[3], area.frameWidth, area.frameHeight) || area.frameWidth == 0 ||
+    if (!readPictureSize(arguments[3], area.frameWidth, area.frameHeight) || area.frameWidth == 0 ||
         area.frameHeight == 0)
         return std::nullopt;
     int consumed = 0;
@@ -168,7 +160,7 @@ readConverterArguments(const std::vector<std::string>& arguments) {
         SubtitleConversion::Stream stream;
         if (equals == std::string::npos || equals == 0 || equals > 4 ||
             item.find_first_not_of("0123456789") != equals ||
-            !readSizeText(item.substr(equals + 1), stream.canvasWidth, stream.canvasHeight))
+            !readPictureSize(item.substr(equals + 1), stream.canvasWidth, stream.canvasHeight))
             return std::nullopt;
         stream.index = std::atoi(item.substr(0, equals).c_str());
         conversion.streams.push_back(stream);
@@ -523,7 +515,7 @@ private:
     AVStream* clock_ = nullptr; // the stream that dates the pipe
     // A subpicture packet as the encoder writes it: far more than a DVD's largest (53 220).
     std::vector<std::uint8_t> encoded_ = std::vector<std::uint8_t>(1 << 20);
-    std::int64_t start_ = 0;    // the source's start, microseconds
+    std::int64_t start_ = 0; // the source's start, microseconds
 };
 
 } // namespace
